@@ -1,0 +1,103 @@
+// Internal to engine_sdl: the RenderDevice over SDL_Renderer, for a window or an offscreen
+// surface. Both share one drawing path (SDL_RenderGeometry), so a frame drawn offscreen looks
+// like the same frame in the window.
+#pragma once
+
+#include <SDL.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Backend.h"
+#include "SdlFonts.h"
+#include "SdlRuntime.h"
+
+namespace engine::sdl {
+
+// What a device and its textures share: the renderer and its target. Textures keep it alive,
+// so a texture released after its device is still destroyed safely.
+struct RendererCore {
+  SdlRuntimePtr runtime;
+  SDL_Window* window = nullptr;   // window device only
+  SDL_Surface* target = nullptr;  // offscreen device only
+  SDL_Renderer* renderer = nullptr;
+  ~RendererCore();
+};
+
+// A texture of one device. pixelWidth()/pixelHeight() are its size in drawing units: for a
+// picture they are its pixels; for text rendered at a pixel scale s they are the texel size
+// divided by s (the texture holds s times as many texels, so text stays crisp in a window
+// larger than the design size while it is laid out in design points).
+class SdlTexture final : public Texture {
+ public:
+  SdlTexture(std::shared_ptr<RendererCore> core, SDL_Texture* texture, int texelWidth,
+             int texelHeight, int width, int height);
+  ~SdlTexture() override;
+  SdlTexture(const SdlTexture&) = delete;
+  SdlTexture& operator=(const SdlTexture&) = delete;
+
+  int pixelWidth() const override { return width_; }
+  int pixelHeight() const override { return height_; }
+  int texelWidth() const { return texelWidth_; }
+  int texelHeight() const { return texelHeight_; }
+  SDL_Texture* sdlTexture() const { return texture_; }
+  const RendererCore* owner() const { return core_.get(); }
+
+ private:
+  std::shared_ptr<RendererCore> core_;
+  SDL_Texture* texture_;
+  int texelWidth_, texelHeight_, width_, height_;
+};
+
+class SdlRenderDevice final : public RenderDevice {
+ public:
+  // An offscreen device over an RGBA surface; needs no video driver. nullptr on failure.
+  static std::unique_ptr<SdlRenderDevice> createOffscreen(int width, int height);
+  // A resizable window with an accelerated renderer (software when none is available).
+  // nullptr on failure (logged).
+  static std::unique_ptr<SdlRenderDevice> createWindow(const std::string& title, int width,
+                                                       int height);
+  ~SdlRenderDevice() override;
+
+  void setDesignSize(Size design) override;
+  Size pixelSize() const override;
+
+  TexturePtr loadTexture(const std::string& path) override;
+  TexturePtr placeholderTexture(int width, int height) override;
+  TexturePtr renderText(const std::string& utf8, const std::string& fontName, float fontSize,
+                        float wrapWidth, TextAlign align) override;
+
+  void beginFrame(Color4B clear) override;
+  void drawTexture(const Texture& tex, const Rect& src, const Affine& toDesign, Color4B tint,
+                   bool flipX = false, bool flipY = false) override;
+  void drawRect(Size size, const Affine& toDesign, Color4B fill) override;
+  void endFrame() override;
+  bool saveFrame(const std::string& pngPath) override;
+
+  // Texels per design point at which text is rendered now: the larger of the two stretch
+  // factors of the exact fit.
+  float textScale() const;
+  // Colour of one pixel of the last finished frame (origin top left). False outside it or
+  // before the first frame.
+  bool framePixel(int x, int y, Color4B& out) const;
+  FontCache& fonts() { return fonts_; }
+  SDL_Window* window() const { return core_->window; }
+
+ private:
+  explicit SdlRenderDevice(std::shared_ptr<RendererCore> core);
+  TexturePtr wrapSurface(SDL_Surface* surface, int width, int height);
+  void emitQuad(const Affine& toDesign, const float (&nodeX)[4], const float (&nodeY)[4],
+                Color4B colour, SDL_Texture* texture, const float (&u)[4], const float (&v)[4]);
+
+  std::shared_ptr<RendererCore> core_;  // first: destroyed last
+  FontCache fonts_;
+  Size design_{960, 640};
+  float scaleX_ = 1, scaleY_ = 1;  // pixels per design point in the current frame
+  int framePixelsW_ = 0, framePixelsH_ = 0;
+  std::vector<Uint32> frame_;      // last finished frame, SDL_PIXELFORMAT_RGBA32
+  int frameW_ = 0, frameH_ = 0;
+  bool loggedForeignTexture_ = false;
+};
+
+}  // namespace engine::sdl
