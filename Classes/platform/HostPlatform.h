@@ -1,0 +1,36 @@
+// Host operations, served on the desktop: the web-link fetch, the version update, and the
+// end of the program's main loop.
+#pragma once
+
+#include <functional>
+
+// Bounds of one web fetch.
+struct tagWebTimeouts {
+  long lConnectMs = 5000;  // connecting to the web server
+  long lTotalMs = 10000;   // the whole exchange, connection included
+};
+
+// The largest answer taken; a longer one counts as no answer.
+inline constexpr long kMaxWebAnswerBytes = 1 << 20;
+
+// HTTP(S) GET of `url` (a complete web link, UTF-8). Returns the body of a successful (2xx)
+// answer as a zero-terminated text, or an empty text on any failure (bad link, refused
+// connection, timeout, an error status, an answer over kMaxWebAnswerBytes). Only http and
+// https are followed, redirects included. Blocks until the answer or the timeout. The text
+// is owned here and stays valid until the end of the current frame
+// (ReleaseHostFrameTexts). Main thread only.
+const char* TCPSocketGetUrl(const char* url, const tagWebTimeouts& timeouts = tagWebTimeouts{});
+
+// Opens the configured download page of a new version with the desktop's opener
+// (xdg-open, started without a shell) and returns at once; logs what it did.
+void TCPSocketUpdateVerion(bool update);
+
+// The end of a frame: frees the texts that TCPSocketGetUrl returned during it. The program's
+// frame loop calls it once per frame, after every callback of the frame has run.
+void ReleaseHostFrameTexts();
+
+// How the program's main loop is ended (installed by the program at start-up). Without a hook,
+// a request to end is only logged.
+void SetHostExitHook(std::function<void()> hook);
+// Ends the main loop through the installed hook.
+void HostEndMainLoop();
