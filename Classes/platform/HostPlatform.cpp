@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -14,6 +15,10 @@
 #include "AppLog.h"
 #include "DeploymentConfig.h"
 
+#if DDZ_HAVE_ENGINE
+#include "Director.h"
+#endif
+
 extern char** environ;
 
 namespace {
@@ -22,6 +27,20 @@ namespace {
 std::deque<std::string>& FrameTexts() {
   static std::deque<std::string> texts;
   return texts;
+}
+
+// The frame that the kept texts belong to. With the engine, a text made in an earlier frame
+// is freed by the next fetch, so nothing needs to call ReleaseHostFrameTexts.
+uint64_t& TextsFrame() {
+  static uint64_t frame = 0;
+  return frame;
+}
+
+uint64_t CurrentFrame() {
+#if DDZ_HAVE_ENGINE
+  if (const engine::Director* director = engine::Director::get()) return director->getFrameCount();
+#endif
+  return TextsFrame();
 }
 
 std::function<void()>& ExitHook() {
@@ -94,6 +113,11 @@ bool Fetch(const char* url, const tagWebTimeouts& timeouts, std::string& body) {
 const char* TCPSocketGetUrl(const char* url, const tagWebTimeouts& timeouts) {
   std::string body;
   if (url == nullptr || url[0] == '\0' || !Fetch(url, timeouts, body)) body.clear();
+  const uint64_t frame = CurrentFrame();
+  if (frame != TextsFrame()) {
+    FrameTexts().clear();
+    TextsFrame() = frame;
+  }
   FrameTexts().push_back(std::move(body));
   return FrameTexts().back().c_str();
 }
@@ -128,7 +152,13 @@ void SetHostExitHook(std::function<void()> hook) { ExitHook() = std::move(hook);
 void HostEndMainLoop() {
   if (ExitHook()) {
     ExitHook()();
-  } else {
-    AppLog("end of the main loop requested, but no main loop is installed");
+    return;
   }
+#if DDZ_HAVE_ENGINE
+  if (engine::Director* director = engine::Director::get()) {
+    director->end();
+    return;
+  }
+#endif
+  AppLog("end of the main loop requested, but no main loop is installed");
 }

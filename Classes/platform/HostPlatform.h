@@ -25,12 +25,15 @@ const char* TCPSocketGetUrl(const char* url, const tagWebTimeouts& timeouts = ta
 // (xdg-open, started without a shell) and returns at once; logs what it did.
 void TCPSocketUpdateVerion(bool update);
 
-// The end of a frame: frees the texts that TCPSocketGetUrl returned during it. The program's
-// frame loop calls it once per frame, after every callback of the frame has run.
+// The end of a frame: frees the texts that TCPSocketGetUrl returned during it. While the
+// engine's Director runs, texts of earlier frames are also freed by the next fetch, so a
+// frame loop without a Director is the only one that must call this (after every callback
+// of the frame has run).
 void ReleaseHostFrameTexts();
 
-// How the program's main loop is ended (installed by the program at start-up). Without a hook,
-// a request to end is only logged.
+// How the program's main loop is ended, when the program wants more than the default (an
+// empty function restores it).
 void SetHostExitHook(std::function<void()> hook);
-// Ends the main loop through the installed hook.
+// Ends the main loop: the installed hook, else the running engine Director's end(); with
+// neither, the request is only logged.
 void HostEndMainLoop();

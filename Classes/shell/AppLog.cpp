@@ -3,11 +3,11 @@
 #include <cstdarg>
 #include <cstdio>
 
-#if DDZ_HAVE_ENGINE_LOG
+#if DDZ_HAVE_ENGINE
 #include "Log.h"
 #endif
 
-#if !DDZ_HAVE_ENGINE_LOG
+#if !DDZ_HAVE_ENGINE
 namespace {
 std::function<void(const std::string&)>& Sink() {
   static std::function<void(const std::string&)> s;
@@ -25,7 +25,7 @@ void AppLog(const char* fmt, ...) {
   if (n < 0) n = 0;
   std::string line(buf, static_cast<size_t>(n) < sizeof buf ? static_cast<size_t>(n) : sizeof buf - 1);
   while (!line.empty() && line.back() == '\n') line.pop_back();
-#if DDZ_HAVE_ENGINE_LOG
+#if DDZ_HAVE_ENGINE
   engine::log("%s", line.c_str());
 #else
   if (Sink()) {
@@ -37,7 +37,7 @@ void AppLog(const char* fmt, ...) {
 }
 
 void SetAppLogSink(std::function<void(const std::string&)> sink) {
-#if DDZ_HAVE_ENGINE_LOG
+#if DDZ_HAVE_ENGINE
   engine::setLogSink(std::move(sink));
 #else
   Sink() = std::move(sink);

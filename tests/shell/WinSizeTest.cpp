@@ -1,0 +1,23 @@
+#include <gtest/gtest.h>
+
+#include "Director.h"
+#include "WinSize.h"
+
+namespace {
+
+TEST(ShellWinSize, ScaleIsTheVisibleSizeOverTheDesignSize) {
+  struct Case {
+    float width, height;
+    float scaleX, scaleY;
+  };
+  const Case cases[] = {{960, 640, 1.0f, 1.0f}, {1280, 720, 1.3333333f, 1.125f}, {480, 320, 0.5f, 0.5f}};
+  engine::Director director;
+  for (const Case& c : cases) {
+    director.setDesignResolutionSize(c.width, c.height);
+    EXPECT_EQ(GetWinSize(), engine::Size(c.width, c.height));
+    EXPECT_NEAR(GetWinScale().width, c.scaleX, 1e-4) << c.width << " x " << c.height;
+    EXPECT_NEAR(GetWinScale().height, c.scaleY, 1e-4) << c.width << " x " << c.height;
+  }
+}
+
+}  // namespace
