@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <type_traits>
 
 // The logged-on user; a plain record copied whole by value. All zero until the first logon.
 struct tagGlobalUserData {
@@ -26,6 +27,8 @@ struct tagGlobalUserData {
   // Level 1-30 of dwExperience; 0 above the last band.
   int GetLevel() const;
 };
+
+static_assert(std::is_trivially_copyable_v<tagGlobalUserData>);
 
 inline constexpr int kPlazaUserIdCapacity = 255;
 inline constexpr int kLuckHandInfoSize = 180;
