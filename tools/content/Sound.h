@@ -1,0 +1,22 @@
+// Procedural sounds of the content pack: short effects, voice cues and loopable tunes,
+// written as WAV data (16-bit PCM, 22050 Hz, mono) whatever the file's extension.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace content {
+
+constexpr int kSampleRate = 22050;
+
+// Samples of an effect: tone is "click", "chime", "deal", "start", "boom", "tick", "win",
+// "lose", "end", "voice" or "phrase"; seedName makes each voice and phrase distinct.
+std::vector<int16_t> SynthEffect(const std::string& tone, const std::string& seedName);
+// A few seconds of a simple tune that loops without a click: "hall" or "table".
+std::vector<int16_t> SynthTune(const std::string& tune);
+
+// Writes a RIFF/WAVE file. False on an I/O error.
+bool WriteWav(const std::string& path, const std::vector<int16_t>& samples);
+
+}  // namespace content
