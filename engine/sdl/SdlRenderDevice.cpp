@@ -251,8 +251,29 @@ void SdlRenderDevice::beginFrame(Color4B clear) {
   framePixelsH_ = static_cast<int>(px.height);
   scaleX_ = px.width / design_.width;
   scaleY_ = px.height / design_.height;
+  SDL_RenderSetClipRect(core_->renderer, nullptr);
   SDL_SetRenderDrawColor(core_->renderer, clear.r, clear.g, clear.b, clear.a);
   SDL_RenderClear(core_->renderer);
+}
+
+void SdlRenderDevice::setClipRect(const Rect* designRect) {
+  if (designRect == nullptr) {
+    SDL_RenderSetClipRect(core_->renderer, nullptr);
+    return;
+  }
+  // Design y grows upwards, pixel rows downwards: the top edge is maxY.
+  const float left = std::floor(designRect->minX() * scaleX_);
+  const float right = std::ceil(designRect->maxX() * scaleX_);
+  const float top = std::floor((design_.height - designRect->maxY()) * scaleY_);
+  const float bottom = std::ceil((design_.height - designRect->minY()) * scaleY_);
+  SDL_Rect clip{static_cast<int>(left), static_cast<int>(top),
+                std::max(0, static_cast<int>(right - left)),
+                std::max(0, static_cast<int>(bottom - top))};
+  if (clip.w == 0 || clip.h == 0) {
+    // SDL treats an empty clip rectangle as "no clipping"; clip to an off-target pixel instead.
+    clip = SDL_Rect{-1, -1, 1, 1};
+  }
+  SDL_RenderSetClipRect(core_->renderer, &clip);
 }
 
 void SdlRenderDevice::emitQuad(const Affine& toDesign, const float (&nodeX)[4],

@@ -73,6 +73,8 @@ class SdlRenderDevice final : public RenderDevice {
                    bool flipX = false, bool flipY = false) override;
   void drawRect(Size size, const Affine& toDesign, Color4B fill) override;
   void endFrame() override;
+  // Clips in whole pixels: the design rectangle's pixel area, rounded outwards.
+  void setClipRect(const Rect* designRect) override;
   bool saveFrame(const std::string& pngPath) override;
 
   // Texels per design point at which text is rendered now: the larger of the two stretch

@@ -7,15 +7,23 @@
 #include <cstdarg>
 #include <cstdio>
 
+#if DDZ_HAVE_ENGINE_LOG
+#include "Log.h"
+#endif
+
 namespace engine::sdl {
 
 void logLine(const char* fmt, ...) {
+  char line[1024];
   va_list args;
   va_start(args, fmt);
-  std::fputs("[engine/sdl] ", stderr);
-  std::vfprintf(stderr, fmt, args);
-  std::fputc('\n', stderr);
+  std::vsnprintf(line, sizeof line, fmt, args);
   va_end(args);
+#if DDZ_HAVE_ENGINE_LOG
+  engine::log("%s", line);
+#else
+  std::fprintf(stderr, "%s\n", line);
+#endif
 }
 
 namespace {

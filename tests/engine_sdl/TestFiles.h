@@ -14,6 +14,14 @@
 
 namespace engine::sdl::testing {
 
+// The tests run on SDL's dummy video and audio drivers whatever the desktop offers, so they
+// behave the same with or without a display or a sound server.
+inline const bool kDummyDrivers = [] {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  return true;
+}();
+
 // A fresh folder under the system temp dir, removed at the end of the test.
 class TempDir {
  public:

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "SdlPlatform.h"
+#include "TestFiles.h"
 
 namespace engine::sdl {
 namespace {

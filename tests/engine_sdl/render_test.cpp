@@ -125,6 +125,44 @@ TEST(EngineSdlDevice, RectIsStretchedOntoSmallerSurfaceAndBlended) {
   EXPECT_EQ(pixelAt(*device, 5, 305), kBlack);
 }
 
+TEST(EngineSdlDevice, ClipRectLimitsDrawsInDesignSpace) {
+  auto device = SdlRenderDevice::createOffscreen(480, 320);  // half the design size
+  ASSERT_NE(device, nullptr);
+  const Rect everything(0, 0, 960, 640);
+  struct Case {
+    const char* name;
+    bool clip;
+    Rect rect;
+    std::vector<std::pair<int, int>> lit, dark;
+  };
+  // Design (100, 100) size 200 x 100 -> pixel columns 50..150, rows 220..270.
+  const std::vector<Case> cases = {
+      {"clipped", true, Rect(100, 100, 200, 100), {{51, 221}, {149, 269}},
+       {{48, 240}, {152, 240}, {100, 218}, {100, 272}}},
+      {"empty clips all", true, Rect(100, 100, 0, 0), {}, {{100, 240}, {0, 0}}},
+      {"unclipped", false, Rect(), {{0, 0}, {479, 319}}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    device->beginFrame(kBlack);
+    device->setClipRect(c.clip ? &c.rect : nullptr);
+    device->drawRect(everything.size, Affine{}, kWhite);
+    device->setClipRect(nullptr);
+    device->endFrame();
+    for (auto [x, y] : c.lit) EXPECT_EQ(pixelAt(*device, x, y), kWhite) << x << "," << y;
+    for (auto [x, y] : c.dark) EXPECT_EQ(pixelAt(*device, x, y), kBlack) << x << "," << y;
+  }
+  // A clip left set at the end of a frame does not carry into the next one.
+  device->beginFrame(kBlack);
+  const Rect corner(0, 0, 10, 10);
+  device->setClipRect(&corner);
+  device->endFrame();
+  device->beginFrame(kBlack);
+  device->drawRect(everything.size, Affine{}, kWhite);
+  device->endFrame();
+  EXPECT_EQ(pixelAt(*device, 240, 160), kWhite);
+}
+
 TEST_F(EngineSdlQuadrant, SavedFrameReloadsWithTheSamePixels) {
   EXPECT_FALSE(device->saveFrame(dir.file("none.png"))) << "no frame finished yet";
   device->beginFrame(Color4B{10, 20, 30, 255});
