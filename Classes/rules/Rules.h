@@ -1,0 +1,9 @@
+// Card rules: the public header of the rules library.
+//   CardLogic.h    the card byte, card types and the shared card model
+//   GameLogic.h    CGameLogic, the game client's rules and play hints
+//   GameLogicS.h   CGameLogicS, the table's and the robots' rules
+#pragma once
+
+#include "CardLogic.h"
+#include "GameLogic.h"
+#include "GameLogicS.h"
