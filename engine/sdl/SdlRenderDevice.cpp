@@ -13,6 +13,8 @@ namespace {
 
 constexpr int kMaxPlaceholderSide = 4096;
 constexpr int kMinTexelSide = 4;
+constexpr float kMaxFontPixels = 1024;
+constexpr float kMaxWrapPixels = 16384;
 
 SDL_Color toSdl(Color4B c) { return SDL_Color{c.r, c.g, c.b, c.a}; }
 
@@ -222,14 +224,22 @@ TexturePtr SdlRenderDevice::placeholderTexture(int width, int height) {
 TexturePtr SdlRenderDevice::renderText(const std::string& utf8, const std::string& fontName,
                                        float fontSize, float wrapWidth, TextAlign align) {
   if (utf8.empty()) return nullptr;
+  if (!(fontSize > 0)) {
+    logLine("text \"%s\": font size %g is not positive", utf8.c_str(),
+            static_cast<double>(fontSize));
+    return nullptr;
+  }
   // 1. Render at the device's pixel scale so the text is crisp when stretched.
   const float scale = textScale();
-  const int pixelSize = std::max(1, static_cast<int>(std::lround(fontSize * scale)));
+  const int pixelSize =
+      static_cast<int>(std::lround(std::clamp(fontSize * scale, 1.0f, kMaxFontPixels)));
   TTF_Font* font = fonts_.get(fontName, pixelSize);
   if (font == nullptr) return nullptr;  // logged by the cache
   // 2. Wrap to the wrap width (in texels), or only at '\n' when there is none.
   const Uint32 wrapPixels =
-      wrapWidth > 0 ? static_cast<Uint32>(std::max(1L, std::lround(wrapWidth * scale))) : 0u;
+      wrapWidth > 0
+          ? static_cast<Uint32>(std::lround(std::clamp(wrapWidth * scale, 1.0f, kMaxWrapPixels)))
+          : 0u;
   TTF_SetFontWrappedAlign(font, wrappedAlign(align));
   SDL_Surface* surface =
       TTF_RenderUTF8_Blended_Wrapped(font, utf8.c_str(), SDL_Color{255, 255, 255, 255}, wrapPixels);

@@ -59,7 +59,7 @@ void SdlSound::playMusic(const std::string& path, bool loop) {
   SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb");
   Mix_Music* music = rw != nullptr ? Mix_LoadMUS_RW(rw, 1) : nullptr;
   if (music == nullptr) {
-    logLine("music %s skipped: %s", path.c_str(), Mix_GetError());
+    logLine("music %s skipped: %s", path.c_str(), rw != nullptr ? Mix_GetError() : SDL_GetError());
     return;
   }
   if (Mix_PlayMusic(music, loop ? -1 : 1) != 0) {
@@ -90,9 +90,10 @@ Mix_Chunk* SdlSound::chunk(const std::string& path) {
   auto it = chunks_.find(path);
   if (it != chunks_.end()) return it->second;
   if (unreadable_.count(path) != 0) return nullptr;
-  Mix_Chunk* c = Mix_LoadWAV(path.c_str());  // detects WAV, OGG, ... by content
+  SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb");
+  Mix_Chunk* c = rw != nullptr ? Mix_LoadWAV_RW(rw, 1) : nullptr;  // format from the content
   if (c == nullptr) {
-    logLine("effect %s skipped: %s", path.c_str(), Mix_GetError());
+    logLine("effect %s skipped: %s", path.c_str(), rw != nullptr ? Mix_GetError() : SDL_GetError());
     unreadable_.insert(path);
     return nullptr;
   }

@@ -33,6 +33,8 @@ TEST(EngineSdlText, AnyFontNameRendersChineseWithACjkFont) {
     EXPECT_LE(text->pixelHeight(), 40);
   }
   EXPECT_EQ(device->renderText("", "Arial", 24, 0, TextAlign::Left), nullptr);
+  EXPECT_EQ(device->renderText(kTitle, "Arial", 0, 0, TextAlign::Left), nullptr);
+  EXPECT_EQ(device->renderText(kTitle, "Arial", -3, 0, TextAlign::Left), nullptr);
 }
 
 TEST(EngineSdlText, WrapWidthAndNewLinesMakeTallerTextures) {
