@@ -115,73 +115,88 @@ inline void StoreLE16(std::uint8_t* p, std::uint16_t v) { std::memcpy(p, &v, 2);
 // Bytes of zero pad that complete a frame of `size` bytes to whole 4-byte words.
 constexpr int PadOf(int size) { return (4 - size % 4) % 4; }
 
-// Substitutes n plain bytes in place; returns their 8-bit sum (of the plain bytes).
-inline std::uint8_t SubstituteSend(std::uint8_t* p, std::size_t n, std::uint8_t& cursor) {
-  std::uint8_t sum = 0;
-  std::uint8_t c = cursor;
-  for (std::size_t i = 0; i < n; ++i) {
-    std::uint8_t b = p[i];
-    sum = static_cast<std::uint8_t>(sum + b);
-    p[i] = kSendByteMap[static_cast<std::uint8_t>(b + c)];
-    c = static_cast<std::uint8_t>(c + kCursorStep);
-  }
-  cursor = c;
-  return sum;
-}
+// Both layers over offsets 4.. of a frame of `size` bytes, one word at a time (the
+// substitution of a word's bytes, then its XOR), which is the same as substituting every
+// byte first and XORing every word after. The pad bytes behind the frame take part in the
+// XOR as zeros and are not substituted; the buffer needs PadOf(size) bytes of room.
 
-// Undoes SubstituteSend in place; returns the 8-bit sum of the restored bytes.
-inline std::uint8_t SubstituteRecv(std::uint8_t* p, std::size_t n, std::uint8_t& cursor) {
-  std::uint8_t sum = 0;
-  std::uint8_t c = cursor;
-  for (std::size_t i = 0; i < n; ++i) {
-    std::uint8_t b = static_cast<std::uint8_t>(kRecvByteMap[p[i]] - c);
-    p[i] = b;
-    sum = static_cast<std::uint8_t>(sum + b);
-    c = static_cast<std::uint8_t>(c + kCursorStep);
-  }
-  cursor = c;
-  return sum;
-}
-
-// XORs `words` 4-byte words in place, each next key made from the word just scrambled.
-// Returns the key used for the first word; `key` ends as the key after the last word.
-inline std::uint32_t XorEncodeWords(std::uint8_t* p, std::size_t words, std::uint32_t& key) {
-  std::uint32_t first = key;
-  std::uint32_t k = key;
-  for (std::size_t i = 0; i < words; ++i) {
-    std::uint32_t w = LoadLE32(p + 4 * i) ^ k;
-    StoreLE32(p + 4 * i, w);
-    k = NextKey(w);
-  }
-  key = k;
-  return first;
-}
-
-// Undoes XorEncodeWords over a frame of `size` bytes starting at p (offset 4 of the frame
-// is p + 4). The pad bytes behind the frame (which the sender scrambled but did not send)
-// are restored from the top bytes of the key of the last word. Needs PadOf(size) bytes of
-// room behind the frame.
-inline void XorDecodeFrame(std::uint8_t* p, int size, std::uint32_t& key) {
-  int pad = PadOf(size);
-  std::size_t words = static_cast<std::size_t>(size + pad - 4) / 4;
-  std::uint32_t k = key;
+// Encodes in place; returns the 8-bit sum of the plain bytes. `key` is the key of the
+// first word and ends as the key after the last one.
+inline std::uint8_t EncodeBody(std::uint8_t* p, int size, std::uint8_t& cursor, std::uint32_t& key) {
+  const int pad = PadOf(size);
+  std::memset(p + size, 0, static_cast<std::size_t>(pad));
+  const std::uint8_t* map = kSendByteMap.data();
+  const int bytes = size - 4;
+  const int fullWords = bytes / 4;
   std::uint8_t* w = p + 4;
-  for (std::size_t i = 0; i + 1 < words; ++i, w += 4) {
-    std::uint32_t scrambled = LoadLE32(w);
-    StoreLE32(w, scrambled ^ k);
-    k = NextKey(scrambled);
+  std::uint32_t sum = 0;
+  std::uint8_t c = cursor;
+  std::uint32_t k = key;
+  for (int i = 0; i < fullWords; ++i, w += 4) {
+    const std::uint8_t b0 = w[0], b1 = w[1], b2 = w[2], b3 = w[3];
+    sum += static_cast<std::uint32_t>(b0 + b1 + b2 + b3);
+    std::uint32_t s = static_cast<std::uint32_t>(map[static_cast<std::uint8_t>(b0 + c)]) |
+                      (static_cast<std::uint32_t>(map[static_cast<std::uint8_t>(b1 + c + kCursorStep)]) << 8) |
+                      (static_cast<std::uint32_t>(map[static_cast<std::uint8_t>(b2 + c + 2 * kCursorStep)]) << 16) |
+                      (static_cast<std::uint32_t>(map[static_cast<std::uint8_t>(b3 + c + 3 * kCursorStep)]) << 24);
+    c = static_cast<std::uint8_t>(c + 4 * kCursorStep);
+    s ^= k;
+    StoreLE32(w, s);
+    k = NextKey(s);
   }
-  if (words > 0) {
-    std::memset(p + size, 0, static_cast<std::size_t>(pad));
-    std::uint32_t scrambled = LoadLE32(w);
-    if (pad != 0) {
-      std::uint32_t top = ~0u << (8 * (4 - pad));  // the pad bytes' positions in the word
-      scrambled = (scrambled & ~top) | (k & top);
+  if (pad != 0) {  // the last word: 4 - pad frame bytes, then the zero pad
+    for (int j = 0; j < 4 - pad; ++j) {
+      sum += w[j];
+      w[j] = map[static_cast<std::uint8_t>(w[j] + c)];
+      c = static_cast<std::uint8_t>(c + kCursorStep);
     }
+    std::uint32_t s = LoadLE32(w) ^ k;
+    StoreLE32(w, s);
+    k = NextKey(s);
+  }
+  cursor = c;
+  key = k;
+  return static_cast<std::uint8_t>(sum);
+}
+
+// Decodes in place; returns the 8-bit sum of the restored bytes. The pad bytes of the last
+// word, which the sender scrambled but did not send, are the top bytes of that word's key.
+inline std::uint8_t DecodeBody(std::uint8_t* p, int size, std::uint8_t& cursor, std::uint32_t& key) {
+  const int pad = PadOf(size);
+  std::memset(p + size, 0, static_cast<std::size_t>(pad));
+  const std::uint8_t* map = kRecvByteMap.data();
+  const int fullWords = (size - 4) / 4;
+  std::uint8_t* w = p + 4;
+  std::uint32_t sum = 0;
+  std::uint8_t c = cursor;
+  std::uint32_t k = key;
+  for (int i = 0; i < fullWords; ++i, w += 4) {
+    const std::uint32_t scrambled = LoadLE32(w);
+    const std::uint32_t x = scrambled ^ k;
+    k = NextKey(scrambled);
+    const std::uint8_t b0 = static_cast<std::uint8_t>(map[x & 0xFF] - c);
+    const std::uint8_t b1 = static_cast<std::uint8_t>(map[(x >> 8) & 0xFF] - (c + kCursorStep));
+    const std::uint8_t b2 = static_cast<std::uint8_t>(map[(x >> 16) & 0xFF] - (c + 2 * kCursorStep));
+    const std::uint8_t b3 = static_cast<std::uint8_t>(map[x >> 24] - (c + 3 * kCursorStep));
+    c = static_cast<std::uint8_t>(c + 4 * kCursorStep);
+    sum += static_cast<std::uint32_t>(b0 + b1 + b2 + b3);
+    StoreLE32(w, static_cast<std::uint32_t>(b0) | (static_cast<std::uint32_t>(b1) << 8) |
+                     (static_cast<std::uint32_t>(b2) << 16) | (static_cast<std::uint32_t>(b3) << 24));
+  }
+  if (pad != 0) {
+    const std::uint32_t top = ~0u << (8 * (4 - pad));  // the pad bytes' positions in the word
+    const std::uint32_t scrambled = (LoadLE32(w) & ~top) | (k & top);
     StoreLE32(w, scrambled ^ k);
     k = NextKey(scrambled);
+    for (int j = 0; j < 4 - pad; ++j) {
+      w[j] = static_cast<std::uint8_t>(map[w[j]] - c);
+      sum += w[j];
+      c = static_cast<std::uint8_t>(c + kCursorStep);
+    }
   }
+  cursor = c;
   key = k;
+  return static_cast<std::uint8_t>(sum);
 }
 
 // One direction's running cipher state.
@@ -194,22 +209,17 @@ struct CipherState {
 // the command, p[8..size-1] the payload; writes the head. Needs PadOf(size) bytes of room
 // behind the frame. Returns size.
 inline int EncodeFrame(CipherState& st, std::uint8_t* p, int size) {
-  int pad = PadOf(size);
-  std::memset(p + size, 0, static_cast<std::size_t>(pad));
-  std::uint8_t sum = SubstituteSend(p + 4, static_cast<std::size_t>(size - 4), st.cursor);
+  std::uint8_t sum = EncodeBody(p, size, st.cursor, st.key);
   p[1] = static_cast<std::uint8_t>(0 - sum);
   StoreLE16(p + 2, static_cast<std::uint16_t>(size));
   p[0] = kFrameTag;
-  XorEncodeWords(p + 4, static_cast<std::size_t>(size - 4 + pad) / 4, st.key);
   return size;
 }
 
 // Decodes a frame without a key field in place. Needs PadOf(size) bytes of room behind
 // the frame. True when the check sum holds; the state advances over the frame either way.
 inline bool DecodeFrame(CipherState& st, std::uint8_t* p, int size) {
-  XorDecodeFrame(p, size, st.key);
-  std::uint8_t sum = static_cast<std::uint8_t>(p[1] + SubstituteRecv(p + 4, static_cast<std::size_t>(size - 4), st.cursor));
-  return sum == 0;
+  return static_cast<std::uint8_t>(p[1] + DecodeBody(p, size, st.cursor, st.key)) == 0;
 }
 
 }  // namespace net

@@ -205,25 +205,23 @@ unsigned short ClientSocket::EncryptBuffer(unsigned char* pcbFrame, unsigned sho
     return 0;
   }
 
-  // Step 1. Zero pad to whole words.
-  std::memset(pcbFrame + size, 0, static_cast<std::size_t>(pad));
-  // Step 2. Substitute offsets 4.. and sum the plain bytes.
-  std::uint8_t sum = net::SubstituteSend(pcbFrame + 4, static_cast<std::size_t>(size - 4), m_cbSendCursor);
+  // Step 4 (taken first: it does not depend on the frame). The first frame's key comes
+  // from the clock and starts both directions.
+  if (first) {
+    std::uint32_t t1 = GetTickCount();
+    std::uint32_t t2 = GetTickCount();
+    m_dwSendKey = net::StartKey(static_cast<std::uint16_t>(t1 * t2));
+    m_dwRecvKey = m_dwSendKey;
+  }
+  const std::uint32_t startKey = m_dwSendKey;
+  // Steps 1, 2 and 5. Zero pad to whole words, substitute offsets 4.. summing the plain
+  // bytes, XOR the words (each next key made from the scrambled word).
+  std::uint32_t key = m_dwSendKey;
+  std::uint8_t sum = net::EncodeBody(pcbFrame, size, m_cbSendCursor, key);
   // Step 3. The head.
   pcbFrame[1] = static_cast<std::uint8_t>(0 - sum);
   net::StoreLE16(pcbFrame + 2, static_cast<std::uint16_t>(size));
   pcbFrame[0] = net::kFrameTag;
-  // Step 4. The first frame's key comes from the clock and starts both directions.
-  std::uint32_t key = m_dwSendKey;
-  if (first) {
-    std::uint32_t t1 = GetTickCount();
-    std::uint32_t t2 = GetTickCount();
-    key = net::StartKey(static_cast<std::uint16_t>(t1 * t2));
-    m_dwSendKey = key;
-    m_dwRecvKey = key;
-  }
-  // Step 5. XOR the words, each next key made from the scrambled word.
-  std::uint32_t startKey = net::XorEncodeWords(pcbFrame + 4, static_cast<std::size_t>(size - 4 + pad) / 4, key);
   // Step 6. The first frame carries its starting key in the clear at offset 8.
   int wireSize = size;
   if (first) {
@@ -240,11 +238,9 @@ unsigned short ClientSocket::EncryptBuffer(unsigned char* pcbFrame, unsigned sho
 
 unsigned short ClientSocket::CrevasseBuffer(unsigned char* pcbFrame, unsigned short wFrameSize) {
   if (wFrameSize < net::kMinFrameSize) return 0;
-  // Steps 1-2. Restore the pad from the key and undo the word XOR.
-  net::XorDecodeFrame(pcbFrame, wFrameSize, m_dwRecvKey);
-  // Step 3. Undo the substitution, summing from the check sum.
-  std::uint8_t sum = static_cast<std::uint8_t>(
-      pcbFrame[1] + net::SubstituteRecv(pcbFrame + 4, static_cast<std::size_t>(wFrameSize - 4), m_cbRecvCursor));
+  // Steps 1-3. Restore the pad from the key, undo the word XOR and the substitution,
+  // summing from the check sum.
+  std::uint8_t sum = static_cast<std::uint8_t>(pcbFrame[1] + net::DecodeBody(pcbFrame, wFrameSize, m_cbRecvCursor, m_dwRecvKey));
   // Step 4.
   return sum == 0 ? wFrameSize : 0;
 }
