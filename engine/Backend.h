@@ -56,6 +56,10 @@ class RenderDevice {
   virtual void drawRect(Size size, const Affine& toDesign, Color4B fill) = 0;
   virtual void endFrame() = 0;  // presents in a window; keeps the pixels offscreen
 
+  // Limits the following draws to a rectangle in design space (scroll views); nullptr
+  // removes the limit. Optional: a device without clipping draws everything.
+  virtual void setClipRect(const Rect* designRect) { (void)designRect; }
+
   // Saves the last finished frame as PNG. False (and a log line) on failure.
   virtual bool saveFrame(const std::string& pngPath) = 0;
 };

@@ -1,0 +1,20 @@
+// Everything of the engine core in one include.
+#pragma once
+
+#include "Actions.h"
+#include "Automation.h"
+#include "Backend.h"
+#include "Content.h"
+#include "Director.h"
+#include "Input.h"
+#include "Label.h"
+#include "Log.h"
+#include "Menu.h"
+#include "Node.h"
+#include "Object.h"
+#include "Scheduler.h"
+#include "ScrollView.h"
+#include "Settings.h"
+#include "Sound.h"
+#include "Sprite.h"
+#include "Types.h"
