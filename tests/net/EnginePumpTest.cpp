@@ -1,0 +1,65 @@
+// The channel pumped by the engine's scheduler, frame by frame, against the loopback peer.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "Director.h"
+#include "EngineSocketPump.h"
+#include "Log.h"
+#include "NetLog.h"
+#include "NetPeer.h"
+
+namespace {
+
+class Frames : public NetworkDelegate {
+ public:
+  bool OnEventTCPSocketRead(unsigned short, unsigned short main, unsigned short sub, void* data,
+                            unsigned short size) override {
+    got.push_back(std::to_string(main) + "/" + std::to_string(sub) + " " +
+                  std::string(static_cast<const char*>(data), main == 0xFFFF ? 0 : size));
+    if (main == 100 && sub == 2 && socket != nullptr) socket->Send(1, 3, nullptr, 0);
+    return true;
+  }
+  std::vector<std::string> got;
+  ClientSocket* socket = nullptr;
+};
+
+TEST(NetEngine, PumpRunsEveryFrameWhileOpenAndStopsWhenClosed) {
+  engine::Director director;
+  EngineSocketPump pump;
+  auto socket = ClientSocket::create(&pump);
+  Frames frames;
+  socket->SetDelegate(&frames);
+  frames.socket = socket.get();
+
+  netpeer::ScriptedPeer peer;
+  peer.Accept().Expect(1, 2, "req").SendTogether({{100, 1, "a"}, {100, 2, "b"}}).Expect(1, 3).Close();
+  peer.Start();
+  const std::size_t before = director.scheduler().count();
+  socket->Connect("127.0.0.1", peer.Port());
+  socket->Send(1, 2, "req", 3);
+  EXPECT_EQ(director.scheduler().count(), before + 1);
+
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (socket->IsConnected() && std::chrono::steady_clock::now() < deadline) {
+    director.stepFrame(static_cast<float>(engine::Director::kFrameSeconds));
+  }
+  EXPECT_TRUE(peer.Finish()) << peer.Errors();
+  EXPECT_EQ(frames.got, (std::vector<std::string>{"100/1 a", "100/2 b", "65535/4 "}));
+  EXPECT_EQ(director.scheduler().count(), before) << "a closed channel is off the schedule";
+}
+
+TEST(NetEngine, NetLogGoesToTheEngineLog) {
+  static std::vector<std::string> lines;
+  engine::setLogSink([](const std::string& line) { lines.push_back(line); });
+  RouteNetLogToEngine();
+  net::NetLog("channel says %d", 42);
+  net::SetLogSink(nullptr);
+  engine::setLogSink({});
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], "channel says 42");
+}
+
+}  // namespace
