@@ -376,9 +376,8 @@ bool CGameLogic::SearchStage(BYTE cbStage, BYTE cbTurnType, BYTE cbTurnValue, co
                               cbTurnCount, OutCardResult);
       }
       BYTE cbTriples = cbTurnCount / (3 + Stage.cbBlock);
-      bool bOffered = OfferWithTakes(cbHand, cbHandCount, cbTriples, Stage.cbBlock, cbTriples,
-                                     cbAbove, cbTurn, cbTurnCount, OutCardResult);
-      return bOffered;
+      return OfferWithTakes(cbHand, cbHandCount, cbTriples, Stage.cbBlock, cbTriples, cbAbove,
+                            cbTurn, cbTurnCount, OutCardResult);
     }
     case kBomb:
       return OfferBlock(cbHand, cbHandCount, 4, 4, m_cbSearchValue, LOGIC_TWO, OutCardResult);
