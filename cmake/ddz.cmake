@@ -9,15 +9,18 @@ function(ddz_library name)
   ddz_warnings(${name})
 endfunction()
 
+# The main() shared by all test programs (headless SDL drivers, the content folder).
+add_library(ddz_test_main STATIC ${CMAKE_CURRENT_LIST_DIR}/../tests/support/TestMain.cpp)
+target_link_libraries(ddz_test_main PUBLIC GTest::gtest)
+target_compile_definitions(ddz_test_main PRIVATE DDZ_TEST_CONTENT_DIR="${DDZ_CONTENT_DIR}")
+
 # ddz_test(name SOURCES ... DEPS ...): a GoogleTest program registered with CTest.
 function(ddz_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} ddz_test_main)
   ddz_warnings(${name})
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "DDZ_CONTENT_DIR=${DDZ_CONTENT_DIR};SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
 endfunction()
 
 # ddz_benchmark(name SOURCES ... DEPS ...): a Google Benchmark program (not run by CTest).
