@@ -521,14 +521,14 @@ void Burst(Canvas& c, Fonts& f, const Entry& e) {
   float t = (k - 4) / float(of - 4);
   float r = w * (0.15f + 0.4f * t);
   uint8_t fade = static_cast<uint8_t>(255 * std::clamp(1.3f - t, 0.0f, 1.0f));
-  c.circle(w / 2, groundY, r * 1.1f, RGBA{90, 80, 70, static_cast<uint8_t>(fade / 2)});
+  c.circle(w / 2, groundY, r * 1.1f, RGBA{120, 100, 80, static_cast<uint8_t>(fade / 3)});
   Star(c, w / 2, groundY, r, RGBA{255, 110, 20, fade}, t * 1.5f, 9);
   Star(c, w / 2, groundY, r * 0.7f, RGBA{255, 200, 40, fade}, -t * 1.2f, 7);
   c.circle(w / 2, groundY, r * 0.35f, RGBA{255, 255, 210, fade});
   // A column of smoke rising above the burst.
   for (int i = 0; i < 5; ++i) {
     float y = groundY - r * 0.5f - i * h * 0.1f * (0.5f + t);
-    c.circle(w / 2 + std::sin(i * 1.7f) * 20, y, w * (0.1f + 0.03f * i) * (0.6f + t), RGBA{120, 110, 100, static_cast<uint8_t>(fade * 0.6f)});
+    c.circle(w / 2 + std::sin(i * 1.7f) * 20, y, w * (0.1f + 0.03f * i) * (0.6f + t), RGBA{150, 140, 130, static_cast<uint8_t>(fade * 0.35f)});
   }
   for (int i = 0; i < 8; ++i) {
     float a = i * kPi / 4 + 0.3f;

@@ -317,7 +317,18 @@ void Canvas::textWrapped(Fonts& f, const std::string& utf8, int px, float cx, fl
     if (!lines.back().empty() && TextWidth(f, lines.back() + ch, px) > maxWidth) lines.emplace_back();
     lines.back() += ch;
   }
-  // 2. Draw them centred as a block.
+  // 2. A last line of one character (often a lone punctuation mark) takes one more along.
+  if (lines.size() > 1 && SplitChars(lines.back()).size() == 1) {
+    std::vector<std::string> prev = SplitChars(lines[lines.size() - 2]);
+    if (prev.size() > 2) {
+      lines.back() = prev.back() + lines.back();
+      prev.pop_back();
+      std::string joined;
+      for (const std::string& ch : prev) joined += ch;
+      lines[lines.size() - 2] = joined;
+    }
+  }
+  // 3. Draw them centred as a block.
   TTF_Font* font = f.get(px);
   float lh = font ? TTF_FontLineSkip(font) : px * 1.2f;
   float top = cy - lh * lines.size() / 2 + lh / 2;
