@@ -61,15 +61,15 @@ bool readImageSize(const std::string& path, int& width, int& height) {
   if (!f) return false;
   unsigned char h[32] = {};
   f.read(reinterpret_cast<char*>(h), sizeof h);
-  if (f.gcount() < 24) return false;
+  std::streamsize got = f.gcount();
   auto be32 = [](const unsigned char* p) { return (p[0] << 24) | (p[1] << 16) | (p[2] << 8) | p[3]; };
   static const unsigned char kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  if (std::memcmp(h, kPng, 8) == 0) {
+  if (got >= 24 && std::memcmp(h, kPng, 8) == 0) {
     width = be32(h + 16);
     height = be32(h + 20);
     return width > 0 && height > 0;
   }
-  if (h[0] != 0xFF || h[1] != 0xD8) return false;
+  if (got < 4 || h[0] != 0xFF || h[1] != 0xD8) return false;
   // JPEG: walk the segments up to a start-of-frame marker.
   f.clear();
   f.seekg(2);
