@@ -31,13 +31,18 @@ TEST_F(EngineTest, CallbackRemovingItsParentStopsTheWholeSubtree) {
   parent->addChild(child);
   parent->addChild(sibling);
   scene->addChild(parent);
-  child->onTick = [&] { parent->removeFromParent(); };
+  int childTicks = 0, siblingTicks = 0;  // the probes are gone when they are checked
+  child->onTick = [&] {
+    ++childTicks;
+    parent->removeFromParent();
+  };
+  sibling->onTick = [&] { ++siblingTicks; };
   child->schedule(scheduleSelector(&Probe::tick), 0);
   sibling->schedule(scheduleSelector(&Probe::tick), 0);  // later in the same pass
   sibling->runAction(MoveBy::create(1, {10, 0}));
   director->advance(Director::kFrameSeconds);
-  EXPECT_EQ(child->ticks, 1);
-  EXPECT_EQ(sibling->ticks, 0) << "a timer cancelled earlier in the pass never runs";
+  EXPECT_EQ(childTicks, 1);
+  EXPECT_EQ(siblingTicks, 0) << "a timer cancelled earlier in the pass never runs";
   EXPECT_TRUE(parentGone);
   EXPECT_TRUE(childGone);
   EXPECT_EQ(director->actionManager().count(), 0u);
