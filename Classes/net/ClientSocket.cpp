@@ -80,6 +80,7 @@ void ClientSocket::Connect(unsigned long dwServerIP, int nPort) {
   int fd = socket(AF_INET, SOCK_STREAM, 0);
   if (fd < 0) {
     NetLog("ClientSocket: cannot create a socket: %s", std::strerror(errno));
+    UnschedulePump();  // still scheduled when a previous connection was replaced
     RaiseStatus(kReasonCreate, kInfoCreate);
     return;
   }

@@ -311,6 +311,25 @@ TEST_F(NetChannel, ConnectFromInsideAReadEventStartsWithAnEmptyBuffer) {
   EXPECT_EQ(recorder.Reads(), 2u);
 }
 
+// The channel closes the connection a status event is about, not one that the handler
+// opened from inside the event.
+TEST_F(NetChannel, ReconnectFromInsideAStatusEventKeepsTheNewConnection) {
+  peer.Accept().Close().Accept().Expect(1, 1, "back").Send(100, 1, "welcome back");
+  peer.Start();
+  recorder.onRead = [&](const Event& e) {
+    if (e.main == 0xFFFF) {
+      Connect();
+      socket->Send(1, 1, "back", 4);
+    }
+  };
+  Connect();
+  ASSERT_TRUE(PumpUntil(*socket, [&] { return recorder.Reads() == 2; }));
+  FinishPeer();
+  ExpectStatus(&recorder.events[1], 4, "{['info']='Disconnect'}");
+  EXPECT_EQ(recorder.LastRead()->data, "welcome back");
+  EXPECT_TRUE(socket->IsConnected());
+}
+
 TEST_F(NetChannel, ConnectWhileOpenReplacesTheConnection) {
   peer.Accept().Accept().Expect(1, 1, "second").Send(100, 1, "ok");
   peer.Start();
@@ -365,6 +384,22 @@ TEST(NetConnect, RefusedConnectionEndsWithAStatusEvent) {
   EXPECT_TRUE(e->sub == 1 || e->sub == 2) << e->sub;
   EXPECT_FALSE(socket->IsConnected());
   EXPECT_FALSE(socket->IsPumpScheduled());
+}
+
+// A name that does not resolve gives the all-ones address, whose connect fails at once.
+TEST(NetConnect, UnresolvableNameFailsAtOnceWithReasonOne) {
+  auto socket = ClientSocket::create();
+  Recorder rec;
+  socket->SetDelegate(&rec);
+  socket->Send(1, 1, "queued before", 13);
+  socket->Connect("no-such-host.invalid", 9001);
+  ASSERT_EQ(rec.events.size(), 1u) << "no link event";
+  EXPECT_EQ(rec.events[0].main, 0xFFFF);
+  EXPECT_EQ(rec.events[0].sub, 1);
+  EXPECT_EQ(rec.events[0].data, "{['info']='Cannot connect to server'}");
+  EXPECT_FALSE(socket->IsConnected());
+  EXPECT_FALSE(socket->IsPumpScheduled());
+  EXPECT_EQ(socket->GetQueuedFrames(), 0u);
 }
 
 TEST(NetConnect, NameResolveTakesDottedTextAndNames) {
