@@ -31,8 +31,8 @@ function(ddz_benchmark name)
   ddz_warnings(${name})
 endfunction()
 
-# ddz_fuzzer(name SOURCES ... DEPS ...): a libFuzzer target, plus a CTest entry that
-# replays its corpus folder (fuzz/<area>/corpus/<name>) when one exists.
+# ddz_fuzzer(name SOURCES ... DEPS ...): a libFuzzer target (clang, DDZ_FUZZ builds). Its seed
+# corpus lives in fuzz/<area>/corpus/<name>; each area replays it in an ordinary test.
 function(ddz_fuzzer name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
