@@ -26,10 +26,14 @@ TEST(WireRecord, RecordsAreCopiedOnlyAfterTheSizeCheck) {
   EXPECT_FALSE(wire::ReadExact(bytes, sizeof(Sample) + 1, s));
   EXPECT_FALSE(wire::ReadAtLeast(bytes, sizeof(Sample) - 1, s));
   EXPECT_FALSE(wire::ReadExact<Sample>(nullptr, sizeof(Sample), s));
-  EXPECT_EQ(s.wMain, 7);  // untouched by the refusals
+  // Packed fields are copied out before comparing: gtest binds references to its arguments.
+  std::uint16_t main = s.wMain;
+  EXPECT_EQ(main, 7);  // untouched by the refusals
   ASSERT_TRUE(wire::ReadExact(bytes, sizeof(Sample), s));
-  EXPECT_EQ(s.wMain, 0x1234);
-  EXPECT_EQ(s.dwValue, 0x12345678u);
+  main = s.wMain;
+  const std::uint32_t value = s.dwValue;
+  EXPECT_EQ(main, 0x1234);
+  EXPECT_EQ(value, 0x12345678u);
   EXPECT_TRUE(wire::ReadAtLeast(bytes, sizeof(bytes), s));
 }
 
