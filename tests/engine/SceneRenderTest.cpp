@@ -1,0 +1,124 @@
+// The engine on the real SDL2 renderer, offscreen: a small scene with a sprite, a menu and
+// a Chinese label, driven by an automation script and saved as PNG. The picture is kept
+// in the build folder (engine_scene.png) to be looked at.
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "Engine.h"
+#include "ScenePictures.h"
+#include "SdlBackends.h"
+
+using namespace engine;
+
+namespace {
+
+class SceneRender : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    dir = (std::filesystem::temp_directory_path() / ("ddz-scene-" + std::to_string(::getpid()))).string();
+    std::filesystem::create_directories(dir);
+    ASSERT_TRUE(enginetest::writeButtonSheet(dir));
+    ASSERT_TRUE(enginetest::writePng(dir + "/card.png", 80, 110, [](int x, int y) {
+      bool edge = x < 3 || x >= 77 || y < 3 || y >= 107;
+      return edge ? Color4B{30, 30, 30, 255} : Color4B{220, 30, 40, 255};
+    }));
+    ASSERT_TRUE(enginetest::writePng(dir + "/bg.png", 4, 4, [](int, int) { return Color4B{20, 90, 60, 255}; }));
+    sdl::BackendOptions o;
+    o.headless = true;
+    o.width = 960;
+    o.height = 640;
+    backends = sdl::createBackends(o);
+    ASSERT_NE(backends.device, nullptr);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+
+  // Background, a card sprite at (200, 320), a menu button at (480, 200) and the title.
+  RefPtr<Scene> buildScene(int* pressed) {
+    RefPtr<Scene> s = Scene::create();
+    RefPtr<Layer> layer = Layer::create();
+    s->addChild(layer);
+    RefPtr<Sprite> bg = Sprite::create(dir + "/bg.png");
+    bg->setScaleX(960 / 4.0f);
+    bg->setScaleY(640 / 4.0f);
+    bg->setPosition(480, 320);
+    layer->addChild(bg, -1);
+    RefPtr<Sprite> card = Sprite::create(dir + "/card.png");
+    card->setPosition(200, 320);
+    layer->addChild(card, 1, 100);
+    Director::get()->spriteFrameCache().addSpriteFramesWithFile(dir + "/buttons.plist");
+    RefPtr<MenuItemImage> button =
+        MenuItemImage::create("Btn_1.png", "Btn_2.png", "", [pressed](Object*) { ++*pressed; });
+    button->setPosition(480, 200);
+    RefPtr<Menu> menu = Menu::create({button});
+    layer->addChild(menu, 2);
+    RefPtr<Label> title = Label::create("斗地主", "TrebuchetMS", 72);
+    title->setPosition(480, 480);
+    title->setColor({255, 240, 200});
+    layer->addChild(title, 3, 7);
+    RefPtr<Label> note = Label::create("TrebuchetMS 72 · 按钮按下", "TrebuchetMS", 24);
+    note->setPosition(480, 120);
+    layer->addChild(note, 3);
+    return s;
+  }
+
+  std::string dir;
+  sdl::Backends backends;
+};
+
+Color4B pixel(SDL_Surface* s, int x, int y) {
+  Uint32 v = 0;
+  const Uint8* p = static_cast<const Uint8*>(s->pixels) + y * s->pitch + x * s->format->BytesPerPixel;
+  std::memcpy(&v, p, s->format->BytesPerPixel);
+  Color4B c;
+  SDL_GetRGBA(v, s->format, &c.r, &c.g, &c.b, &c.a);
+  return c;
+}
+
+}  // namespace
+
+TEST_F(SceneRender, ScriptedScreenshotShowsSpriteMenuAndChineseLabel) {
+  const std::string shot = DDZ_SCENE_PNG;
+  std::filesystem::remove(shot);
+  AppOptions opts;
+  opts.headless = true;
+  opts.scriptText = "at 0.5 touch down 480 200; at 0.6 screenshot " + shot + "; at 0.7 touch up 480 200; at 1 quit";
+  Application app(backends.device.get(), nullptr, backends.sound.get(), opts);
+  int pressed = 0;
+  Label* title = nullptr;
+  ASSERT_EQ(app.run([&](Director& d) {
+    RefPtr<Scene> s = buildScene(&pressed);
+    d.runWithScene(s);
+    title = static_cast<Label*>(s->getChildren()[0]->getChildByTag(7));
+    return true;
+  }),
+            0);
+  EXPECT_EQ(pressed, 1);
+  // Three CJK glyphs at size 72 are about three ems wide; a font without them would not be.
+  EXPECT_GT(title->getContentSize().width, 150);
+  EXPECT_GT(title->getContentSize().height, 60);
+
+  SDL_Surface* img = IMG_Load(shot.c_str());
+  ASSERT_NE(img, nullptr) << IMG_GetError();
+  EXPECT_EQ(img->w, 960);
+  EXPECT_EQ(img->h, 640);
+  auto at = [&](int dx, int dy) { return pixel(img, dx, 640 - dy); };  // design point -> pixel row
+  Color4B card = at(200, 320), button = at(480, 200), bg = at(50, 600);
+  EXPECT_EQ(card.r, 220);
+  EXPECT_EQ(card.g, 30);
+  EXPECT_EQ(button.r, 240) << "the pressed frame is shown while the finger is down";
+  EXPECT_EQ(button.b, 40);
+  EXPECT_EQ(bg.g, 90);
+  // The title draws light pixels inside its box and nowhere else near it.
+  int light = 0;
+  for (int y = 450; y < 510; ++y)
+    for (int x = 380; x < 580; ++x) light += at(x, y).r > 200 && at(x, y).g > 200;
+  EXPECT_GT(light, 400);
+  SDL_FreeSurface(img);
+}
