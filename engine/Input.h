@@ -2,7 +2,7 @@
 //
 // Touches are in design points, origin bottom left. The mouse is the finger (id 0).
 // Order: lower priority number first; at equal priority the handler registered last goes
-// first (it is usually the one drawn on top). A handler claims a touch by returning true
+// first (it is usually the one drawn on top: a layer registers before its children). A handler claims a touch by returning true
 // from onTouchBegan and then alone (with other claimants) gets its moved / ended /
 // cancelled calls; a claiming handler that swallows stops the began pass.
 // Registering or removing handlers from inside a call is safe: a removed handler gets

@@ -371,14 +371,16 @@ void Layer::setKeypadEnabled(bool on) {
 }
 
 void Layer::onEnter() {
-  Node::onEnter();
-  Director* d = Director::get();
-  if (!d) return;
-  if (touchEnabled_) registerTouch();
-  if (keypadEnabled_) {
-    d->keypadDispatcher().addDelegate(this);
-    keypadRegistered_ = true;
+  // The layer registers before its children do, so at equal priority a child (drawn
+  // above it) is asked first.
+  if (Director* d = Director::get()) {
+    if (touchEnabled_) registerTouch();
+    if (keypadEnabled_) {
+      d->keypadDispatcher().addDelegate(this);
+      keypadRegistered_ = true;
+    }
   }
+  Node::onEnter();
 }
 
 void Layer::onExit() {

@@ -31,7 +31,7 @@ void ScrollView::setContainer(Node* container) {
   container_ = container;
   container_->setAnchorPoint({0, 0});
   container_->setPosition(0, 0);
-  Node::addChild(container_);
+  Node::addChild(container_, 0, kNoTag);  // Node's own: the overrides below forward to the container
 }
 
 void ScrollView::addChild(Node* child) { container_->addChild(child); }
