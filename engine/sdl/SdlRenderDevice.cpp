@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 namespace engine::sdl {
@@ -109,7 +110,7 @@ std::unique_ptr<SdlRenderDevice> SdlRenderDevice::createOffscreen(int width, int
   }
   auto core = std::make_shared<RendererCore>();
   core->runtime = std::make_shared<SdlRuntime>(0);
-  core->target = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
+  core->target = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
   if (core->target == nullptr) {
     logLine("offscreen device: cannot create %d x %d surface: %s", width, height, SDL_GetError());
     return nullptr;
@@ -256,6 +257,8 @@ TexturePtr SdlRenderDevice::renderText(const std::string& utf8, const std::strin
 // ---- Drawing -----------------------------------------------------------------------------
 
 void SdlRenderDevice::beginFrame(Color4B clear) {
+  // The offscreen surface is about to be drawn over: keep the finished frame first.
+  readBack();
   Size px = pixelSize();
   framePixelsW_ = static_cast<int>(px.width);
   framePixelsH_ = static_cast<int>(px.height);
@@ -286,6 +289,45 @@ void SdlRenderDevice::setClipRect(const Rect* designRect) {
   SDL_RenderSetClipRect(core_->renderer, &clip);
 }
 
+bool SdlRenderDevice::drawUpright(const SDL_Vertex (&q)[4], Color4B colour, SDL_Texture* texture,
+                                  const float (&u)[4], const float (&v)[4]) {
+  // Corners: 0 top left, 1 top right, 2 bottom right, 3 bottom left of the picture.
+  constexpr float kEps = 1e-3f;
+  auto same = [](float a, float b) { return std::fabs(a - b) < kEps; };
+  const SDL_FPoint p0 = q[0].position, p1 = q[1].position, p2 = q[2].position, p3 = q[3].position;
+  if (!same(p0.y, p1.y) || !same(p1.x, p2.x) || !same(p2.y, p3.y) || !same(p3.x, p0.x)) return false;
+  const float w = std::fabs(p1.x - p0.x), h = std::fabs(p3.y - p0.y);
+  if (w < kEps || h < kEps) return true;  // nothing to draw
+  const SDL_FRect dst{std::min(p0.x, p1.x), std::min(p0.y, p3.y), w, h};
+  if (texture == nullptr) {
+    SDL_SetRenderDrawBlendMode(core_->renderer, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(core_->renderer, colour.r, colour.g, colour.b, colour.a);
+    if (SDL_RenderFillRectF(core_->renderer, &dst) != 0) logLine("fill failed: %s", SDL_GetError());
+    return true;
+  }
+  int texW = 0, texH = 0;
+  if (SDL_QueryTexture(texture, nullptr, nullptr, &texW, &texH) != 0) return false;
+  const float sx = u[0] * static_cast<float>(texW), sy = v[0] * static_cast<float>(texH);
+  const float sw = (u[1] - u[0]) * static_cast<float>(texW);
+  const float sh = (v[3] - v[0]) * static_cast<float>(texH);
+  // Source rectangles are whole texels; a quad that samples part of a texel keeps triangles.
+  const SDL_Rect src{static_cast<int>(std::lround(sx)), static_cast<int>(std::lround(sy)),
+                     static_cast<int>(std::lround(sw)), static_cast<int>(std::lround(sh))};
+  if (!same(static_cast<float>(src.x), sx) || !same(static_cast<float>(src.y), sy) ||
+      !same(static_cast<float>(src.w), sw) || !same(static_cast<float>(src.h), sh) || src.w <= 0 ||
+      src.h <= 0)
+    return false;
+  int flip = SDL_FLIP_NONE;
+  if (p1.x < p0.x) flip |= SDL_FLIP_HORIZONTAL;
+  if (p3.y < p0.y) flip |= SDL_FLIP_VERTICAL;
+  SDL_SetTextureColorMod(texture, colour.r, colour.g, colour.b);
+  SDL_SetTextureAlphaMod(texture, colour.a);
+  if (SDL_RenderCopyExF(core_->renderer, texture, &src, &dst, 0.0, nullptr,
+                        static_cast<SDL_RendererFlip>(flip)) != 0)
+    logLine("draw failed: %s", SDL_GetError());
+  return true;
+}
+
 void SdlRenderDevice::emitQuad(const Affine& toDesign, const float (&nodeX)[4],
                                const float (&nodeY)[4], Color4B colour, SDL_Texture* texture,
                                const float (&u)[4], const float (&v)[4]) {
@@ -295,6 +337,13 @@ void SdlRenderDevice::emitQuad(const Affine& toDesign, const float (&nodeX)[4],
     vertices[i].position = SDL_FPoint{d.x * scaleX_, (design_.height - d.y) * scaleY_};
     vertices[i].color = toSdl(colour);
     vertices[i].tex_coord = SDL_FPoint{u[i], v[i]};
+  }
+  // Most quads are upright (no rotation): the renderer blits those directly, which the
+  // software renderer does many times faster than triangles.
+  if (drawUpright(vertices, colour, texture, u, v)) return;
+  if (texture != nullptr) {  // the tint travels in the vertex colours here
+    SDL_SetTextureColorMod(texture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(texture, 255);
   }
   static const int kIndices[6] = {0, 1, 2, 0, 2, 3};
   if (SDL_RenderGeometry(core_->renderer, texture, vertices, 4, kIndices, 6) != 0) {
@@ -350,26 +399,36 @@ void SdlRenderDevice::drawRect(Size size, const Affine& toDesign, Color4B fill) 
 }
 
 void SdlRenderDevice::endFrame() {
-  // 1. Keep a copy of the finished frame (read back before present, when it is still whole).
-  const int w = framePixelsW_, h = framePixelsH_;
-  if (w > 0 && h > 0) {
-    frame_.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
-    SDL_Rect all{0, 0, w, h};
-    if (SDL_RenderReadPixels(core_->renderer, &all, SDL_PIXELFORMAT_RGBA32, frame_.data(),
-                             w * 4) == 0) {
-      frameW_ = w;
-      frameH_ = h;
-    } else {
-      logLine("cannot read back the frame: %s", SDL_GetError());
-      frame_.clear();
-      frameW_ = frameH_ = 0;
-    }
+  // 1. Keep the finished frame. A window is read back before present, while it is still
+  // whole; an offscreen surface keeps its pixels until the next frame begins, so it is
+  // read when somebody asks for it or just before it would be drawn over.
+  pendingReadBack_ = true;
+  if (core_->window != nullptr) {
+    readBack();
+    SDL_RenderPresent(core_->renderer);
   }
-  // 2. Show it.
-  if (core_->window != nullptr) SDL_RenderPresent(core_->renderer);
+}
+
+void SdlRenderDevice::readBack() const {
+  if (!pendingReadBack_) return;
+  pendingReadBack_ = false;
+  const int w = framePixelsW_, h = framePixelsH_;
+  if (w <= 0 || h <= 0) return;
+  frame_.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
+  SDL_Rect all{0, 0, w, h};
+  if (SDL_RenderReadPixels(core_->renderer, &all, SDL_PIXELFORMAT_RGBA32, frame_.data(), w * 4) ==
+      0) {
+    frameW_ = w;
+    frameH_ = h;
+  } else {
+    logLine("cannot read back the frame: %s", SDL_GetError());
+    frame_.clear();
+    frameW_ = frameH_ = 0;
+  }
 }
 
 bool SdlRenderDevice::framePixel(int x, int y, Color4B& out) const {
+  readBack();
   if (x < 0 || y < 0 || x >= frameW_ || y >= frameH_) return false;
   Uint32 p = frame_[static_cast<size_t>(y) * static_cast<size_t>(frameW_) + static_cast<size_t>(x)];
   Uint8 bytes[4];
@@ -379,6 +438,7 @@ bool SdlRenderDevice::framePixel(int x, int y, Color4B& out) const {
 }
 
 bool SdlRenderDevice::saveFrame(const std::string& pngPath) {
+  readBack();
   if (frame_.empty()) {
     logLine("saveFrame %s: no finished frame yet", pngPath.c_str());
     return false;

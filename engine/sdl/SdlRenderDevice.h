@@ -89,6 +89,9 @@ class SdlRenderDevice final : public RenderDevice {
  private:
   explicit SdlRenderDevice(std::shared_ptr<RendererCore> core);
   TexturePtr wrapSurface(SDL_Surface* surface, int width, int height);
+  void readBack() const;
+  bool drawUpright(const SDL_Vertex (&q)[4], Color4B colour, SDL_Texture* texture,
+                   const float (&u)[4], const float (&v)[4]);
   void emitQuad(const Affine& toDesign, const float (&nodeX)[4], const float (&nodeY)[4],
                 Color4B colour, SDL_Texture* texture, const float (&u)[4], const float (&v)[4]);
 
@@ -97,8 +100,10 @@ class SdlRenderDevice final : public RenderDevice {
   Size design_{960, 640};
   float scaleX_ = 1, scaleY_ = 1;  // pixels per design point in the current frame
   int framePixelsW_ = 0, framePixelsH_ = 0;
-  std::vector<Uint32> frame_;      // last finished frame, SDL_PIXELFORMAT_RGBA32
-  int frameW_ = 0, frameH_ = 0;
+  // The last finished frame, SDL_PIXELFORMAT_RGBA32, read back on demand.
+  mutable std::vector<Uint32> frame_;
+  mutable int frameW_ = 0, frameH_ = 0;
+  mutable bool pendingReadBack_ = false;
   bool loggedForeignTexture_ = false;
 };
 

@@ -100,6 +100,18 @@ TEST_F(EngineSdlQuadrant, TintMultipliesColourAndAlphaBlends) {
   EXPECT_TRUE(near(pixelAt(*device, 110, 530), Color4B{255, 255, 0, 255}, 2));
   Color4B half = pixelAt(*device, 210, 530);
   EXPECT_TRUE(near(half, Color4B{128, 0, 127, 255}, 3)) << describe(half);
+
+  // Upright quads are blitted and turned ones are triangles: a tint used by one must not
+  // leak into the other when the same picture is drawn both ways.
+  device->beginFrame(kBlack);
+  device->drawTexture(*texture, Rect(1, 1, 1, 1), scaleThenMove(20, 100, 100),
+                      Color4B{255, 0, 0, 255});
+  device->drawTexture(*texture, Rect(1, 1, 1, 1), Affine{0, 20, -20, 0, 300, 100}, kWhite);
+  device->drawTexture(*texture, Rect(1, 1, 1, 1), scaleThenMove(20, 400, 100), kWhite);
+  device->endFrame();
+  EXPECT_TRUE(near(pixelAt(*device, 110, 530), Color4B{255, 0, 0, 255}, 2));
+  EXPECT_TRUE(near(pixelAt(*device, 290, 530), kWhite, 2)) << describe(pixelAt(*device, 290, 530));
+  EXPECT_TRUE(near(pixelAt(*device, 410, 530), kWhite, 2)) << describe(pixelAt(*device, 410, 530));
 }
 
 TEST(EngineSdlDevice, RectIsStretchedOntoSmallerSurfaceAndBlended) {
