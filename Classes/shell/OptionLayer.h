@@ -1,0 +1,65 @@
+// The options dialog: background music and sound effects switches and a close button.
+// Both settings are stored at once in the settings store, where every player of music
+// or sounds reads them ("isMusic", "isEffect").
+#pragma once
+
+#include "Engine.h"
+#include "Focus.h"
+
+class COptionLayer : public engine::Layer, public CFocusCallBack {
+ public:
+  // Button tags.
+  static constexpr int kTagClose = 1;
+  static constexpr int kTagEffectOn = 2;
+  static constexpr int kTagEffectOff = 3;
+  static constexpr int kTagMusicOn = 4;
+  static constexpr int kTagMusicOff = 5;
+  // Focus items and group.
+  static constexpr int kItemClose = 1;
+  static constexpr int kItemMusic = 10;
+  static constexpr int kItemEffect = 20;
+  static constexpr int kFocusGroup = 8888;
+  static constexpr int kTouchPriority = -128;
+  static constexpr int kMenuPriority = -130;
+  static constexpr int kIconZOrder = 999;
+  static constexpr const char* kSheet = "option/option.plist";
+  static constexpr const char* kMusicKey = "isMusic";
+  static constexpr const char* kEffectKey = "isEffect";
+  static constexpr const char* kMusicFile = "sound/GameBGM.mp3";
+
+  static engine::RefPtr<COptionLayer> create();
+
+  // Entering reads both settings, builds the dialog and registers the focus group 8888.
+  void onEnter() override;
+  void onExit() override;
+  bool onTouchBegan(engine::Touch* touch) override;  // takes every touch below the buttons
+  void keyBackClicked() override;                     // closes the dialog
+  void OnFocusEvent(enFocusEvent event, engine::Node* node, int id) override;
+
+  bool IsMusicOn() const { return m_bMusic; }
+  bool IsEffectOn() const { return m_bEffect; }
+  engine::MenuItem* GetButton(int tag) const;
+  CFocusIcon* GetFocusIcon() const { return m_pFocusIcon; }
+  engine::Sprite* GetBackground() const { return m_pBackground; }
+
+ private:
+  COptionLayer();
+  void Build();
+  void menuButtonCallback(engine::Object* sender);
+  void SetMusic(bool on);
+  void SetEffect(bool on);
+  void Close();
+  // Of each pair the button of the current state is disabled, the other enabled.
+  void UpdateButtons();
+  engine::MenuItem* EnabledMusicButton() const;
+  engine::MenuItem* EnabledEffectButton() const;
+  void ReleaseFocusGroup();
+
+  bool m_bMusic = false;
+  bool m_bEffect = false;
+  bool m_bBuilt = false;
+  bool m_bClosed = false;
+  engine::Sprite* m_pBackground = nullptr;  // children (owned by the tree)
+  engine::MenuItem* m_pButtons[6] = {};     // by tag 1..5
+  CFocusIcon* m_pFocusIcon = nullptr;
+};
