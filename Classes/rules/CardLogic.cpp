@@ -5,6 +5,25 @@
 
 namespace {
 
+// Takes the given cards (each present) out of a list, keeping the order; lowers the count.
+void RemoveCards(const BYTE* pRemove, BYTE cbRemoveCount, BYTE* pList, BYTE& cbListCount) {
+  BYTE cbKept = 0;
+  bool bTaken[FULL_COUNT] = {};
+  for (BYTE i = 0; i < cbListCount; i++) {
+    BYTE cbCard = pList[i];
+    bool bRemove = false;
+    for (BYTE j = 0; j < cbRemoveCount; j++) {
+      if (!bTaken[j] && pRemove[j] == cbCard) {
+        bTaken[j] = true;
+        bRemove = true;
+        break;
+      }
+    }
+    if (!bRemove) pList[cbKept++] = cbCard;
+  }
+  cbListCount = cbKept;
+}
+
 // True when the three values are three consecutive values in any order.
 bool AreConsecutive3(BYTE a, BYTE b, BYTE c) {
   BYTE lo = a, hi = a;
@@ -165,6 +184,74 @@ void CCardLogic<Variant>::RandCardList(BYTE cbCardBuffer[], BYTE cbBufferCount) 
     BYTE cbPosition = static_cast<BYTE>(lrand48() % cbLeft);
     cbCardBuffer[i] = cbCardData[cbPosition];
     cbCardData[cbPosition] = cbCardData[cbLeft - 1];
+  }
+}
+
+template <class Variant>
+void CCardLogic<Variant>::SortDeckByValue(BYTE cbCardData[], BYTE cbCardCount) {
+  if (cbCardCount > FULL_COUNT) return;
+  // Insertion sort on (logic value, byte), both descending: the same total order as
+  // SortCardList, and linear on lists that are sorted already.
+  for (BYTE i = 1; i < cbCardCount; i++) {
+    BYTE cbCard = cbCardData[i];
+    BYTE cbValue = GetCardLogicValue(cbCard);
+    BYTE j = i;
+    while (j > 0) {
+      BYTE cbPrev = cbCardData[j - 1];
+      BYTE cbPrevValue = GetCardLogicValue(cbPrev);
+      if (cbPrevValue > cbValue || (cbPrevValue == cbValue && cbPrev >= cbCard)) break;
+      cbCardData[j] = cbPrev;
+      j--;
+    }
+    cbCardData[j] = cbCard;
+  }
+}
+
+template <class Variant>
+void CCardLogic<Variant>::GetAllLineCard(const BYTE cbCardData[], BYTE cbCardCount,
+                                         BYTE pOutCard[], BYTE& cbOutCount) {
+  cbOutCount = 0;
+  if (cbCardCount > FULL_COUNT || cbCardCount == 0) return;
+  BYTE cbTemp[FULL_COUNT];
+  CopyCards(cbTemp, cbCardData, cbCardCount);
+  SortDeckByValue(cbTemp, cbCardCount);
+  BYTE cbLeft = cbCardCount;
+
+  // Step 1. Runs never hold a 2 or a joker: start at the first card below a 2.
+  BYTE cbStart = 0;
+  while (cbStart < cbLeft && GetCardLogicValue(cbTemp[cbStart]) >= LOGIC_TWO) cbStart++;
+  if (cbStart == cbLeft) cbStart = 0;
+
+  // Step 2. Greedy runs from the start, each taken out of the working copy.
+  while (cbLeft > 4 && cbStart < cbLeft) {
+    BYTE cbRun[FULL_COUNT];
+    BYTE cbRunCount = 1;
+    cbRun[0] = cbTemp[cbStart];
+    BYTE cbLast = GetCardLogicValue(cbTemp[cbStart]);
+    bool bFound = false;
+    for (BYTE i = cbStart + 1; i < cbLeft; i++) {
+      BYTE cbValue = GetCardLogicValue(cbTemp[i]);
+      if (cbValue == cbLast) continue;
+      if (cbValue + 1 == cbLast) {
+        cbRun[cbRunCount++] = cbTemp[i];
+        cbLast = cbValue;
+        continue;
+      }
+      if (cbRunCount >= 5) {
+        bFound = true;
+        break;
+      }
+      cbRun[0] = cbTemp[i];
+      cbRunCount = 1;
+      cbLast = cbValue;
+    }
+    if (!bFound && cbRunCount >= 5) bFound = true;
+    if (!bFound) break;
+
+    // Step 3. Move the run to the output; search again from the same start.
+    RemoveCards(cbRun, cbRunCount, cbTemp, cbLeft);
+    CopyCards(pOutCard + cbOutCount, cbRun, cbRunCount);
+    cbOutCount += cbRunCount;
   }
 }
 

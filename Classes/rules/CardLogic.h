@@ -10,6 +10,9 @@
 #include <cstdint>
 
 using BYTE = std::uint8_t;
+using WORD = std::uint16_t;  // chair IDs 0..2
+
+inline constexpr WORD INVALID_CHAIR = 0xFFFF;
 
 // ---- The card byte ---------------------------------------------------------------------
 //
@@ -140,6 +143,18 @@ class CCardLogic {
   // Deals cbBufferCount (at most FULL_COUNT) cards drawn with lrand48() from the first
   // cbBufferCount entries of the deck table. Larger counts are refused (nothing written).
   static void RandCardList(BYTE cbCardBuffer[], BYTE cbBufferCount);
+
+  // Sorts a list of up to FULL_COUNT cards into the SortCardList value order (larger
+  // lists are left alone); used where decks rather than hands are analysed.
+  static void SortDeckByValue(BYTE cbCardData[], BYTE cbCardCount);
+
+  // The cards of every single run found greedily in the list (any order, at most
+  // FULL_COUNT cards): from the first card below a 2, a run grows through cards one value
+  // lower (equal values skipped) and restarts at any other card; each run of five or more
+  // is moved to the output and the search starts over, while more than four cards remain.
+  // pOutCard must hold cbCardCount bytes; cbOutCount is the number written.
+  static void GetAllLineCard(const BYTE cbCardData[], BYTE cbCardCount, BYTE pOutCard[],
+                             BYTE& cbOutCount);
 
   // ---- Types and comparison ------------------------------------------------------------
 

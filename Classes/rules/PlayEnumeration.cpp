@@ -1,0 +1,929 @@
+// CGameLogicS: enumeration of candidate plays, the leftover score and the safety tests
+// (is a play unbeatable, is it sensible, can the hand be played out) with the search pool.
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "GameLogicS.h"
+
+namespace {
+
+using Logic = CGameLogicS;
+
+BYTE LV(BYTE cbCard) { return Logic::GetCardLogicValue(cbCard); }
+BYTE Face(BYTE cbCard) { return cbCard & MASK_VALUE; }
+
+// Empties every entry of a candidate array (only the headers: readers stop at the count).
+void ClearEntries(tagOutCardTypeResult CardTypeResult[TYPE_ENTRY_COUNT]) {
+  for (BYTE i = 0; i < TYPE_ENTRY_COUNT; i++) {
+    CardTypeResult[i].cbCardType = CT_INVALID;
+    CardTypeResult[i].cbCardTypeCount = 0;
+  }
+}
+
+// Appends a candidate of cbCount cards made of two parts; a full entry drops it.
+void AddCandidate(tagOutCardTypeResult& Entry, BYTE cbType, const BYTE* pFirst, BYTE cbFirst,
+                  const BYTE* pSecond = nullptr, BYTE cbSecond = 0) {
+  if (Entry.cbCardTypeCount >= MAX_TYPE_COUNT || cbFirst + cbSecond > MAX_COUNT) return;
+  BYTE* pSlot = Entry.cbCardData[Entry.cbCardTypeCount];
+  CopyCards(pSlot, pFirst, cbFirst);
+  if (cbSecond > 0) CopyCards(pSlot + cbFirst, pSecond, cbSecond);
+  Entry.cbEachHandCardCount[Entry.cbCardTypeCount] = static_cast<BYTE>(cbFirst + cbSecond);
+  Entry.cbCardType = cbType;
+  Entry.cbCardTypeCount++;
+}
+
+// Takes cards out of a list (first equal byte each), keeping the order; lowers the count.
+void TakeOut(const BYTE* pRemove, BYTE cbRemoveCount, BYTE* pList, BYTE& cbListCount) {
+  if (Logic::RemoveCard(pRemove, cbRemoveCount, pList, cbListCount)) cbListCount -= cbRemoveCount;
+}
+
+// Length of the group of equal logic values starting at i.
+BYTE GroupSize(const BYTE* pList, BYTE cbCount, BYTE i) {
+  BYTE n = 1;
+  while (i + n < cbCount && LV(pList[i + n]) == LV(pList[i])) n++;
+  return n;
+}
+
+// Index of the first card of value at most an ace, or cbCount when there is none.
+BYTE FirstBelowTwo(const BYTE* pList, BYTE cbCount) {
+  BYTE i = 0;
+  while (i < cbCount && LV(pList[i]) > LOGIC_ACE) i++;
+  return i;
+}
+
+// The first chain, from cbStart of a sorted list, of at least cbMinLength consecutive
+// values holding cbBlock cards each; the chain is as long as it goes. Writes the index of
+// the first card of each value (highest first) and returns the length, 0 when none.
+BYTE FindChain(const BYTE* pList, BYTE cbCount, BYTE cbStart, BYTE cbBlock, BYTE cbMinLength,
+               BYTE cbAt[MAX_COUNT]) {
+  BYTE cbLength = 0;
+  for (BYTE i = cbStart; i < cbCount;) {
+    BYTE cbSize = GroupSize(pList, cbCount, i);
+    if (cbSize >= cbBlock) {
+      if (cbLength > 0 && LV(pList[i]) + 1 == LV(pList[cbAt[cbLength - 1]])) {
+        cbAt[cbLength++] = i;
+      } else {
+        if (cbLength >= cbMinLength) return cbLength;
+        cbAt[0] = i;
+        cbLength = 1;
+      }
+    } else {
+      if (cbLength >= cbMinLength) return cbLength;
+      cbLength = 0;
+    }
+    i += cbSize;
+  }
+  return cbLength >= cbMinLength ? cbLength : 0;
+}
+
+// The cards of a chain: cbBlock cards of each value, highest value first.
+BYTE ChainCards(const BYTE* pList, const BYTE* cbAt, BYTE cbLength, BYTE cbBlock,
+                BYTE cbOut[MAX_COUNT]) {
+  BYTE n = 0;
+  for (BYTE i = 0; i < cbLength; i++) {
+    for (BYTE k = 0; k < cbBlock; k++) cbOut[n++] = pList[cbAt[i] + k];
+  }
+  return n;
+}
+
+// A sorted copy of a hand (at most MAX_COUNT cards; more are cut off).
+BYTE SortedCopy(const BYTE* pCards, BYTE cbCount, BYTE cbOut[MAX_COUNT]) {
+  if (cbCount > MAX_COUNT) cbCount = MAX_COUNT;
+  CopyCards(cbOut, pCards, cbCount);
+  Logic::SortCardList(cbOut, cbCount, SORT_BY_VALUE);
+  return cbCount;
+}
+
+// Planes over a list of triples (three bytes each, descending): a leading triple of 2s is
+// skipped; every chain of two or more consecutive triples, and each of its tails down to
+// its last two triples, gets one candidate per choice of attachments. cbUnit is 1 (single
+// cards of pAttach) or 2 (pairs of pAttach, two bytes each).
+void AddPlanes(const BYTE* pTriples, BYTE cbTripleCount, const BYTE* pAttach, BYTE cbAttachCount,
+               BYTE cbUnit, BYTE cbType, tagOutCardTypeResult& Entry) {
+  BYTE cbTriples = cbTripleCount / 3;
+  BYTE i = 0;
+  if (cbTriples > 0 && LV(pTriples[0]) == LOGIC_TWO) i = 1;
+  const BYTE cbUnits = cbAttachCount / cbUnit;
+  BYTE cbIndex[MAX_COUNT];
+  for (BYTE k = 0; k < cbUnits; k++) cbIndex[k] = k;
+  while (i < cbTriples) {
+    BYTE j = i;
+    while (j + 1 < cbTriples && LV(pTriples[(j + 1) * 3]) + 1 == LV(pTriples[j * 3])) j++;
+    BYTE cbChain = static_cast<BYTE>(j - i + 1);
+    for (BYTE u = cbChain; u >= 2; u--) {
+      if (cbUnits < u || u > MAX_COMBINATION_SIZE) continue;
+      const BYTE* pTail = pTriples + (i + cbChain - u) * 3;
+      BYTE cbRows[MAX_COMBINATION_ROWS][MAX_COMBINATION_SIZE];
+      BYTE cbWork[MAX_COMBINATION_SIZE];
+      BYTE cbRowCount = 0;
+      Logic::Combination(cbWork, 0, cbRows, cbRowCount, cbIndex, u, cbUnits, u);
+      for (BYTE r = 0; r < cbRowCount; r++) {
+        BYTE cbAttach[MAX_COUNT];
+        BYTE n = 0;
+        for (BYTE k = 0; k < u; k++) {
+          for (BYTE b = 0; b < cbUnit; b++) cbAttach[n++] = pAttach[cbRows[r][k] * cbUnit + b];
+        }
+        AddCandidate(Entry, cbType, pTail, static_cast<BYTE>(u * 3), cbAttach, n);
+      }
+    }
+    i = static_cast<BYTE>(j + 1);
+  }
+}
+
+// Chains of cbChainLength consecutive triples starting at every triple of pTriples whose top
+// beats cbTurnTop, each with every choice of attachments from the hand without the chain:
+// cbUnit 1 takes single cards of the rest, 2 its pairs (GetAllDoubleCard).
+void AddTripleChainsWith(const BYTE* pHand, BYTE cbHandCount, const BYTE* pTriples,
+                         BYTE cbTripleCount, BYTE cbChainLength, BYTE cbTurnTop, BYTE cbUnit,
+                         BYTE cbType, tagOutCardTypeResult& Entry) {
+  BYTE cbTriples = cbTripleCount / 3;
+  if (cbChainLength == 0 || cbChainLength > MAX_COMBINATION_SIZE) return;
+  for (BYTE i = 0; i + cbChainLength <= cbTriples; i++) {
+    bool bChain = true;
+    for (BYTE k = 1; k < cbChainLength && bChain; k++)
+      bChain = LV(pTriples[(i + k) * 3]) + k == LV(pTriples[i * 3]);
+    if (!bChain || LV(pTriples[i * 3]) <= cbTurnTop) continue;
+
+    const BYTE* pChain = pTriples + i * 3;
+    const BYTE cbChainCards = static_cast<BYTE>(cbChainLength * 3);
+    BYTE cbRest[MAX_COUNT];
+    BYTE cbRestCount = cbHandCount;
+    CopyCards(cbRest, pHand, cbHandCount);
+    TakeOut(pChain, cbChainCards, cbRest, cbRestCount);
+    BYTE cbAttach[MAX_COUNT];
+    BYTE cbAttachCount = cbRestCount;
+    if (cbUnit == 2)
+      Logic::GetAllDoubleCard(cbRest, cbRestCount, cbAttach, cbAttachCount);
+    else
+      CopyCards(cbAttach, cbRest, cbRestCount);
+    const BYTE cbUnits = cbAttachCount / cbUnit;
+    if (cbUnits < cbChainLength) continue;
+
+    BYTE cbIndex[MAX_COUNT];
+    for (BYTE k = 0; k < cbUnits; k++) cbIndex[k] = k;
+    BYTE cbRows[MAX_COMBINATION_ROWS][MAX_COMBINATION_SIZE];
+    BYTE cbWork[MAX_COMBINATION_SIZE];
+    BYTE cbRowCount = 0;
+    Logic::Combination(cbWork, 0, cbRows, cbRowCount, cbIndex, cbChainLength, cbUnits,
+                       cbChainLength);
+    for (BYTE r = 0; r < cbRowCount; r++) {
+      BYTE cbTake[MAX_COUNT];
+      BYTE n = 0;
+      for (BYTE k = 0; k < cbChainLength; k++) {
+        for (BYTE b = 0; b < cbUnit; b++) cbTake[n++] = cbAttach[cbRows[r][k] * cbUnit + b];
+      }
+      AddCandidate(Entry, cbType, pChain, cbChainCards, cbTake, n);
+    }
+  }
+}
+
+// Entry 11 before a follow: the rocket when the hand begins with it, then every four, or
+// only the fours above cbAbove.
+void AddBombs(const BYTE* pHand, BYTE cbHandCount, BYTE cbAbove, tagOutCardTypeResult& Entry) {
+  BYTE i = 0;
+  if (cbHandCount >= 2 && pHand[0] == CARD_BIG_JOKER && pHand[1] == CARD_SMALL_JOKER) {
+    AddCandidate(Entry, CT_BOMB, pHand, 2);
+    i = 2;
+  }
+  while (i < cbHandCount) {
+    BYTE cbSize = GroupSize(pHand, cbHandCount, i);
+    if (cbSize == 4 && LV(pHand[i]) > cbAbove) AddCandidate(Entry, CT_BOMB, pHand + i, 4);
+    i += cbSize;
+  }
+}
+
+// The 24 orders of the four extractors, in the order Permutation yields them.
+struct tagExtractorOrders {
+  BYTE cbOrder[PERMUTATION_ROWS][4];
+  BYTE cbCount = 0;
+  tagExtractorOrders() {
+    BYTE cbList[4] = {0, 1, 2, 3};
+    Logic::Permutation(cbList, 0, 4, cbOrder, cbCount);
+  }
+};
+
+bool HasFace(const BYTE* pCards, BYTE cbCount, BYTE cbFace) {
+  for (BYTE i = 0; i < cbCount; i++) {
+    if (Face(pCards[i]) == cbFace) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// ---- Search pool -----------------------------------------------------------------------
+
+tagHandCardInfo::tagHandCardInfo() { std::memset(this, 0, sizeof(*this)); }
+
+tagHandCardInfo* tagStackHandCardInfo::PushNode() {
+  tagHandCardInfo* pNode = nullptr;
+  if (!m_FreeList.IsEmpty()) {
+    pNode = m_FreeList[0];
+    m_FreeList.RemoveAt(0);
+  } else {
+    pNode = new (std::nothrow) tagHandCardInfo;
+    if (pNode == nullptr) return nullptr;
+  }
+  if (m_Stack.Add(pNode) < 0) {
+    m_FreeList.Add(pNode);
+    return nullptr;
+  }
+  return pNode;
+}
+
+bool tagStackHandCardInfo::Push(const tagHandCardInfo& HandCardInfo) {
+  tagHandCardInfo* pNode = PushNode();
+  if (pNode == nullptr) return false;
+  std::memcpy(pNode, &HandCardInfo, sizeof(tagHandCardInfo));
+  return true;
+}
+
+void tagStackHandCardInfo::Pop() {
+  if (m_Stack.IsEmpty()) return;
+  INT_PTR nLast = m_Stack.GetCount() - 1;
+  tagHandCardInfo* pNode = m_Stack[nLast];
+  m_Stack.RemoveAt(nLast);
+  m_FreeList.Add(pNode);
+}
+
+void tagStackHandCardInfo::InitStack() {
+  for (INT_PTR i = 0; i < m_Stack.GetCount(); i++) m_FreeList.Add(m_Stack[i]);
+  m_Stack.RemoveAll();
+}
+
+void tagStackHandCardInfo::ClearAll() {
+  for (INT_PTR i = 0; i < m_Stack.GetCount(); i++) delete m_Stack[i];
+  for (INT_PTR i = 0; i < m_FreeList.GetCount(); i++) delete m_FreeList[i];
+  m_Stack.RemoveAll();
+  m_FreeList.RemoveAll();
+}
+
+// ---- Extractors ------------------------------------------------------------------------
+
+void CGameLogicS::GetAllSingleCard(const BYTE cbCardData[], BYTE cbCardCount,
+                                   BYTE cbSingleCard[], BYTE& cbSingleCardCount) {
+  cbSingleCardCount = 0;
+  if (cbCardCount > FULL_COUNT) return;
+  BYTE cbTemp[FULL_COUNT];
+  CopyCards(cbTemp, cbCardData, cbCardCount);
+  SortDeckByValue(cbTemp, cbCardCount);
+  for (BYTE i = 0; i < cbCardCount;) {
+    BYTE cbSize = GroupSize(cbTemp, cbCardCount, i);
+    if (cbSize == 1) cbSingleCard[cbSingleCardCount++] = cbTemp[i];
+    i += cbSize;
+  }
+}
+
+void CGameLogicS::GetAllDoubleCard(const BYTE cbCardData[], BYTE cbCardCount,
+                                   BYTE cbDoubleCard[], BYTE& cbDoubleCardCount) {
+  cbDoubleCardCount = 0;
+  if (cbCardCount > FULL_COUNT) return;
+  BYTE cbTemp[FULL_COUNT];
+  CopyCards(cbTemp, cbCardData, cbCardCount);
+  SortDeckByValue(cbTemp, cbCardCount);
+  for (BYTE i = 0; i < cbCardCount;) {
+    BYTE cbSize = GroupSize(cbTemp, cbCardCount, i);
+    if (cbSize >= 2) {
+      cbDoubleCard[cbDoubleCardCount++] = cbTemp[i];
+      cbDoubleCard[cbDoubleCardCount++] = cbTemp[i + 1];
+    }
+    i += cbSize;
+  }
+}
+
+void CGameLogicS::GetAllThreeCard(const BYTE cbCardData[], BYTE cbCardCount, BYTE cbThreeCard[],
+                                  BYTE& cbThreeCardCount) {
+  cbThreeCardCount = 0;
+  if (cbCardCount > FULL_COUNT) return;
+  BYTE cbTemp[FULL_COUNT];
+  CopyCards(cbTemp, cbCardData, cbCardCount);
+  SortDeckByValue(cbTemp, cbCardCount);
+  for (BYTE i = 0; i < cbCardCount;) {
+    BYTE cbSize = GroupSize(cbTemp, cbCardCount, i);
+    if (cbSize >= 3) {
+      CopyCards(cbThreeCard + cbThreeCardCount, cbTemp + i, 3);
+      cbThreeCardCount += 3;
+    }
+    i += cbSize;
+  }
+}
+
+void CGameLogicS::GetAllBomCard(const BYTE cbCardData[], BYTE cbCardCount, BYTE cbBomCardData[],
+                                BYTE& cbBomCardCount) {
+  cbBomCardCount = 0;
+  if (cbCardCount < 2 || cbCardCount > FULL_COUNT) return;
+  BYTE cbTemp[FULL_COUNT];
+  CopyCards(cbTemp, cbCardData, cbCardCount);
+  SortDeckByValue(cbTemp, cbCardCount);
+  if (cbTemp[0] == CARD_BIG_JOKER && cbTemp[1] == CARD_SMALL_JOKER) {
+    cbBomCardData[0] = cbTemp[0];
+    cbBomCardData[1] = cbTemp[1];
+    cbBomCardCount = 2;
+  }
+  for (BYTE i = 0; i < cbCardCount;) {
+    BYTE cbSize = GroupSize(cbTemp, cbCardCount, i);
+    if (cbSize == 4) {
+      CopyCards(cbBomCardData + cbBomCardCount, cbTemp + i, 4);
+      cbBomCardCount += 4;
+    }
+    i += cbSize;
+  }
+}
+
+// ---- Combinatorial helpers -------------------------------------------------------------
+
+void CGameLogicS::Combination(BYTE cbCombineCardData[], BYTE cbResComLen,
+                              BYTE cbResultCardData[][MAX_COMBINATION_SIZE], BYTE& cbResCardLen,
+                              const BYTE cbSrcCard[], BYTE cbCombineLen1, BYTE cbSrcLen,
+                              BYTE cbAllCount) {
+  if (cbAllCount == 0 || cbAllCount > MAX_COMBINATION_SIZE) return;
+  if (cbResComLen == cbAllCount) {
+    if (cbResCardLen >= MAX_COMBINATION_ROWS) return;
+    CopyCards(cbResultCardData[cbResCardLen], cbCombineCardData, cbAllCount);
+    cbResCardLen++;
+    return;
+  }
+  while (cbSrcLen > 0 && cbCombineLen1 > 0 && cbResCardLen < MAX_COMBINATION_ROWS) {
+    cbCombineCardData[cbAllCount - cbCombineLen1] = cbSrcCard[0];
+    cbSrcCard++;
+    cbSrcLen--;
+    Combination(cbCombineCardData, static_cast<BYTE>(cbResComLen + 1), cbResultCardData,
+                cbResCardLen, cbSrcCard, static_cast<BYTE>(cbCombineLen1 - 1), cbSrcLen,
+                cbAllCount);
+  }
+}
+
+void CGameLogicS::Permutation(BYTE cbCardData[], BYTE cbDepth, BYTE cbLast,
+                              BYTE cbResultCardData[][4], BYTE& cbResLen) {
+  if (cbLast > 4) return;
+  if (cbDepth == cbLast) {
+    if (cbResLen >= PERMUTATION_ROWS) return;
+    CopyCards(cbResultCardData[cbResLen], cbCardData, cbDepth);
+    cbResLen++;
+    return;
+  }
+  for (BYTE i = cbDepth; i < cbLast; i++) {
+    BYTE cbTemp = cbCardData[cbDepth];
+    cbCardData[cbDepth] = cbCardData[i];
+    cbCardData[i] = cbTemp;
+    Permutation(cbCardData, static_cast<BYTE>(cbDepth + 1), cbLast, cbResultCardData, cbResLen);
+    cbTemp = cbCardData[cbDepth];
+    cbCardData[cbDepth] = cbCardData[i];
+    cbCardData[i] = cbTemp;
+  }
+}
+
+// ---- Candidate enumeration -------------------------------------------------------------
+
+void CGameLogicS::AnalyseOutCardType(const BYTE cbHandCardData[], BYTE cbHandCardCount,
+                                     tagOutCardTypeResult CardTypeResult[TYPE_ENTRY_COUNT]) {
+  ClearEntries(CardTypeResult);
+  if (cbHandCardCount == 0 || cbHandCardCount > MAX_COUNT) return;
+  BYTE cbHand[MAX_COUNT];
+  const BYTE n = SortedCopy(cbHandCardData, cbHandCardCount, cbHand);
+
+  // Step 1. Every card as a single.
+  for (BYTE i = 0; i < n; i++) AddCandidate(CardTypeResult[CT_SINGLE], CT_SINGLE, cbHand + i, 1);
+
+  // Step 2. Every pair.
+  BYTE cbList[MAX_COUNT];
+  BYTE cbListCount = 0;
+  GetAllDoubleCard(cbHand, n, cbList, cbListCount);
+  for (BYTE i = 0; i < cbListCount; i += 2)
+    AddCandidate(CardTypeResult[CT_PAIR], CT_PAIR, cbList + i, 2);
+
+  // Step 3. Every triple.
+  GetAllThreeCard(cbHand, n, cbList, cbListCount);
+  for (BYTE i = 0; i < cbListCount; i += 3)
+    AddCandidate(CardTypeResult[CT_TRIPLE], CT_TRIPLE, cbList + i, 3);
+
+  // Step 4. The rocket, then every four.
+  AddBombs(cbHand, n, 0, CardTypeResult[CT_BOMB]);
+
+  // Step 5. Single runs: prefixes from the top, then suffixes down to the whole run.
+  {
+    BYTE cbWork[MAX_COUNT];
+    BYTE cbLeft = n;
+    CopyCards(cbWork, cbHand, n);
+    const BYTE cbStart = FirstBelowTwo(cbWork, cbLeft);
+    BYTE cbAt[MAX_COUNT];
+    BYTE cbRun[MAX_COUNT];
+    while (cbLeft > 4) {
+      BYTE cbLength = FindChain(cbWork, cbLeft, cbStart, 1, 5, cbAt);
+      if (cbLength == 0) break;
+      ChainCards(cbWork, cbAt, cbLength, 1, cbRun);
+      tagOutCardTypeResult& Entry = CardTypeResult[CT_SINGLE_RUN];
+      for (BYTE len = 5; len < cbLength; len++) AddCandidate(Entry, CT_SINGLE_RUN, cbRun, len);
+      for (BYTE len = 5; len <= cbLength; len++)
+        AddCandidate(Entry, CT_SINGLE_RUN, cbRun + cbLength - len, len);
+      TakeOut(cbRun, cbLength, cbWork, cbLeft);
+    }
+  }
+
+  // Step 6. Pair runs, the same walk over pairs.
+  {
+    BYTE cbWork[MAX_COUNT];
+    BYTE cbLeft = n;
+    CopyCards(cbWork, cbHand, n);
+    const BYTE cbStart = FirstBelowTwo(cbWork, cbLeft);
+    BYTE cbAt[MAX_COUNT];
+    BYTE cbRun[MAX_COUNT];
+    while (cbLeft > 5) {
+      BYTE cbLength = FindChain(cbWork, cbLeft, cbStart, 2, 3, cbAt);
+      if (cbLength == 0) break;
+      BYTE cbCards = ChainCards(cbWork, cbAt, cbLength, 2, cbRun);
+      tagOutCardTypeResult& Entry = CardTypeResult[CT_PAIR_RUN];
+      for (BYTE k = 3; k < cbLength; k++) AddCandidate(Entry, CT_PAIR_RUN, cbRun, k * 2);
+      for (BYTE k = 3; k <= cbLength; k++)
+        AddCandidate(Entry, CT_PAIR_RUN, cbRun + (cbLength - k) * 2, k * 2);
+      TakeOut(cbRun, cbCards, cbWork, cbLeft);
+    }
+  }
+
+  // Step 7. Triple runs, each chain once, whole.
+  {
+    BYTE cbWork[MAX_COUNT];
+    BYTE cbLeft = n;
+    CopyCards(cbWork, cbHand, n);
+    const BYTE cbStart = FirstBelowTwo(cbWork, cbLeft);
+    BYTE cbAt[MAX_COUNT];
+    BYTE cbRun[MAX_COUNT];
+    while (cbLeft > 5) {
+      BYTE cbLength = FindChain(cbWork, cbLeft, cbStart, 3, 2, cbAt);
+      if (cbLength == 0) break;
+      BYTE cbCards = ChainCards(cbWork, cbAt, cbLength, 3, cbRun);
+      AddCandidate(CardTypeResult[CT_TRIPLE_RUN], CT_TRIPLE_RUN, cbRun, cbCards);
+      TakeOut(cbRun, cbCards, cbWork, cbLeft);
+    }
+  }
+
+  // Step 8. Triples with singles, on the hand without bombs and rocket.
+  {
+    BYTE cbRest[MAX_COUNT];
+    BYTE cbRestCount = n;
+    CopyCards(cbRest, cbHand, n);
+    BYTE cbBombs[MAX_COUNT];
+    BYTE cbBombCount = 0;
+    GetAllBomCard(cbRest, cbRestCount, cbBombs, cbBombCount);
+    TakeOut(cbBombs, cbBombCount, cbRest, cbRestCount);
+    BYTE cbTriples[MAX_COUNT];
+    BYTE cbTripleCount = 0;
+    GetAllThreeCard(cbRest, cbRestCount, cbTriples, cbTripleCount);
+    TakeOut(cbTriples, cbTripleCount, cbRest, cbRestCount);
+    tagOutCardTypeResult& Entry = CardTypeResult[CT_TRIPLE_WITH_SINGLE];
+    for (BYTE t = 0; t < cbTripleCount; t += 3) {
+      for (BYTE r = 0; r < cbRestCount; r++)
+        AddCandidate(Entry, CT_TRIPLE_WITH_SINGLE, cbTriples + t, 3, cbRest + r, 1);
+    }
+    AddPlanes(cbTriples, cbTripleCount, cbRest, cbRestCount, 1, CT_TRIPLE_WITH_SINGLE, Entry);
+  }
+
+  // Step 9. Triples with pairs: triples of the whole hand, pairs of what is left.
+  {
+    BYTE cbTriples[MAX_COUNT];
+    BYTE cbTripleCount = 0;
+    GetAllThreeCard(cbHand, n, cbTriples, cbTripleCount);
+    BYTE cbRest[MAX_COUNT];
+    BYTE cbRestCount = n;
+    CopyCards(cbRest, cbHand, n);
+    TakeOut(cbTriples, cbTripleCount, cbRest, cbRestCount);
+    BYTE cbPairs[MAX_COUNT];
+    BYTE cbPairCount = 0;
+    GetAllDoubleCard(cbRest, cbRestCount, cbPairs, cbPairCount);
+    tagOutCardTypeResult& Entry = CardTypeResult[CT_TRIPLE_WITH_PAIR];
+    for (BYTE t = 0; t < cbTripleCount; t += 3) {
+      for (BYTE p = 0; p < cbPairCount; p += 2)
+        AddCandidate(Entry, CT_TRIPLE_WITH_PAIR, cbTriples + t, 3, cbPairs + p, 2);
+    }
+    AddPlanes(cbTriples, cbTripleCount, cbPairs, cbPairCount, 2, CT_TRIPLE_WITH_PAIR, Entry);
+  }
+}
+
+void CGameLogicS::AnalyseOutCardType(const BYTE cbHandCardData[], BYTE cbHandCardCount,
+                                     const BYTE cbTurnCardData[], BYTE cbTurnCardCount,
+                                     tagOutCardTypeResult CardTypeResult[TYPE_ENTRY_COUNT]) {
+  ClearEntries(CardTypeResult);
+  if (cbHandCardCount == 0 || cbHandCardCount > MAX_COUNT || cbTurnCardCount > MAX_COUNT) return;
+  BYTE cbHand[MAX_COUNT];
+  const BYTE n = SortedCopy(cbHandCardData, cbHandCardCount, cbHand);
+  BYTE cbTurn[MAX_COUNT];
+  const BYTE cbTurnCount = SortedCopy(cbTurnCardData, cbTurnCardCount, cbTurn);
+
+  // The turn's type; the bombs and the rocket answer everything but bombs and the rocket.
+  const BYTE cbTurnType = GetCardType(cbTurn, cbTurnCount);
+  if (cbTurnType == CT_INVALID) return;
+  if (cbTurnType != CT_BOMB && cbTurnType != CT_ROCKET) AddBombs(cbHand, n, 0, CardTypeResult[CT_BOMB]);
+  const BYTE cbTurnTop = LV(cbTurn[0]);
+
+  switch (cbTurnType) {
+    case CT_SINGLE:
+    case CT_PAIR:
+    case CT_TRIPLE: {
+      // Every card, or the first cards of every group large enough, above the turn.
+      const BYTE cbBlock = cbTurnType;  // 1, 2, 3 cards
+      for (BYTE i = 0; i < n;) {
+        BYTE cbSize = GroupSize(cbHand, n, i);
+        if (LV(cbHand[i]) > cbTurnTop) {
+          if (cbBlock == 1) {
+            for (BYTE k = 0; k < cbSize; k++)
+              AddCandidate(CardTypeResult[CT_SINGLE], CT_SINGLE, cbHand + i + k, 1);
+          } else if (cbSize >= cbBlock) {
+            AddCandidate(CardTypeResult[cbTurnType], cbTurnType, cbHand + i, cbBlock);
+          }
+        }
+        i += cbSize;
+      }
+      break;
+    }
+    case CT_SINGLE_RUN:
+    case CT_PAIR_RUN:
+    case CT_TRIPLE_RUN: {
+      // Windows of the turn's length down every run whose top beats the turn's.
+      const BYTE cbBlock = cbTurnType == CT_SINGLE_RUN ? 1 : (cbTurnType == CT_PAIR_RUN ? 2 : 3);
+      const BYTE cbLength = cbTurnCount / cbBlock;
+      BYTE cbWork[MAX_COUNT];
+      BYTE cbLeft = n;
+      CopyCards(cbWork, cbHand, n);
+      const BYTE cbStart = FirstBelowTwo(cbWork, cbLeft);
+      BYTE cbAt[MAX_COUNT];
+      BYTE cbRun[MAX_COUNT];
+      for (;;) {
+        BYTE cbRunLength = FindChain(cbWork, cbLeft, cbStart, cbBlock, cbLength, cbAt);
+        if (cbRunLength == 0) break;
+        BYTE cbCards = ChainCards(cbWork, cbAt, cbRunLength, cbBlock, cbRun);
+        if (LV(cbRun[0]) <= cbTurnTop) break;
+        for (BYTE s = 0; s + cbLength <= cbRunLength; s++) {
+          if (LV(cbRun[s * cbBlock]) <= cbTurnTop) break;
+          AddCandidate(CardTypeResult[cbTurnType], cbTurnType, cbRun + s * cbBlock,
+                       static_cast<BYTE>(cbLength * cbBlock));
+        }
+        TakeOut(cbRun, cbCards, cbWork, cbLeft);
+      }
+      break;
+    }
+    case CT_TRIPLE_WITH_SINGLE:
+    case CT_TRIPLE_WITH_PAIR: {
+      const bool bSingles = cbTurnType == CT_TRIPLE_WITH_SINGLE;
+      const BYTE cbChainLength = cbTurnCount / (bSingles ? 4 : 5);
+      // Singles are attached from the hand without its bombs and rocket.
+      BYTE cbPool[MAX_COUNT];
+      BYTE cbPoolCount = n;
+      CopyCards(cbPool, cbHand, n);
+      if (bSingles) {
+        BYTE cbBombs[MAX_COUNT];
+        BYTE cbBombCount = 0;
+        GetAllBomCard(cbPool, cbPoolCount, cbBombs, cbBombCount);
+        TakeOut(cbBombs, cbBombCount, cbPool, cbPoolCount);
+      }
+      BYTE cbTurnTriples[MAX_COUNT];
+      BYTE cbTurnTripleCount = 0;
+      GetAllThreeCard(cbTurn, cbTurnCount, cbTurnTriples, cbTurnTripleCount);
+      BYTE cbFrom = cbChainLength > 1 ? FirstBelowTwo(cbPool, cbPoolCount) : 0;
+      BYTE cbTriples[MAX_COUNT];
+      BYTE cbTripleCount = 0;
+      GetAllThreeCard(cbPool + cbFrom, static_cast<BYTE>(cbPoolCount - cbFrom), cbTriples,
+                      cbTripleCount);
+      if (cbTurnTripleCount == 0 || cbTripleCount < cbTurnTripleCount ||
+          LV(cbTriples[0]) < LV(cbTurnTriples[0]))
+        break;
+      AddTripleChainsWith(cbPool, cbPoolCount, cbTriples, cbTripleCount, cbChainLength,
+                          LV(cbTurnTriples[0]), bSingles ? 1 : 2, cbTurnType,
+                          CardTypeResult[cbTurnType]);
+      break;
+    }
+    case CT_FOUR_WITH_TWO:
+    case CT_FOUR_WITH_TWO_PAIRS: {
+      tagAnalyseResult TurnResult;
+      AnalysebCardData(cbTurn, cbTurnCount, TurnResult);
+      const BYTE cbTurnFour = TurnResult.cbFourCount > 0 ? LV(TurnResult.cbFourCardData[0]) : 0;
+      // The beating fours, and the hand without all of them.
+      BYTE cbFours[MAX_COUNT];
+      BYTE cbFourCount = 0;
+      BYTE cbRest[MAX_COUNT];
+      BYTE cbRestCount = 0;
+      for (BYTE i = 0; i < n;) {
+        BYTE cbSize = GroupSize(cbHand, n, i);
+        bool bFour = cbSize == 4 && LV(cbHand[i]) > cbTurnFour;
+        for (BYTE k = 0; k < cbSize; k++) {
+          if (bFour)
+            cbFours[cbFourCount++] = cbHand[i + k];
+          else
+            cbRest[cbRestCount++] = cbHand[i + k];
+        }
+        i += cbSize;
+      }
+      if (cbFourCount == 0 || cbRestCount < 2) break;
+      const bool bPairs = cbTurnType == CT_FOUR_WITH_TWO_PAIRS;
+      BYTE cbAttach[MAX_COUNT];
+      BYTE cbAttachCount = cbRestCount;
+      if (bPairs)
+        GetAllDoubleCard(cbRest, cbRestCount, cbAttach, cbAttachCount);
+      else
+        CopyCards(cbAttach, cbRest, cbRestCount);
+      const BYTE cbUnit = bPairs ? 2 : 1;
+      const BYTE cbUnits = cbAttachCount / cbUnit;
+      BYTE cbIndex[MAX_COUNT];
+      for (BYTE k = 0; k < cbUnits; k++) cbIndex[k] = k;
+      BYTE cbRows[MAX_COMBINATION_ROWS][MAX_COMBINATION_SIZE];
+      BYTE cbWork[MAX_COMBINATION_SIZE];
+      BYTE cbRowCount = 0;
+      if (cbUnits >= 2) Combination(cbWork, 0, cbRows, cbRowCount, cbIndex, 2, cbUnits, 2);
+      for (BYTE f = 0; f < cbFourCount; f += 4) {
+        for (BYTE r = 0; r < cbRowCount; r++) {
+          BYTE cbTake[4];
+          BYTE t = 0;
+          for (BYTE k = 0; k < 2; k++) {
+            for (BYTE b = 0; b < cbUnit; b++) cbTake[t++] = cbAttach[cbRows[r][k] * cbUnit + b];
+          }
+          if (!bPairs && Face(cbTake[0]) == Face(cbTake[1])) continue;
+          AddCandidate(CardTypeResult[cbTurnType], cbTurnType, cbFours + f, 4, cbTake, t);
+        }
+      }
+      break;
+    }
+    case CT_BOMB:
+      AddBombs(cbHand, n, cbTurnTop, CardTypeResult[CT_BOMB]);
+      break;
+    default:  // the rocket: nothing answers it
+      break;
+  }
+}
+
+// ---- Leftover score --------------------------------------------------------------------
+
+BYTE CGameLogicS::AnalyseSinleCardCount(const BYTE cbHandCardData[], BYTE cbHandCardCount,
+                                        const BYTE cbWantOutCardData[], BYTE cbWantOutCardCount,
+                                        BYTE cbSingleCard[]) {
+  // Step 1. The hand after the play.
+  if (cbHandCardCount == 0 || cbHandCardCount > MAX_COUNT) return SCORE_WORST;
+  BYTE cbHand[MAX_COUNT];
+  const BYTE n = SortedCopy(cbHandCardData, cbHandCardCount, cbHand);
+  BYTE cbLeft[MAX_COUNT];
+  BYTE cbLeftCount = n;
+  CopyCards(cbLeft, cbHand, n);
+  if (cbWantOutCardCount > 0) TakeOut(cbWantOutCardData, cbWantOutCardCount, cbLeft, cbLeftCount);
+
+  // Step 2. The fewest singles over the 24 orders of the extractors.
+  static const tagExtractorOrders Orders;
+  BYTE cbScore = SCORE_WORST;
+  for (BYTE p = 0; p < Orders.cbCount; p++) {
+    BYTE cbWork[MAX_COUNT];
+    BYTE cbWorkCount = cbLeftCount;
+    CopyCards(cbWork, cbLeft, cbLeftCount);
+    for (BYTE k = 0; k < 4; k++) {
+      BYTE cbFound[MAX_COUNT];
+      BYTE cbFoundCount = 0;
+      switch (Orders.cbOrder[p][k]) {
+        case 0: GetAllBomCard(cbWork, cbWorkCount, cbFound, cbFoundCount); break;
+        case 1: GetAllLineCard(cbWork, cbWorkCount, cbFound, cbFoundCount); break;
+        case 2: GetAllThreeCard(cbWork, cbWorkCount, cbFound, cbFoundCount); break;
+        default: GetAllDoubleCard(cbWork, cbWorkCount, cbFound, cbFoundCount); break;
+      }
+      TakeOut(cbFound, cbFoundCount, cbWork, cbWorkCount);
+    }
+    BYTE cbSingles[MAX_COUNT];
+    BYTE cbSingleCount = 0;
+    GetAllSingleCard(cbWork, cbWorkCount, cbSingles, cbSingleCount);
+    if (cbSingleCount < cbScore) {
+      cbScore = cbSingleCount;
+      if (cbSingleCard != nullptr) CopyCards(cbSingleCard, cbSingles, cbSingleCount);
+    }
+  }
+  if (cbWantOutCardCount == 0) return cbScore;
+
+  const BYTE* pPlay = cbWantOutCardData;
+  const BYTE cbPlayCount = cbWantOutCardCount;
+  const BYTE cbPlayType = GetCardType(pPlay, cbPlayCount);
+  tagAnalyseResult HandResult;
+  AnalysebCardData(cbHand, n, HandResult);
+  auto IsTripleFace = [&HandResult](BYTE cbFace) {
+    for (BYTE i = 0; i < HandResult.cbThreeCount; i++) {
+      if (Face(HandResult.cbThreeCardData[i * 3]) == cbFace) return true;
+    }
+    return false;
+  };
+
+  // Step 3. High attachments.
+  if (cbPlayType == CT_TRIPLE_WITH_SINGLE || cbPlayType == CT_TRIPLE_WITH_PAIR) {
+    for (BYTE i = 3; i < cbPlayCount; i++) {
+      if (LV(pPlay[i]) >= LOGIC_ACE) cbScore += 3;
+    }
+  }
+
+  // Step 4. A pair split from a triple that no run of the hand uses.
+  if (cbPlayType == CT_PAIR && IsTripleFace(Face(pPlay[0]))) {
+    BYTE cbLines[MAX_COUNT];
+    BYTE cbLineCount = 0;
+    GetAllLineCard(cbHand, n, cbLines, cbLineCount);
+    if (!HasFace(cbLines, cbLineCount, Face(pPlay[0]))) cbScore += 2;
+  }
+
+  // Step 5. Cards taken from a bomb.
+  BYTE cbBombs[MAX_COUNT];
+  BYTE cbBombCount = 0;
+  GetAllBomCard(cbHand, n, cbBombs, cbBombCount);
+  if (cbBombCount > 0 && cbPlayType != CT_BOMB && cbPlayType != CT_ROCKET) {
+    const bool bRun = cbPlayType == CT_SINGLE_RUN || cbPlayType == CT_PAIR_RUN;
+    for (BYTE b = 0; b < cbBombCount; b++) {
+      for (BYTE i = 0; i < cbPlayCount; i++) {
+        if (Face(cbBombs[b]) != Face(pPlay[i]) || LV(pPlay[i]) > LOGIC_ACE) continue;
+        if (!bRun) return SCORE_WORST;
+        cbScore += 2;
+      }
+    }
+    if (cbPlayType == CT_SINGLE_RUN) {
+      BYTE cbBombShare = 0, cbTripleShare = 0;
+      for (BYTE i = 0; i < cbPlayCount; i++) {
+        if (HasFace(cbBombs, cbBombCount, Face(pPlay[i]))) cbBombShare++;
+        if (IsTripleFace(Face(pPlay[i]))) cbTripleShare++;
+      }
+      if (cbBombShare > 1)
+        cbScore = SCORE_HOPELESS;
+      else if (cbBombShare + cbTripleShare > 1)
+        cbScore = SCORE_WORST;
+    }
+  }
+  return cbScore;
+}
+
+bool CGameLogicS::AnalyseFourCardType(const BYTE cbHandCardData[], BYTE cbHandCardCount,
+                                      const BYTE cbEnemyCardData[], BYTE cbEnemyCardCount,
+                                      tagOutCardResult& CardTypeResult) {
+  std::memset(&CardTypeResult, 0, sizeof(CardTypeResult));
+  if (cbEnemyCardCount != 1 || cbHandCardCount < 5 || cbHandCardCount > MAX_COUNT) return false;
+  BYTE cbHand[MAX_COUNT];
+  const BYTE n = SortedCopy(cbHandCardData, cbHandCardCount, cbHand);
+  tagAnalyseResult A;
+  AnalysebCardData(cbHand, n, A);
+  if (A.cbFourCount * 4 + A.cbDoubleCount * 2 + A.cbSingleCount != n || A.cbFourCount == 0)
+    return false;
+  const BYTE cbTurn = LV(cbEnemyCardData[0]);
+  const BYTE* pSingles = A.cbSingleCardData;
+  BYTE cbFirst = 0, cbSecond = 0;  // the two attached singles
+  if (LV(cbHand[1]) < LOGIC_SMALL_JOKER) {
+    if (A.cbSingleCount < 2 || A.cbSingleCount > 3 || LV(pSingles[0]) >= cbTurn) return false;
+    cbFirst = A.cbSingleCount == 2 ? 0 : 1;
+  } else if (cbHand[0] == CARD_BIG_JOKER && cbHand[1] == CARD_SMALL_JOKER) {
+    if (A.cbSingleCount < 4 || A.cbSingleCount > 5 || LV(pSingles[2]) >= cbTurn) return false;
+    cbFirst = A.cbSingleCount == 4 ? 2 : 3;
+  } else {
+    return false;
+  }
+  cbSecond = static_cast<BYTE>(cbFirst + 1);
+  CopyCards(CardTypeResult.cbResultCard, A.cbFourCardData + (A.cbFourCount - 1) * 4, 4);
+  CardTypeResult.cbResultCard[4] = pSingles[cbFirst];
+  CardTypeResult.cbResultCard[5] = pSingles[cbSecond];
+  CardTypeResult.cbCardCount = 6;
+  return true;
+}
+
+// ---- Safety tests ----------------------------------------------------------------------
+
+bool CGameLogicS::IsLargestCard(WORD wTestUser, const BYTE cbOutCardData[], BYTE cbOutCardCount) {
+  WORD wEnemy[2];
+  BYTE cbEnemyCount = 0;
+  if (wTestUser == m_wBankerChair) {
+    wEnemy[cbEnemyCount++] = static_cast<WORD>((m_wBankerChair + 1) % GAME_PLAYER);
+    wEnemy[cbEnemyCount++] = static_cast<WORD>((m_wBankerChair + 2) % GAME_PLAYER);
+  } else {
+    wEnemy[cbEnemyCount++] = m_wBankerChair;
+  }
+  tagOutCardTypeResult CardTypeResult[TYPE_ENTRY_COUNT];
+  for (BYTE e = 0; e < cbEnemyCount; e++) {
+    if (wEnemy[e] >= GAME_PLAYER) continue;
+    AnalyseOutCardType(m_cbUserCardData[wEnemy[e]], m_cbUserCardCount[wEnemy[e]], cbOutCardData,
+                       cbOutCardCount, CardTypeResult);
+    for (BYTE t = CT_SINGLE; t < TYPE_ENTRY_COUNT; t++) {
+      if (CardTypeResult[t].cbCardTypeCount > 0) return false;
+    }
+  }
+  return true;
+}
+
+bool CGameLogicS::VerifyOutCard(WORD wTestUser, const BYTE cbOutCardData[], BYTE cbOutCardCount,
+                                const BYTE cbCurHandCardData[], BYTE cbCurHandCardCount,
+                                bool bFirstOutCard) {
+  if (cbCurHandCardCount > MAX_COUNT || cbOutCardCount > MAX_COUNT) return false;
+  // Step 1. Going out while leading is always sensible.
+  if (bFirstOutCard && cbOutCardCount == cbCurHandCardCount) return true;
+
+  // Step 2. It must be unbeatable.
+  if (!IsLargestCard(wTestUser, cbOutCardData, cbOutCardCount)) return false;
+
+  const BYTE cbOutType = GetCardType(cbOutCardData, cbOutCardCount);
+  BYTE cbRest[MAX_COUNT];
+  BYTE cbRestCount = cbCurHandCardCount;
+  CopyCards(cbRest, cbCurHandCardData, cbRestCount);
+  TakeOut(cbOutCardData, cbOutCardCount, cbRest, cbRestCount);
+
+  // Step 3. Bombs of the hand are not broken up, nor spent without need.
+  BYTE cbBombs[MAX_COUNT];
+  BYTE cbBombCount = 0;
+  GetAllBomCard(cbCurHandCardData, cbCurHandCardCount, cbBombs, cbBombCount);
+  if (cbBombCount > 0) {
+    if (cbOutType == CT_FOUR_WITH_TWO || cbOutType == CT_FOUR_WITH_TWO_PAIRS) return false;
+    if (cbOutType == CT_BOMB || cbOutType == CT_ROCKET) {
+      if (cbOutCardCount == cbCurHandCardCount) return true;
+      const BYTE cbRestType = GetCardType(cbRest, cbRestCount);
+      if (wTestUser < GAME_PLAYER && cbBombCount == m_cbUserCardCount[wTestUser]) return true;
+      if (cbRestType != CT_INVALID && cbRestType != CT_FOUR_WITH_TWO &&
+          cbRestType != CT_FOUR_WITH_TWO_PAIRS)
+        return true;
+      if (bFirstOutCard) {
+        bool bEnemyOut = false;
+        for (WORD wChair = 0; wChair < GAME_PLAYER; wChair++) {
+          bool bEnemy = wTestUser == m_wBankerChair ? wChair != m_wBankerChair
+                                                    : wChair == m_wBankerChair;
+          if (bEnemy && GetCardType(m_cbUserCardData[wChair], m_cbUserCardCount[wChair]) != CT_INVALID)
+            bEnemyOut = true;
+        }
+        if (!bEnemyOut) return false;
+      }
+    } else if (cbOutType != CT_SINGLE_RUN && cbOutType != CT_INVALID) {
+      for (BYTE i = 0; i < cbOutCardCount; i++) {
+        if (HasFace(cbBombs, cbBombCount, Face(cbOutCardData[i]))) return false;
+      }
+    }
+  }
+
+  // Step 4. Whole hand, empty hand, or too few cards.
+  if (cbOutCardCount == cbCurHandCardCount || cbCurHandCardCount == 0) return true;
+  if (cbCurHandCardCount < cbOutCardCount) return false;
+
+  // Step 5. High attachments only when nothing lower is left to attach.
+  if (!bFirstOutCard && (cbOutType == CT_TRIPLE_WITH_SINGLE || cbOutType == CT_TRIPLE_WITH_PAIR ||
+                         cbOutType == CT_FOUR_WITH_TWO || cbOutType == CT_FOUR_WITH_TWO_PAIRS)) {
+    bool bHighAttached = false;
+    for (BYTE i = 3; i < cbOutCardCount; i++) bHighAttached |= LV(cbOutCardData[i]) > LOGIC_ACE;
+    bool bLowLeft = false;
+    for (BYTE i = 0; i < cbRestCount; i++) bLowLeft |= LV(cbRest[i]) < LOGIC_TWO;
+    if (bHighAttached && bLowLeft) return false;
+  }
+
+  // Step 6.
+  return true;
+}
+
+bool CGameLogicS::TestOutAllCard(WORD wTestUser, const BYTE cbWantOutCard[],
+                                 BYTE cbWantOutCardCount, bool bFirstOutCard) {
+  if (wTestUser >= GAME_PLAYER) return false;
+  const BYTE* pHand = m_cbUserCardData[wTestUser];
+  const BYTE cbHandCount = m_cbUserCardCount[wTestUser];
+
+  // Step 1. The play itself must be sensible; going out ends the search.
+  if (!VerifyOutCard(wTestUser, cbWantOutCard, cbWantOutCardCount, pHand, cbHandCount,
+                     bFirstOutCard))
+    return false;
+  if (cbWantOutCardCount == cbHandCount) return true;
+
+  // Step 2. The root: the hand without the play, with its lead candidates.
+  m_StackHandCardInfo.InitStack();
+  tagHandCardInfo* pRoot = m_StackHandCardInfo.PushNode();
+  if (pRoot == nullptr) return false;
+  pRoot->cbHandCardCount = cbHandCount;
+  CopyCards(pRoot->cbHandCardData, pHand, cbHandCount);
+  TakeOut(cbWantOutCard, cbWantOutCardCount, pRoot->cbHandCardData, pRoot->cbHandCardCount);
+  AnalyseOutCardType(pRoot->cbHandCardData, pRoot->cbHandCardCount, pRoot->CardTypeResult);
+
+  // Step 3. Depth first through unbeatable candidates, marking each one tried.
+  constexpr int kStepLimit = 500;
+  int nStep = 0;
+  while (!m_StackHandCardInfo.IsEmpty()) {
+    if (++nStep >= kStepLimit) return false;
+    tagHandCardInfo* pTop = m_StackHandCardInfo.Top();
+    pTop->CardTypeResult[CT_FOUR_WITH_TWO].cbCardTypeCount = 0;
+    pTop->CardTypeResult[CT_FOUR_WITH_TWO_PAIRS].cbCardTypeCount = 0;
+    bool bChild = false;
+    for (BYTE t = CT_SINGLE; t < TYPE_ENTRY_COUNT && !bChild; t++) {
+      tagOutCardTypeResult& Entry = pTop->CardTypeResult[t];
+      for (BYTE i = 0; i < Entry.cbCardTypeCount; i++) {
+        BYTE& cbCount = Entry.cbEachHandCardCount[i];
+        if (cbCount == 0) continue;
+        const BYTE* pCard = Entry.cbCardData[i];
+        if (cbCount == pTop->cbHandCardCount) return true;
+        if (!IsLargestCard(wTestUser, pCard, cbCount)) continue;
+        if (!VerifyOutCard(wTestUser, pCard, cbCount, pTop->cbHandCardData, pTop->cbHandCardCount,
+                           bFirstOutCard)) {
+          cbCount = 0;
+          continue;
+        }
+        const BYTE cbPlayCount = cbCount;
+        cbCount = 0;
+        tagHandCardInfo* pChild = m_StackHandCardInfo.PushNode();
+        if (pChild == nullptr) return false;
+        pChild->cbHandCardCount = pTop->cbHandCardCount;
+        CopyCards(pChild->cbHandCardData, pTop->cbHandCardData, pTop->cbHandCardCount);
+        TakeOut(pCard, cbPlayCount, pChild->cbHandCardData, pChild->cbHandCardCount);
+        AnalyseOutCardType(pChild->cbHandCardData, pChild->cbHandCardCount,
+                           pChild->CardTypeResult);
+        bChild = true;
+        break;
+      }
+    }
+    if (!bChild) m_StackHandCardInfo.Pop();
+  }
+
+  // Step 4.
+  return false;
+}

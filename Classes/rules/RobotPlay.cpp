@@ -1,0 +1,677 @@
+// CGameLogicS: the robot's choice of play. SearchOutCard hands the decision to the role's
+// strategy; the machinery shared by all strategies; the landlord's strategy.
+#include "RobotUtil.h"
+
+using namespace robot;
+
+namespace {
+
+// Play-out search: the best adjusted score starts here; bombs and high cards pay extra.
+constexpr BYTE kPlayOutStart = 32;
+constexpr BYTE kBombExtra = 4;
+constexpr BYTE kRocketExtra = 5;
+constexpr BYTE kTwoExtra = 2;
+constexpr BYTE kJokerExtra = 3;
+// Above every logic value: the start of a lowest-value search.
+constexpr BYTE kAboveAll = LOGIC_BIG_JOKER + 1;
+
+const BYTE kRocket[2] = {CARD_BIG_JOKER, CARD_SMALL_JOKER};
+
+}  // namespace
+
+// ---- Top-four list ---------------------------------------------------------------------
+
+void CGameLogicS::tagTopFour::Add(BYTE cbScoreOf, BYTE cbTypeOf, BYTE cbIndexOf) {
+  for (BYTE s = 0; s < 4; s++) {
+    if (cbScore[s] >= cbScoreOf) {
+      cbScore[s] = cbScoreOf;
+      cbType[s] = cbTypeOf;
+      cbIndex[s] = cbIndexOf;
+      bFilled[s] = true;
+      break;
+    }
+  }
+  if (cbScoreOf <= cbBestScore) {
+    cbBestScore = cbScoreOf;
+    cbBestType = cbTypeOf;
+    cbBestIndex = cbIndexOf;
+    bFound = true;
+  }
+}
+
+BYTE CGameLogicS::tagTopFour::MinScore() const {
+  BYTE cbMin = SCORE_HOPELESS;
+  for (BYTE s = 0; s < 4; s++) cbMin = cbScore[s] < cbMin ? cbScore[s] : cbMin;
+  return cbMin;
+}
+
+bool CGameLogicS::tagTopFour::Pick(const tagOutCardTypeResult CardTypeResult[TYPE_ENTRY_COUNT],
+                                   BYTE& cbTypeOut, BYTE& cbIndexOut) const {
+  if (!bFound) return false;
+  cbTypeOut = cbBestType;
+  cbIndexOut = cbBestIndex;
+  BYTE cbValue = LV(CardTypeResult[cbBestType].cbCardData[cbBestIndex][0]);
+  for (BYTE s = 0; s < 4; s++) {
+    if (!bFilled[s] || cbType[s] != cbBestType || cbScore[s] > cbBestScore) continue;
+    BYTE cbSlotValue = LV(CardTypeResult[cbType[s]].cbCardData[cbIndex[s]][0]);
+    if (cbSlotValue < cbValue) {
+      cbValue = cbSlotValue;
+      cbIndexOut = cbIndex[s];
+    }
+  }
+  return true;
+}
+
+BYTE CGameLogicS::SinglesOf(const BYTE cbHandCardData[], BYTE cbHandCardCount,
+                            BYTE cbSingles[MAX_COUNT]) {
+  if (cbHandCardCount == 0) return 0;
+  return AnalyseSinleCardCount(cbHandCardData, cbHandCardCount, nullptr, 0, cbSingles);
+}
+
+// ---- The decision ----------------------------------------------------------------------
+
+bool CGameLogicS::SearchOutCard(const BYTE cbHandCardData[], BYTE cbHandCardCount,
+                                const BYTE cbTurnCardData[], BYTE cbTurnCardCount,
+                                WORD wOutCardUser, WORD wMeChairID,
+                                tagOutCardResult& OutCardResult) {
+  // Step 1. Nothing chosen yet.
+  SetPass(OutCardResult);
+  if (cbHandCardCount == 0 || cbHandCardCount > MAX_COUNT || cbTurnCardCount > MAX_COUNT ||
+      wMeChairID >= GAME_PLAYER || m_wBankerChair >= GAME_PLAYER)
+    return true;
+  BYTE cbHand[MAX_COUNT];
+  CopyCards(cbHand, cbHandCardData, cbHandCardCount);
+  SortCardList(cbHand, cbHandCardCount, SORT_BY_VALUE);
+  const BYTE n = cbHandCardCount;
+  const WORD wUnderside = static_cast<WORD>((m_wBankerChair + 1) % GAME_PLAYER);
+
+  if (cbTurnCardCount == 0) {
+    // Step 2. Leading: the role's lead form; a bare triple takes the lowest cards along.
+    if (wMeChairID == m_wBankerChair)
+      BankerOutCard(cbHand, n, OutCardResult);
+    else if (wMeChairID == wUnderside)
+      UndersideOfBankerOutCard(cbHand, n, wMeChairID, OutCardResult);
+    else
+      UpsideOfBankerOutCard(cbHand, n, wMeChairID, OutCardResult);
+
+    if (TypeOf(OutCardResult.cbResultCard, OutCardResult.cbCardCount) == CT_TRIPLE) {
+      BYTE cbRest[MAX_COUNT];
+      BYTE cbRestCount = Without(cbHand, n, OutCardResult.cbResultCard, 3, cbRest);
+      if (cbRestCount >= 1) {
+        BYTE& cbCount = OutCardResult.cbCardCount;
+        OutCardResult.cbResultCard[cbCount++] = cbRest[cbRestCount - 1];
+        if (cbRestCount >= 2 && LV(cbRest[cbRestCount - 2]) == LV(cbRest[cbRestCount - 1]))
+          OutCardResult.cbResultCard[cbCount++] = cbRest[cbRestCount - 2];
+      }
+    }
+  } else {
+    // Step 3. Following: the role's follow form, then the two emergency rules.
+    BYTE cbTurn[MAX_COUNT];
+    CopyCards(cbTurn, cbTurnCardData, cbTurnCardCount);
+    SortCardList(cbTurn, cbTurnCardCount, SORT_BY_VALUE);
+    const BYTE tc = cbTurnCardCount;
+    if (wMeChairID == m_wBankerChair)
+      BankerOutCard(cbHand, n, wOutCardUser, cbTurn, tc, OutCardResult);
+    else if (wMeChairID == wUnderside)
+      UndersideOfBankerOutCard(cbHand, n, wOutCardUser, cbTurn, tc, OutCardResult);
+    else
+      UpsideOfBankerOutCard(cbHand, n, wOutCardUser, cbTurn, tc, OutCardResult);
+
+    auto NotBeating = [&]() {
+      return OutCardResult.cbCardCount == 0 ||
+             !CompareCard(cbTurn, OutCardResult.cbResultCard, tc, OutCardResult.cbCardCount);
+    };
+    // The answer of last resort: the last bomb, or the last answer of the turn's type.
+    auto LastResort = [&]() {
+      tagOutCardTypeResult Answers[TYPE_ENTRY_COUNT];
+      AnalyseOutCardType(cbHand, n, cbTurn, tc, Answers);
+      const BYTE tt = TypeOf(cbTurn, tc);
+      if (tt == CT_TRIPLE || !HasCandidates(Answers[tt])) {
+        if (HasCandidates(Answers[CT_BOMB]))
+          SetCandidate(OutCardResult, Answers[CT_BOMB], LastIndex(Answers[CT_BOMB]));
+      } else {
+        SetCandidate(OutCardResult, Answers[tt], LastIndex(Answers[tt]));
+      }
+    };
+    // Rule a: the turn's player can go out next, right after the landlord's first play.
+    if (NotBeating() && wOutCardUser < GAME_PLAYER &&
+        TypeOf(m_cbUserCardData[wOutCardUser], m_cbUserCardCount[wOutCardUser]) != CT_INVALID &&
+        m_nBankerPlayCount == 1)
+      LastResort();
+    // Rule b: the landlord can go out at once while both farmers hold all their cards.
+    const WORD wUpside = static_cast<WORD>((m_wBankerChair + 2) % GAME_PLAYER);
+    if (NotBeating() &&
+        TypeOf(m_cbUserCardData[m_wBankerChair], m_cbUserCardCount[m_wBankerChair]) != CT_INVALID &&
+        m_cbUserCardCount[wUnderside] == NORMAL_COUNT && m_cbUserCardCount[wUpside] == NORMAL_COUNT)
+      LastResort();
+  }
+
+  // Step 4. The landlord's robot counts its plays.
+  if (wMeChairID == m_wBankerChair && OutCardResult.cbCardCount > 0) m_nBankerPlayCount++;
+  return true;
+}
+
+// ---- Shared machinery ------------------------------------------------------------------
+
+bool CGameLogicS::PlayOutSearch(WORD wMeChairID, const BYTE cbHandCardData[],
+                                BYTE cbHandCardCount,
+                                const tagOutCardTypeResult CardTypeResult[TYPE_ENTRY_COUNT],
+                                bool bLeading, tagOutCardResult& OutCardResult) {
+  BYTE cbBestScore = kPlayOutStart;
+  BYTE cbBestType = CT_INVALID, cbBestIndex = 0;
+  for (BYTE t = CT_SINGLE; t < TYPE_ENTRY_COUNT; t++) {
+    const tagOutCardTypeResult& Entry = CardTypeResult[t];
+    for (BYTE i = 0; i < Entry.cbCardTypeCount; i++) {
+      const BYTE* pCard = Entry.cbCardData[i];
+      const BYTE cbCount = Entry.cbEachHandCardCount[i];
+      if (!TestOutAllCard(wMeChairID, pCard, cbCount, bLeading)) continue;
+      BYTE cbScore = Score(cbHandCardData, cbHandCardCount, pCard, cbCount);
+      if (cbScore < SCORE_HOPELESS) {
+        if (TypeOf(pCard, cbCount) == CT_ROCKET)
+          cbScore += kRocketExtra;
+        else if (TypeOf(pCard, cbCount) == CT_BOMB)
+          cbScore += kBombExtra;
+        else if (bLeading && LV(pCard[0]) == LOGIC_TWO)
+          cbScore += kTwoExtra;
+        else if (bLeading && IsJoker(pCard[0]))
+          cbScore += kJokerExtra;
+      }
+      if (cbScore <= cbBestScore) {
+        cbBestScore = cbScore;
+        cbBestType = t;
+        cbBestIndex = i;
+      }
+    }
+  }
+  if (cbBestType == CT_INVALID) return false;
+  SetCandidate(OutCardResult, CardTypeResult[cbBestType], cbBestIndex);
+  return true;
+}
+
+bool CGameLogicS::LeadShortcutsAgainst(const BYTE cbHandCardData[], BYTE cbHandCardCount,
+                                       WORD wEnemy, tagOutCardResult& OutCardResult) {
+  const BYTE* H = cbHandCardData;
+  const BYTE n = cbHandCardCount;
+  const BYTE* pEnemy = m_cbUserCardData[wEnemy];
+  const BYTE cbEnemy = m_cbUserCardCount[wEnemy];
+
+  // The two-card trick: the rocket and two more cards against an opponent's last card.
+  if (n == 4 && H[1] == CARD_SMALL_JOKER && cbEnemy == 1 && LV(pEnemy[0]) > LV(H[2])) {
+    SetResult(OutCardResult, H + 2, 1);
+    return true;
+  }
+  // Four with two against an opponent's last card.
+  tagOutCardResult Four;
+  if (AnalyseFourCardType(H, n, pEnemy, cbEnemy, Four)) {
+    OutCardResult = Four;
+    return true;
+  }
+  return false;
+}
+
+bool CGameLogicS::LeadShortcutsRest(const BYTE cbHandCardData[], BYTE cbHandCardCount,
+                                    const WORD wEnemy[], BYTE cbEnemyCount, bool bBanker,
+                                    const tagOutCardTypeResult CardTypeResult[TYPE_ENTRY_COUNT],
+                                    tagOutCardResult& OutCardResult) {
+  const BYTE* H = cbHandCardData;
+  const BYTE n = cbHandCardCount;
+  BYTE cbList[MAX_COUNT];
+  BYTE cbListCount = 0;
+
+  // Whole run plus one card: a single run, else a triple run, else a pair run.
+  GetAllLineCard(H, n, cbList, cbListCount);
+  if (cbListCount + 1 == n && TypeOf(cbList, cbListCount) == CT_SINGLE_RUN) {
+    SetResult(OutCardResult, cbList, cbListCount);
+    return true;
+  }
+  GetAllThreeCard(H, n, cbList, cbListCount);
+  if (cbListCount + 1 == n && TypeOf(cbList, cbListCount) == CT_TRIPLE_RUN) {
+    SetResult(OutCardResult, cbList, cbListCount);
+    return true;
+  }
+  GetAllDoubleCard(H, n, cbList, cbListCount);
+  if (cbListCount + 1 == n && TypeOf(cbList, cbListCount) == CT_PAIR_RUN) {
+    SetResult(OutCardResult, cbList, cbListCount);
+    return true;
+  }
+
+  // Rocket first when the rest goes out in one play; the rocket of a 2- or 3-card hand.
+  if (n > 2 && HoldsRocket(H, n) && IsPlainPlay(TypeOf(H + 2, n - 2))) {
+    SetResult(OutCardResult, kRocket, 2);
+    return true;
+  }
+  if ((n == 3 || n == 2) && HoldsRocket(H, n)) {
+    SetResult(OutCardResult, kRocket, 2);
+    return true;
+  }
+
+  // The whole hand in one play (the landlord keeps at most one bomb for it).
+  if (IsPlainPlay(TypeOf(H, n)) && (!bBanker || CardTypeResult[CT_BOMB].cbCardTypeCount <= 1)) {
+    SetResult(OutCardResult, H, n);
+    return true;
+  }
+
+  // Split one card off either end.
+  if (n < 2) return false;
+  const BYTE* A = H;
+  const BYTE* B = H + 1;
+  const BYTE cbPart = static_cast<BYTE>(n - 1);
+  const BYTE tA = TypeOf(A, cbPart), tB = TypeOf(B, cbPart);
+  BYTE cbBombs[MAX_COUNT];
+  BYTE cbBombCount = 0;
+  GetAllBomCard(H, n, cbBombs, cbBombCount);
+  if (IsTripleWith(tA) || cbBombCount > 0) {
+    BYTE cbRest[MAX_COUNT];
+    BYTE cbRestCount = Without(H, n, cbBombs, cbBombCount, cbRest);
+    if (TypeOf(cbRest, cbRestCount) != CT_INVALID) {
+      SetResult(OutCardResult, cbRest, cbRestCount);
+      return true;
+    }
+    return false;
+  }
+  // Which opponents answer a part with its own type, or with a bomb.
+  auto Answered = [&](const BYTE* pPart, BYTE cbType, bool& bByType, bool& bByBomb) {
+    bByType = bByBomb = false;
+    tagOutCardTypeResult Answers[TYPE_ENTRY_COUNT];
+    for (BYTE e = 0; e < cbEnemyCount; e++) {
+      AnalyseOutCardType(m_cbUserCardData[wEnemy[e]], m_cbUserCardCount[wEnemy[e]], pPart, cbPart,
+                         Answers);
+      bByType |= HasCandidates(Answers[cbType]);
+      bByBomb |= HasCandidates(Answers[CT_BOMB]);
+    }
+  };
+  bool bTypeA = false, bBombA = false, bTypeB = false, bBombB = false;
+  if (tA != CT_INVALID) Answered(A, tA, bTypeA, bBombA);
+  if (tB != CT_INVALID) Answered(B, tB, bTypeB, bBombB);
+  if (IsPlainPlay(tB) && !bTypeB && !bBombB) {
+    SetResult(OutCardResult, B, cbPart);
+    return true;
+  }
+  if (IsPlainPlay(tA) && !bTypeA && !bBombA) {
+    SetResult(OutCardResult, A, cbPart);
+    return true;
+  }
+  bool bTopHighest = true;
+  for (BYTE e = 0; e < cbEnemyCount; e++) {
+    WORD w = wEnemy[e];
+    if (LV(H[0]) < Highest(m_cbUserCardData[w], m_cbUserCardCount[w])) bTopHighest = false;
+  }
+  if (bTopHighest && IsPlainPlay(tB) && !bBombB) {
+    SetResult(OutCardResult, H, 1);
+    return true;
+  }
+  if (tB != CT_INVALID && !bBombB) {
+    SetResult(OutCardResult, B, cbPart);
+    return true;
+  }
+  return false;
+}
+
+bool CGameLogicS::SkipRiskyCandidate(const BYTE cbHandCardData[], BYTE cbHandCardCount,
+                                     const BYTE cbCardData[], BYTE cbCardCount, BYTE cbCardType,
+                                     bool bFirstPass) {
+  const BYTE* H = cbHandCardData;
+  const BYTE n = cbHandCardCount;
+  if (cbCardType < CT_SINGLE_RUN || cbCardType > CT_TRIPLE_WITH_PAIR || n < 3) return false;
+  BYTE cbRest[MAX_COUNT];
+  BYTE cbRestCount = Without(H, n, cbCardData, cbCardCount, cbRest);
+  if (TypeOf(cbRest, cbRestCount) != CT_INVALID) return false;
+
+  const BYTE v = LV(cbCardData[0]);
+  BYTE cbLowest = v;
+  for (BYTE i = 0; i < cbCardCount; i++) cbLowest = LV(cbCardData[i]) < cbLowest ? LV(cbCardData[i]) : cbLowest;
+  if (cbLowest <= LV(H[n - 2]) && v < 11) return false;
+
+  bool bRisky = false;
+  if (IsTripleWith(cbCardType)) bRisky = v >= 11 && cbCardCount <= 5;
+  if (cbCardType == CT_SINGLE_RUN) bRisky = v >= 12 && cbCardCount <= 6;
+  if (cbCardType == CT_PAIR_RUN || cbCardType == CT_TRIPLE_RUN) bRisky = v >= 12 && cbCardCount <= 8;
+  if (!bRisky) return false;
+
+  if (cbCardType <= CT_TRIPLE_RUN) return cbLowest > LV(H[n - 3]);
+  return bFirstPass && v > LV(H[n - 3]);
+}
+
+void CGameLogicS::ChooseFollowAnswer(const BYTE cbHandCardData[], BYTE cbHandCardCount,
+                                     WORD wOutCardUser, const BYTE cbTurnCardData[],
+                                     BYTE cbTurnCardCount,
+                                     const tagOutCardTypeResult CardTypeResult[TYPE_ENTRY_COUNT],
+                                     const tagTopFour& TopFour, BYTE cbScoreLimit,
+                                     const WORD wEnemy[], BYTE cbEnemyCount,
+                                     tagOutCardResult& OutCardResult) {
+  const BYTE* H = cbHandCardData;
+  const BYTE n = cbHandCardCount;
+  const BYTE* T = cbTurnCardData;
+  const BYTE tt = TypeOf(T, cbTurnCardCount);
+  const BYTE cbTurnValue = LV(T[0]);
+  const BYTE* pOut = m_cbUserCardData[wOutCardUser];
+  const BYTE cbOut = m_cbUserCardCount[wOutCardUser];
+  const BYTE cbOutHighest = Highest(pOut, cbOut);
+  const tagOutCardTypeResult& Answers = CardTypeResult[tt];
+  const BYTE cbMinScore = TopFour.MinScore();
+  const BYTE cbSlotLimit = static_cast<BYTE>(cbMinScore + (IsTripleWith(tt) ? 1 : 0));
+
+  // The lowest-valued slot answer within the limits that is safe to spend.
+  BYTE cbPickValue = kAboveAll;
+  int nPick = -1;
+  for (BYTE s = 0; s < 4; s++) {
+    if (!TopFour.bFilled[s]) continue;
+    const BYTE* c = Answers.cbCardData[TopFour.cbIndex[s]];
+    const BYTE cnt = Answers.cbEachHandCardCount[TopFour.cbIndex[s]];
+    const BYTE v = LV(c[0]);
+    if (TopFour.cbScore[s] > cbScoreLimit || TopFour.cbScore[s] > cbSlotLimit || v >= cbPickValue)
+      continue;
+    bool bSafe = cbOut < 4 || n <= 4 || cnt < 2 || v < LOGIC_TWO || cbTurnValue > 12;
+    if (!bSafe) bSafe = cbOutHighest > cbTurnValue ? cnt == n : true;
+    if (cnt < n) {
+      for (BYTE i = 3; i < cnt; i++) bSafe &= LV(c[i]) <= LOGIC_ACE;
+    }
+    if (!bSafe) continue;
+    cbPickValue = v;
+    nPick = s;
+  }
+
+  if (nPick >= 0) {
+    const BYTE cbIndex = TopFour.cbIndex[nPick];
+    const BYTE* c = Answers.cbCardData[cbIndex];
+    const bool bWithheld = cbTurnValue < cbOutHighest && IsJoker(c[0]) &&
+                           cbTurnValue < LOGIC_TWO && n > 5;
+    // A joker answer while holding the rocket: perhaps the rocket itself.
+    if (IsJoker(c[0]) && HoldsRocket(H, n) && n > 2) {
+      const BYTE* R2 = H + 2;
+      const BYTE cbR2 = static_cast<BYTE>(n - 2);
+      const bool bR2Play = TypeOf(R2, cbR2) != CT_INVALID;
+      const bool bFlag = (n <= 6 && LV(R2[0]) > 13) || bR2Play ||
+                         (TopFour.cbScore[nPick] < 2 && LV(R2[0]) > 10);
+      bool bEnemyHigh = false;
+      for (BYTE e = 0; e < cbEnemyCount; e++)
+        bEnemyHigh |= Highest(m_cbUserCardData[wEnemy[e]], m_cbUserCardCount[wEnemy[e]]) >= 11;
+      const bool bKeep = LV(R2[0]) < 11 && !bR2Play && bEnemyHigh;
+      if (!bKeep && bFlag && HasCandidates(CardTypeResult[CT_BOMB])) {
+        SetCandidate(OutCardResult, CardTypeResult[CT_BOMB], LastIndex(CardTypeResult[CT_BOMB]));
+        return;
+      }
+    }
+    if (!bWithheld) {
+      SetCandidate(OutCardResult, Answers, cbIndex);
+      return;
+    }
+  }
+
+  // Fallback: a 2 or a joker on a single worth taking, else the lowest-scoring answer.
+  if (tt == CT_SINGLE && (cbTurnValue == LOGIC_ACE || cbTurnValue >= cbOutHighest ||
+                          cbTurnValue + 1 < cbOutHighest || cbOut < 6)) {
+    for (int i = n - 1; i >= 0; i--) {
+      if (LV(H[i]) > cbTurnValue && LV(H[i]) >= LOGIC_TWO) {
+        SetResult(OutCardResult, H + i, 1);
+        return;
+      }
+    }
+  }
+  BYTE cbBest = 0xFF;
+  int nBest = -1;
+  for (BYTE i = 0; i < Answers.cbCardTypeCount; i++) {
+    BYTE cbScore = Score(H, n, Answers.cbCardData[i], Answers.cbEachHandCardCount[i]);
+    if (cbScore <= cbBest) {
+      cbBest = cbScore;
+      nBest = i;
+    }
+  }
+  if (nBest >= 0)
+    SetCandidate(OutCardResult, Answers, static_cast<BYTE>(nBest));
+  else
+    SetPass(OutCardResult);
+}
+
+// ---- The landlord ----------------------------------------------------------------------
+
+void CGameLogicS::BankerOutCard(const BYTE cbHandCardData[], BYTE cbHandCardCount,
+                                tagOutCardResult& OutCardResult) {
+  SetPass(OutCardResult);
+  const BYTE* H = cbHandCardData;
+  const BYTE n = cbHandCardCount;
+  if (n == 0) return;
+  const WORD wU = static_cast<WORD>((m_wBankerChair + 1) % GAME_PLAYER);
+  const WORD wV = static_cast<WORD>((m_wBankerChair + 2) % GAME_PLAYER);
+  const BYTE cU = m_cbUserCardCount[wU], cV = m_cbUserCardCount[wV];
+  const WORD wFarmers[2] = {wU, wV};
+  tagOutCardTypeResult CT[TYPE_ENTRY_COUNT];
+  AnalyseOutCardType(H, n, CT);
+
+  // Step 1. Five cards with the rocket and a triple: the rocket first.
+  if (n == 5 && HoldsRocket(H, n) && HasCandidates(CT[CT_TRIPLE])) {
+    SetResult(OutCardResult, kRocket, 2);
+    return;
+  }
+  // Step 2. Seven cards with a bomb and two triples: the first triple.
+  if (n == 7 && HasCandidates(CT[CT_BOMB]) && CT[CT_TRIPLE].cbCardTypeCount > 1) {
+    SetCandidate(OutCardResult, CT[CT_TRIPLE], 0);
+    return;
+  }
+  // Step 3. Play-out search.
+  if (PlayOutSearch(m_wBankerChair, H, n, CT, true, OutCardResult)) return;
+  // Step 4. The two-card trick and four with two, against U and then V.
+  if (LeadShortcutsAgainst(H, n, wU, OutCardResult)) return;
+  if (LeadShortcutsAgainst(H, n, wV, OutCardResult)) return;
+  // Step 5. The other shortcuts against both farmers.
+  if (LeadShortcutsRest(H, n, wFarmers, 2, true, CT, OutCardResult)) return;
+
+  // Step 6. General pass 1: types 2 to 10, answers of both farmers weighed.
+  tagAnalyseResult HandResult;
+  AnalysebCardData(H, n, HandResult);
+  const bool bTriplesAndSingles =
+      HandResult.cbThreeCount * 3 + HandResult.cbSingleCount == n;
+  BYTE cbSingles[MAX_COUNT];
+  const BYTE cbSingleCount = SinglesOf(H, n, cbSingles);
+  tagTopFour Pass1;
+  tagOutCardTypeResult Answers[TYPE_ENTRY_COUNT];
+  for (BYTE k = CT_PAIR; k <= CT_FOUR_WITH_TWO_PAIRS; k++) {
+    for (BYTE i = 0; i < CT[k].cbCardTypeCount; i++) {
+      const BYTE* c = CT[k].cbCardData[i];
+      const BYTE cnt = CT[k].cbEachHandCardCount[i];
+      const BYTE v = LV(c[0]);
+      if (k == CT_PAIR && bTriplesAndSingles) {
+        bool bFromTriple = false;
+        for (BYTE t = 0; t < HandResult.cbThreeCount; t++)
+          bFromTriple |= LV(HandResult.cbThreeCardData[t * 3]) == v;
+        if (bFromTriple) continue;
+      }
+      const BYTE cbScore = Score(H, n, c, cnt);
+      if (k >= CT_SINGLE_RUN && k <= CT_TRIPLE_WITH_PAIR && cnt < n &&
+          SkipRiskyCandidate(H, n, c, cnt, k, true))
+        continue;
+      if (k == CT_PAIR && v > 10 && cbSingleCount >= 2 && LV(cbSingles[cbSingleCount - 2]) < 10)
+        continue;
+      bool bAccept = true;
+      for (WORD w : wFarmers) {
+        AnalyseOutCardType(m_cbUserCardData[w], m_cbUserCardCount[w], c, cnt, Answers);
+        if (HasCandidates(Answers[k]) && m_cbUserCardCount[w] <= cnt + 1) bAccept = false;
+      }
+      if (!bAccept) continue;
+      if (cnt < n) {
+        bool bHigh = false;
+        for (BYTE j = 0; j < cnt; j++) bHigh |= LV(c[j]) >= LOGIC_TWO;
+        if (bHigh) continue;
+        if (v == LOGIC_ACE && k != CT_SINGLE_RUN && k != CT_PAIR_RUN) continue;
+      }
+      Pass1.Add(cbScore, k, i);
+    }
+  }
+
+  // Step 7. Pass 1's pick unless the hand alone scores clearly better.
+  const BYTE s0 = Score(H, n, nullptr, 0);
+  if (Pass1.bFound && !(s0 + 2 < Pass1.cbBestScore && cU > 3 && cV > 3)) {
+    if ((n == 3 || n == 2) && HoldsRocket(H, n)) {
+      SetResult(OutCardResult, kRocket, 2);
+      return;
+    }
+    BYTE t = 0, i = 0;
+    Pass1.Pick(CT, t, i);
+    SetCandidate(OutCardResult, CT[t], i);
+    return;
+  }
+
+  // Step 8. General pass 2.
+  // A farmer with one card: the lowest single that still is not below its card.
+  if ((cU == 1 || cV == 1) && HasCandidates(CT[CT_SINGLE])) {
+    int nLast = -1;
+    for (BYTE i = 0; i < CT[CT_SINGLE].cbCardTypeCount; i++) {
+      BYTE v = LV(CT[CT_SINGLE].cbCardData[i][0]);
+      bool bNotBelow = (cU == 1 && v >= LV(m_cbUserCardData[wU][0])) ||
+                       (cV == 1 && v >= LV(m_cbUserCardData[wV][0]));
+      if (!bNotBelow) break;
+      nLast = i;
+    }
+    if (nLast >= 0) {
+      SetCandidate(OutCardResult, CT[CT_SINGLE], static_cast<BYTE>(nLast));
+      return;
+    }
+  }
+  // The candidates of the hand from its first card below a 2.
+  BYTE cbFrom = 0;
+  while (cbFrom < n && LV(H[cbFrom]) > LOGIC_ACE) cbFrom++;
+  if (n - cbFrom < 2) cbFrom = 0;
+  tagOutCardTypeResult CS[TYPE_ENTRY_COUNT];
+  AnalyseOutCardType(H + cbFrom, static_cast<BYTE>(n - cbFrom), CS);
+  tagTopFour Pass2;
+  for (BYTE k = CT_SINGLE; k <= CT_FOUR_WITH_TWO_PAIRS; k++) {
+    for (BYTE i = 0; i < CS[k].cbCardTypeCount; i++) {
+      const BYTE* c = CS[k].cbCardData[i];
+      const BYTE cnt = CS[k].cbEachHandCardCount[i];
+      bool bBeaten = false;
+      for (WORD w : wFarmers) {
+        if (m_cbUserCardCount[w] > 0 &&
+            CompareCard(c, m_cbUserCardData[w], cnt, m_cbUserCardCount[w]))
+          bBeaten = true;
+      }
+      if (bBeaten) continue;
+      if (k >= CT_SINGLE_RUN && k <= CT_TRIPLE_WITH_PAIR && cnt < n &&
+          SkipRiskyCandidate(H, n, c, cnt, k, false))
+        continue;
+      Pass2.Add(Score(H, n, c, cnt), k, i);
+    }
+  }
+  if (!Pass2.bFound) {
+    if (cbSingleCount == 0)
+      SetResult(OutCardResult, H + n - 1, 1);
+    else if ((cU == 1 || cV == 1) && cbSingleCount >= 2)
+      SetResult(OutCardResult, cbSingles + cbSingleCount - 2, 1);
+    else
+      SetResult(OutCardResult, cbSingles + cbSingleCount - 1, 1);
+    return;
+  }
+  if ((n == 3 || n == 2) && HoldsRocket(H, n)) {
+    SetResult(OutCardResult, kRocket, 2);
+    return;
+  }
+  BYTE t = 0, i = 0;
+  Pass2.Pick(CS, t, i);
+  SetCandidate(OutCardResult, CS[t], i);
+}
+
+void CGameLogicS::BankerOutCard(const BYTE cbHandCardData[], BYTE cbHandCardCount,
+                                WORD wOutCardUser, const BYTE cbTurnCardData[],
+                                BYTE cbTurnCardCount, tagOutCardResult& OutCardResult) {
+  SetPass(OutCardResult);
+  const BYTE* H = cbHandCardData;
+  const BYTE n = cbHandCardCount;
+  const BYTE* T = cbTurnCardData;
+  const BYTE tc = cbTurnCardCount;
+  if (n == 0 || tc == 0 || wOutCardUser >= GAME_PLAYER) return;
+  const BYTE tt = TypeOf(T, tc);
+  const WORD wU = static_cast<WORD>((m_wBankerChair + 1) % GAME_PLAYER);
+  const WORD wV = static_cast<WORD>((m_wBankerChair + 2) % GAME_PLAYER);
+  const WORD wFarmers[2] = {wU, wV};
+  const BYTE cbHighU = Highest(m_cbUserCardData[wU], m_cbUserCardCount[wU]);
+  const BYTE cbHighV = Highest(m_cbUserCardData[wV], m_cbUserCardCount[wV]);
+  const BYTE* pOut = m_cbUserCardData[wOutCardUser];
+  const BYTE cbOut = m_cbUserCardCount[wOutCardUser];
+  tagOutCardTypeResult FC[TYPE_ENTRY_COUNT];
+  AnalyseOutCardType(H, n, T, tc, FC);
+
+  // Step 1. The hand is one bomb or the rocket: play it if it beats the turn.
+  if (HasCandidates(FC[CT_BOMB]) && FC[CT_BOMB].cbEachHandCardCount[0] == n &&
+      !(IsBombType(tt) && FirstValue(FC[CT_BOMB]) <= LV(T[0]))) {
+    SetCandidate(OutCardResult, FC[CT_BOMB], 0);
+    return;
+  }
+  // Step 2. The rocket when the rest goes out in one play.
+  if (n > 2 && HoldsRocket(H, n) && IsPlainPlay(TypeOf(H + 2, n - 2))) {
+    SetResult(OutCardResult, kRocket, 2);
+    return;
+  }
+
+  // Step 3. Bomb decision.
+  BYTE cbBombs[MAX_COUNT];
+  BYTE cbBombCount = 0;
+  GetAllBomCard(H, n, cbBombs, cbBombCount);
+  if (cbBombCount > 0) {
+    BYTE R[MAX_COUNT];
+    const BYTE cbR = Without(H, n, cbBombs, cbBombCount, R);
+    const bool bRPlay = TypeOf(R, cbR) != CT_INVALID;
+    const bool bGoOn = bRPlay || (cbR == 2 && LV(R[0]) > cbHighU && LV(R[0]) > cbHighV);
+    const bool bRocket = HoldsRocket(cbBombs, cbBombCount);
+    const bool bBeatsTurn = CompareCard(T, cbBombs, tc, bRocket ? 2 : 4);
+    if (bGoOn && !(IsBombType(tt) && !bBeatsTurn) &&
+        (!HasCandidates(FC[tt]) || bRPlay)) {
+      if (bRocket) {
+        SetResult(OutCardResult, kRocket, 2);
+        return;
+      }
+      BYTE cbBombsU[MAX_COUNT], cbBombsV[MAX_COUNT];
+      BYTE cbCountU = 0, cbCountV = 0;
+      GetAllBomCard(m_cbUserCardData[wU], m_cbUserCardCount[wU], cbBombsU, cbCountU);
+      GetAllBomCard(m_cbUserCardData[wV], m_cbUserCardCount[wV], cbBombsV, cbCountV);
+      const BYTE cbFour = LV(cbBombs[0]);
+      const bool bAboveAll = (cbCountU == 0 || cbFour > LV(cbBombsU[0])) &&
+                             (cbCountV == 0 || cbFour > LV(cbBombsV[0]));
+      if (!CompareCard(T, R, tc, cbR) || (cbCountU == 0 && cbCountV > 0) || bAboveAll) {
+        SetResult(OutCardResult, cbBombs, 4);
+        return;
+      }
+    }
+  }
+
+  // Step 4. Play-out search over the answers.
+  if (PlayOutSearch(m_wBankerChair, H, n, FC, false, OutCardResult)) return;
+
+  // Step 5. Score the answers of the turn's type.
+  tagTopFour TopFour;
+  for (BYTE i = 0; i < FC[tt].cbCardTypeCount; i++)
+    TopFour.Add(Score(H, n, FC[tt].cbCardData[i], FC[tt].cbEachHandCardCount[i]), tt, i);
+  const BYTE cbMinScore = TopFour.MinScore();
+  const BYTE s0 = Score(H, n, nullptr, 0);
+
+  // Step 6. An answer of the turn's type.
+  if (cbMinScore < SCORE_HOPELESS && HasCandidates(FC[tt])) {
+    ChooseFollowAnswer(H, n, wOutCardUser, T, tc, FC, TopFour, static_cast<BYTE>(s0 + 2),
+                       wFarmers, 2, OutCardResult);
+    return;
+  }
+
+  // Step 7. Bomb phase: the lowest bomb, when it leads somewhere.
+  if (!HasCandidates(FC[CT_BOMB])) return;
+  BYTE cbLow = 0;
+  for (BYTE i = 1; i < FC[CT_BOMB].cbCardTypeCount; i++) {
+    if (LV(FC[CT_BOMB].cbCardData[i][0]) < LV(FC[CT_BOMB].cbCardData[cbLow][0])) cbLow = i;
+  }
+  const BYTE* b = FC[CT_BOMB].cbCardData[cbLow];
+  const BYTE cbB = FC[CT_BOMB].cbEachHandCardCount[cbLow];
+  BYTE R[MAX_COUNT];
+  const BYTE cbR = Without(H, n, b, cbB, R);
+  const BYTE s = Score(H, n, b, cbB);
+  const WORD wOther = wOutCardUser == wU ? wV : wU;
+  const BYTE cbOutType = TypeOf(pOut, cbOut);
+  const BYTE cbR0 = cbR > 0 ? LV(R[0]) : 0;
+  bool bPlay = cbOut == 1 && AtMostOneSingle(R, cbR);
+  bPlay = bPlay || (s == 0 && cbR > 0 &&
+                    cbR0 > Highest(m_cbUserCardData[wOther], m_cbUserCardCount[wOther]));
+  bPlay = bPlay || TypeOf(R, cbR) != CT_INVALID;
+  bPlay = bPlay || (cbOutType >= CT_SINGLE && cbOutType <= CT_TRIPLE_WITH_PAIR &&
+                    Highest(pOut, cbOut) < LOGIC_TWO && s < 2 && cbR > 0 && cbR0 >= cbHighU &&
+                    cbR0 >= cbHighV);
+  bPlay = bPlay || (cbOutType != CT_INVALID && m_nBankerPlayCount == 1);
+  bPlay = bPlay || (cbR >= 1 && cbR <= 4 && cbR0 != LV(b[0]) && cbR0 > Highest(pOut, cbOut) &&
+                    cbR0 >= LOGIC_TWO);
+  if (bPlay) SetResult(OutCardResult, b, cbB);
+}
