@@ -19,6 +19,26 @@ constexpr ButtonSpec kButtons[6] = {
     {0.61f, 0.545f, "BtN_OptionClose.png", "BtS_OptionClose.png"},
 };
 
+// A thin gold frame around a switch button: pressed-in alone does not tell a player
+// clearly which of the two states is the current one.
+constexpr engine::Color4B kMarkColour{224, 176, 64, 255};
+constexpr float kMarkWidth = 3, kMarkGap = 3;
+
+engine::RefPtr<engine::Node> MakeMark(engine::Size button) {
+  engine::RefPtr<engine::Node> mark = engine::Node::create();
+  float w = button.width + 2 * (kMarkGap + kMarkWidth), h = button.height + 2 * (kMarkGap + kMarkWidth);
+  mark->setContentSize({w, h});
+  mark->setAnchorPoint({0.5f, 0.5f});
+  const engine::Rect edges[4] = {{0, 0, w, kMarkWidth}, {0, h - kMarkWidth, w, kMarkWidth},
+                                 {0, 0, kMarkWidth, h}, {w - kMarkWidth, 0, kMarkWidth, h}};
+  for (const engine::Rect& e : edges) {
+    engine::RefPtr<engine::LayerColor> bar = engine::LayerColor::create(kMarkColour, e.size.width, e.size.height);
+    bar->setPosition(e.origin);
+    mark->addChild(bar);
+  }
+  return mark;
+}
+
 }  // namespace
 
 engine::RefPtr<COptionLayer> COptionLayer::create() { return new COptionLayer(); }
@@ -68,6 +88,12 @@ void COptionLayer::Build() {
     menu->addChild(item, 0, tag);
     m_pButtons[tag] = item;
   }
+  engine::RefPtr<engine::Node> musicMark = MakeMark(m_pButtons[kTagMusicOn]->getContentSize());
+  addChild(musicMark, 2);
+  m_pMusicMark = musicMark;
+  engine::RefPtr<engine::Node> effectMark = MakeMark(m_pButtons[kTagEffectOn]->getContentSize());
+  addChild(effectMark, 2);
+  m_pEffectMark = effectMark;
   UpdateButtons();
 
   // 3. The focus icon and the focus group: close, the enabled music and effects buttons.
@@ -94,6 +120,8 @@ void COptionLayer::UpdateButtons() {
   m_pButtons[kTagEffectOff]->setEnabled(m_bEffect);
   m_pButtons[kTagMusicOn]->setEnabled(!m_bMusic);
   m_pButtons[kTagMusicOff]->setEnabled(m_bMusic);
+  m_pMusicMark->setPosition(m_pButtons[m_bMusic ? kTagMusicOn : kTagMusicOff]->getPosition());
+  m_pEffectMark->setPosition(m_pButtons[m_bEffect ? kTagEffectOn : kTagEffectOff]->getPosition());
 }
 
 engine::MenuItem* COptionLayer::EnabledMusicButton() const {

@@ -40,6 +40,9 @@ class COptionLayer : public engine::Layer, public CFocusCallBack {
   bool IsEffectOn() const { return m_bEffect; }
   engine::MenuItem* GetButton(int tag) const;
   CFocusIcon* GetFocusIcon() const { return m_pFocusIcon; }
+  // The frame that marks the current state of the music / effects pair.
+  engine::Node* GetMusicMark() const { return m_pMusicMark; }
+  engine::Node* GetEffectMark() const { return m_pEffectMark; }
   engine::Sprite* GetBackground() const { return m_pBackground; }
 
  private:
@@ -61,5 +64,7 @@ class COptionLayer : public engine::Layer, public CFocusCallBack {
   bool m_bClosed = false;
   engine::Sprite* m_pBackground = nullptr;  // children (owned by the tree)
   engine::MenuItem* m_pButtons[6] = {};     // by tag 1..5
+  engine::Node* m_pMusicMark = nullptr;     // frames around the button of the current state
+  engine::Node* m_pEffectMark = nullptr;
   CFocusIcon* m_pFocusIcon = nullptr;
 };
