@@ -1,0 +1,124 @@
+// CAndroidUserItemSink: a robot seat of the in-process table.
+//
+// It follows the table's messages, keeps its own view of the game and its own rules object
+// (told every hand, so it plays with full knowledge), and answers after a random pause: a
+// bid 6..8 s after a deal that names it first bidder or 1..3 s after a bid that names it
+// next, a play 2..4 s and a pass 1..3 s after it decided. One timer runs at a time; each
+// timer callback first stops its own timer, so it fires once. Messages from the table are
+// queued and handled one per run of the robot's pump (every 0.1 s). A robot never starts a
+// game. The robot is an invisible engine layer.
+#pragma once
+
+#include <cstdint>
+
+#include "CMD_Game.h"
+#include "Node.h"
+#include "Rules.h"
+#include "TableSeat.h"
+
+class CTableFrameSink;
+
+// One decision of a robot, as reported to an observer (self-play statistics, signatures).
+struct tagRobotDecision {
+  enum Kind : BYTE { kBid = 1, kPlay = 2 };
+  WORD wChairID;
+  BYTE cbKind;
+  BYTE cbBid;                   // kBid: the bid byte (1..3 or BID_PASS)
+  BYTE cbCardCount;             // kPlay: 0 for a pass
+  BYTE cbCardData[MAX_COUNT];   // kPlay: the cards, sorted
+  std::uint64_t nNanoseconds;   // time spent deciding
+};
+
+class IRobotDecisionObserver {
+ public:
+  virtual void OnRobotDecision(const tagRobotDecision& Decision) = 0;
+
+ protected:
+  ~IRobotDecisionObserver() = default;
+};
+
+class CAndroidUserItemSink : public engine::Layer, public ITableSeat {
+ public:
+  static constexpr float kPumpSeconds = 0.1f;
+  static constexpr WORD IDI_BID = 2;   // timer: send the bid
+  static constexpr WORD IDI_ACT = 3;   // timer: send the pending play or pass
+  static constexpr WORD IDI_NONE = 0xFFFF;
+
+  // A new robot (no cards, chairs INVALID_CHAIR, top bid BID_PASS, empty queue) with its
+  // pump scheduled.
+  static engine::RefPtr<CAndroidUserItemSink> create();
+  CAndroidUserItemSink();
+  ~CAndroidUserItemSink() override;
+
+  // ---- Wiring --------------------------------------------------------------------------
+  void SetTableFrameSink(CTableFrameSink* pTableFrameSink);  // also clears the timer ID
+  void SetMeChairID(WORD wChairID) { m_wMeChairID = wChairID; }
+  WORD GetMeChairID() const { return m_wMeChairID; }
+  void SetDecisionObserver(IRobotDecisionObserver* pObserver) { m_pObserver = pObserver; }
+
+  // ---- Messages ------------------------------------------------------------------------
+  // Called by the table: copies the record into the queue and returns true.
+  bool OnReceiveMessage(WORD wSubCmdID, const void* pData, WORD wDataSize) override;
+  // The pump: handles the oldest queued message, if any, and frees its copy.
+  void ExecRev(float dt);
+  // Handling of one table message; false (nothing changes) for a record of the wrong size
+  // or with a chair or card out of range. Messages the robot does not read are ignored.
+  bool OnEventGameMessage(WORD wSubCmdID, const void* pData, WORD wDataSize);
+  // Requests to the table, from the robot's chair.
+  void SendData(WORD wSubCmdID, const void* pData, WORD wDataSize);
+  void SendData(WORD wSubCmdID);
+
+  // ---- Timers --------------------------------------------------------------------------
+  void SetGameTimer(WORD wTimerID, unsigned nSeconds);  // stops the running timer first
+  void KillGameTimer(WORD wTimerID);                    // only when it is the running one
+  WORD GetRunningTimer() const { return m_nTimerID; }
+  void OnT_Bid(float dt);
+  void OnT_Act(float dt);
+
+  // Decides a play or a pass for the current trick and starts the act timer.
+  void OperateCard();
+
+  // ---- State ---------------------------------------------------------------------------
+  BYTE GetHandCount() const { return m_cbHandCount; }
+  const BYTE* GetHandCards() const { return m_cbHandCards; }
+  WORD GetLandlord() const { return m_wLandlord; }
+  BYTE GetTopBid() const { return m_cbTopBid; }
+  WORD GetStandingUser() const { return m_wStandingUser; }
+  BYTE GetStandingCount() const { return m_cbStandingCount; }
+  std::int16_t GetPendingAction() const { return m_nPendingAction; }
+  const BYTE* GetPendingPlay() const { return m_cbPendingPlay; }
+  INT_PTR GetQueueCount() const { return m_ReceiveQueue.GetCount(); }
+  CGameLogicS& GetGameLogic() { return m_GameLogic; }
+  // Search results that could not be played (not held or not a card type) and were taken
+  // as empty.
+  unsigned GetDiscardedResults() const { return m_nDiscardedResults; }
+
+ private:
+  bool OnSubDeal(const void* pData, WORD wDataSize);
+  bool OnSubBid(const void* pData, WORD wDataSize);
+  bool OnSubBanker(const void* pData, WORD wDataSize);
+  bool OnSubPlay(const void* pData, WORD wDataSize);
+  bool OnSubPass(const void* pData, WORD wDataSize);
+  bool OnSubGameEnd(const void* pData, WORD wDataSize);
+  void ClearStandingPlay();
+  // The partner rule: true when the standing play of the other farmer is left standing.
+  bool LeavePartnerPlay() const;
+  void Report(BYTE cbKind, BYTE cbBid, BYTE cbCount, const BYTE cbCards[], std::uint64_t nNs);
+
+  WORD m_wMeChairID = INVALID_CHAIR;
+  CTableFrameSink* m_pTableFrameSink = nullptr;
+  BYTE m_cbHandCount = 0;
+  BYTE m_cbHandCards[MAX_COUNT] = {};
+  WORD m_wLandlord = INVALID_CHAIR;
+  BYTE m_cbTopBid = BID_PASS;
+  WORD m_wStandingUser = INVALID_CHAIR;
+  BYTE m_cbStandingCount = 0;
+  BYTE m_cbStandingCards[MAX_COUNT] = {};
+  BYTE m_cbPendingPlay[MAX_COUNT + 1] = {};  // count, then the cards
+  std::int16_t m_nPendingAction = -1;        // -1 none, 0 pass, n + 1 a play of n cards
+  WORD m_nTimerID = IDI_NONE;
+  CGameLogicS m_GameLogic;
+  CReceiveQueue m_ReceiveQueue;
+  IRobotDecisionObserver* m_pObserver = nullptr;
+  unsigned m_nDiscardedResults = 0;
+};
