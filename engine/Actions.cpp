@@ -33,7 +33,7 @@ void ActionInterval::startWithTarget(Node* target) {
 
 void ActionInterval::step(float dt) {
   elapsed_ += dt;
-  update(elapsed_ + kEpsilon >= duration_ ? 1.0f : elapsed_ / duration_);
+  update(elapsed_ + kEpsilon >= duration_ ? 1.0f : static_cast<float>(elapsed_ / duration_));
 }
 
 bool ActionInterval::isDone() const { return elapsed_ + kEpsilon >= duration_; }

@@ -67,11 +67,11 @@ class ActionInterval : public FiniteTimeAction {
   void startWithTarget(Node* target) override;
   void step(float dt) override;
   bool isDone() const override;
-  float getElapsed() const { return elapsed_; }
+  float getElapsed() const { return static_cast<float>(elapsed_); }
 
  protected:
   void setDuration(float d) { duration_ = d > 0 ? d : 0; }
-  float elapsed_ = 0;
+  double elapsed_ = 0;  // double: long repeats (hours) must not drift
 };
 
 // ---- Intervals ----------------------------------------------------------------------------

@@ -364,11 +364,10 @@ TEST_F(MessageBoxTest, LoadingAnimationEndsOnItsFirstPicture) {
   engine::RefPtr<CLayerLoading> loading = CLayerLoading::create();
   screen->addChild(loading, CLayerLoading::kZOrder, CLayerLoading::kTag);
   engine::Sprite* spinner = loading->GetSpinner();
-  // Ten thousand rounds of twelve tenths of a second (the engine's clock of an action
-  // runs in single precision, so over 12000 s it may end a little late).
-  director->advance(11990);
+  // Ten thousand rounds of twelve tenths of a second: 12000 s, without drifting.
+  director->advance(11999.5);
   EXPECT_EQ(spinner->numberOfRunningActions(), 1u);
-  for (int i = 0; i < 200 && spinner->numberOfRunningActions() > 0; ++i) director->advance(1);
+  director->advance(1);
   EXPECT_EQ(spinner->numberOfRunningActions(), 0u);
   EXPECT_EQ(spinner->pictureName(), "Loading/Loading_Background.png");
 }
