@@ -694,7 +694,8 @@ BYTE CGameLogicS::AnalyseSinleCardCount(const BYTE cbHandCardData[], BYTE cbHand
 
   const BYTE* pPlay = cbWantOutCardData;
   const BYTE cbPlayCount = cbWantOutCardCount;
-  const BYTE cbPlayType = GetCardType(pPlay, cbPlayCount);
+  BYTE cbSortedPlay[MAX_COUNT];
+  const BYTE cbPlayType = GetCardType(cbSortedPlay, SortedCopy(pPlay, cbPlayCount, cbSortedPlay));
   tagAnalyseResult HandResult;
   AnalysebCardData(cbHand, n, HandResult);
   auto IsTripleFace = [&HandResult](BYTE cbFace) {
