@@ -1,0 +1,89 @@
+#include "AnimationGather.h"
+
+#include <cstdio>
+
+#include "WinSize.h"
+
+namespace {
+
+using Spec = AnimationGather::tagAnimationSpec;
+
+constexpr Spec kSpecs[] = {
+    {AnimationGather::kRocket, "gamescene/animation/KingBom_%d.png", 3, 0.08f, true, 0.5f, 0.01f, 0.5f, 2.0f},
+    {AnimationGather::kPlane, "gamescene/animation/Plane_%d.png", 3, 0.08f, true, 1.0f, 0.5f, -0.3f, 0.5f},
+    {AnimationGather::kSingleLine, "gamescene/animation/OneObey_%d.png", 17, 0.08f, false, 0.5f, 0.6f, 0.5f, 0.6f},
+    {AnimationGather::kDoubleLine, "gamescene/animation/TwoObey_%d.png", 18, 0.08f, false, 0.5f, 0.6f, 0.5f, 0.6f},
+    {AnimationGather::kBomb, "gamescene/animation/bomb_%d.png", 13, 0.1f, false, 0.5f, 0.6f, 0.5f, 0.6f},
+    {AnimationGather::kDealing, "gamescene/animation/Licensing_%d.png", 47, 0.06f, false, 0.5f, 0.5f, 0.5f, 0.5f},
+};
+
+}  // namespace
+
+const AnimationGather::tagAnimationSpec* AnimationGather::GetSpec(int id) {
+  if (id < kFirstId || id > kLastId) return nullptr;
+  return &kSpecs[id - kFirstId];
+}
+
+engine::RefPtr<AnimationGather> AnimationGather::create() { return new AnimationGather(); }
+
+void AnimationGather::onEnter() {
+  engine::Layer::onEnter();
+  Build();
+}
+
+void AnimationGather::Build() {
+  if (m_bBuilt) return;
+  m_bBuilt = true;
+  for (const Spec& spec : kSpecs) {
+    engine::RefPtr<engine::Animation> animation = engine::Animation::create();
+    for (int i = 1; i <= spec.nFrames; ++i) {
+      char name[96];
+      std::snprintf(name, sizeof(name), spec.pszFrame, i);
+      animation->addSpriteFrameWithFileName(name);  // loads the picture now
+    }
+    animation->setDelayPerUnit(spec.fFrameSeconds);
+    animation->setLoops(1);
+    m_Animations[spec.nId - kFirstId] = animation;
+
+    engine::RefPtr<engine::Sprite> sprite = engine::Sprite::create(kBlank);
+    sprite->setVisible(false);
+    addChild(sprite, 0, spec.nId);
+  }
+}
+
+engine::Sprite* AnimationGather::GetAnimationSprite(int id) const {
+  if (!GetSpec(id)) return nullptr;
+  return dynamic_cast<engine::Sprite*>(getChildByTag(id));
+}
+
+void AnimationGather::SelectAnimation(int id) {
+  const Spec* spec = GetSpec(id);
+  if (!spec) return;
+  Build();
+  engine::Sprite* sprite = GetAnimationSprite(id);
+  if (!sprite) return;
+  engine::Animation* animation = m_Animations[id - kFirstId];
+
+  // 1. Back to the start: first frame, first place, shown.
+  sprite->stopAllActions();
+  const engine::Size win = GetWinSize();
+  sprite->setPosition(spec->fStartX * win.width, spec->fStartY * win.height);
+  if (!animation->getFrames().empty()) sprite->setDisplayFrame(animation->getFrames().front());
+  sprite->setVisible(true);
+
+  // 2. A flight loops its frames while it moves and hides on arrival; the others play
+  // their frames once and hide.
+  if (spec->bLooping) {
+    sprite->runAction(engine::RepeatForever::create(engine::Animate::create(animation).get()));
+    engine::Vec2 end(spec->fEndX * win.width, spec->fEndY * win.height);
+    sprite->runAction(engine::Sequence::create(
+        {engine::MoveTo::create(kFlightSeconds, end).get(),
+         engine::CallFuncN::create([](engine::Node* n) {
+           n->stopAllActions();
+           n->setVisible(false);
+         }).get()}));
+  } else {
+    sprite->runAction(engine::Sequence::create(
+        {engine::Animate::create(animation).get(), engine::Hide::create().get()}));
+  }
+}
