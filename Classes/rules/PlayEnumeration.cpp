@@ -203,6 +203,92 @@ struct tagExtractorOrders {
   }
 };
 
+// True when the follow form of AnalyseOutCardType would list any candidate for the hand
+// against the turn; the same rules, without building the candidates.
+bool HasAnswer(const BYTE* pHandCardData, BYTE cbHandCardCount, const BYTE* pTurnCardData,
+               BYTE cbTurnCardCount) {
+  if (cbHandCardCount == 0 || cbHandCardCount > MAX_COUNT || cbTurnCardCount > MAX_COUNT) return false;
+  BYTE cbHand[MAX_COUNT];
+  const BYTE n = SortedCopy(pHandCardData, cbHandCardCount, cbHand);
+  BYTE cbTurn[MAX_COUNT];
+  const BYTE tc = SortedCopy(pTurnCardData, cbTurnCardCount, cbTurn);
+  const BYTE tt = Logic::GetCardType(cbTurn, tc);
+  if (tt == CT_INVALID || tt == CT_ROCKET) return false;
+  const BYTE cbTop = LV(cbTurn[0]);
+  const bool bRocket = n >= 2 && cbHand[0] == CARD_BIG_JOKER && cbHand[1] == CARD_SMALL_JOKER;
+
+  // Bombs and the rocket answer everything else; a bomb only higher fours and the rocket.
+  bool bAnyFour = false, bHigherFour = false;
+  for (BYTE i = 0; i < n;) {
+    BYTE cbSize = GroupSize(cbHand, n, i);
+    if (cbSize == 4) {
+      bAnyFour = true;
+      bHigherFour |= LV(cbHand[i]) > cbTop;
+    }
+    i += cbSize;
+  }
+  if (tt == CT_BOMB) return bRocket || bHigherFour;
+  if (bRocket || bAnyFour) return true;
+
+  // From here the hand holds no four and no rocket.
+  switch (tt) {
+    case CT_SINGLE:
+    case CT_PAIR:
+    case CT_TRIPLE:
+      for (BYTE i = 0; i < n;) {
+        BYTE cbSize = GroupSize(cbHand, n, i);
+        if (cbSize >= tt && LV(cbHand[i]) > cbTop) return true;
+        i += cbSize;
+      }
+      return false;
+    case CT_SINGLE_RUN:
+    case CT_PAIR_RUN:
+    case CT_TRIPLE_RUN: {
+      const BYTE cbBlock = tt == CT_SINGLE_RUN ? 1 : (tt == CT_PAIR_RUN ? 2 : 3);
+      BYTE cbAt[MAX_COUNT];
+      BYTE cbLength = FindChain(cbHand, n, FirstBelowTwo(cbHand, n), cbBlock, tc / cbBlock, cbAt);
+      return cbLength > 0 && LV(cbHand[cbAt[0]]) > cbTop;
+    }
+    case CT_TRIPLE_WITH_SINGLE:
+    case CT_TRIPLE_WITH_PAIR: {
+      const bool bSingles = tt == CT_TRIPLE_WITH_SINGLE;
+      const BYTE t = tc / (bSingles ? 4 : 5);
+      if (t == 0 || t > MAX_COMBINATION_SIZE) return false;
+      BYTE cbTurnTriples[MAX_COUNT];
+      BYTE cbTurnTripleCount = 0;
+      Logic::GetAllThreeCard(cbTurn, tc, cbTurnTriples, cbTurnTripleCount);
+      BYTE cbFrom = t > 1 ? FirstBelowTwo(cbHand, n) : 0;
+      BYTE cbTriples[MAX_COUNT];
+      BYTE cbTripleCount = 0;
+      Logic::GetAllThreeCard(cbHand + cbFrom, static_cast<BYTE>(n - cbFrom), cbTriples, cbTripleCount);
+      if (cbTurnTripleCount == 0 || cbTripleCount < cbTurnTripleCount ||
+          LV(cbTriples[0]) < LV(cbTurnTriples[0]))
+        return false;
+      const BYTE cbTurnTop = LV(cbTurnTriples[0]);
+      for (BYTE i = 0; i + t <= cbTripleCount / 3; i++) {
+        bool bChain = LV(cbTriples[i * 3]) > cbTurnTop;
+        for (BYTE k = 1; k < t && bChain; k++) bChain = LV(cbTriples[(i + k) * 3]) + k == LV(cbTriples[i * 3]);
+        if (!bChain) continue;
+        BYTE cbRest[MAX_COUNT];
+        BYTE cbRestCount = n;
+        CopyCards(cbRest, cbHand, n);
+        TakeOut(cbTriples + i * 3, static_cast<BYTE>(t * 3), cbRest, cbRestCount);
+        BYTE cbUnits = cbRestCount;
+        if (!bSingles) {
+          BYTE cbPairs[MAX_COUNT];
+          BYTE cbPairCount = 0;
+          Logic::GetAllDoubleCard(cbRest, cbRestCount, cbPairs, cbPairCount);
+          cbUnits = cbPairCount / 2;
+        }
+        if (cbUnits >= t) return true;
+      }
+      return false;
+    }
+    default:  // four with two: only fours beat it, and there are none
+      return false;
+  }
+}
+
 bool HasFace(const BYTE* pCards, BYTE cbCount, BYTE cbFace) {
   for (BYTE i = 0; i < cbCount; i++) {
     if (Face(pCards[i]) == cbFace) return true;
@@ -790,14 +876,12 @@ bool CGameLogicS::IsLargestCard(WORD wTestUser, const BYTE cbOutCardData[], BYTE
   } else {
     wEnemy[cbEnemyCount++] = m_wBankerChair;
   }
-  tagOutCardTypeResult CardTypeResult[TYPE_ENTRY_COUNT];
+  // An opponent beats the play when its follow form lists any candidate.
   for (BYTE e = 0; e < cbEnemyCount; e++) {
     if (wEnemy[e] >= GAME_PLAYER) continue;
-    AnalyseOutCardType(m_cbUserCardData[wEnemy[e]], m_cbUserCardCount[wEnemy[e]], cbOutCardData,
-                       cbOutCardCount, CardTypeResult);
-    for (BYTE t = CT_SINGLE; t < TYPE_ENTRY_COUNT; t++) {
-      if (CardTypeResult[t].cbCardTypeCount > 0) return false;
-    }
+    if (HasAnswer(m_cbUserCardData[wEnemy[e]], m_cbUserCardCount[wEnemy[e]], cbOutCardData,
+                  cbOutCardCount))
+      return false;
   }
   return true;
 }
@@ -903,7 +987,12 @@ bool CGameLogicS::TestOutAllCard(WORD wTestUser, const BYTE cbWantOutCard[],
         if (cbCount == 0) continue;
         const BYTE* pCard = Entry.cbCardData[i];
         if (cbCount == pTop->cbHandCardCount) return true;
-        if (!IsLargestCard(wTestUser, pCard, cbCount)) continue;
+        // The opponents' hands do not change during the search, so a candidate they beat
+        // can be marked tried as well (its size differs from the hand's, checked above).
+        if (!IsLargestCard(wTestUser, pCard, cbCount)) {
+          cbCount = 0;
+          continue;
+        }
         if (!VerifyOutCard(wTestUser, pCard, cbCount, pTop->cbHandCardData, pTop->cbHandCardCount,
                            bFirstOutCard)) {
           cbCount = 0;

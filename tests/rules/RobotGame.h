@@ -25,6 +25,10 @@ struct Decision {
   std::vector<BYTE> hand;          // sorted by value
   std::vector<BYTE> turn;          // empty when leading
   std::vector<BYTE> out;           // as returned; empty for a pass
+  // The deciding seat's knowledge before the decision: every hand and its landlord count.
+  BYTE cbHands[GAME_PLAYER][MAX_COUNT] = {};
+  BYTE cbCounts[GAME_PLAYER] = {};
+  int32_t nBankerPlayCount = 0;
   bool Leading() const { return turn.empty(); }
 };
 
@@ -113,6 +117,9 @@ inline GameResult PlayGame(long nSeed, const std::function<void(const Decision&)
     d.hand.assign(seat.m_cbUserCardData[wCurrent],
                   seat.m_cbUserCardData[wCurrent] + seat.m_cbUserCardCount[wCurrent]);
     d.turn = turn;
+    std::memcpy(d.cbHands, seat.m_cbUserCardData, sizeof d.cbHands);
+    std::memcpy(d.cbCounts, seat.m_cbUserCardCount, sizeof d.cbCounts);
+    d.nBankerPlayCount = seat.m_nBankerPlayCount;
     tagOutCardResult out = {};
     seat.SearchOutCard(d.hand.data(), static_cast<BYTE>(d.hand.size()), turn.data(),
                        static_cast<BYTE>(turn.size()), d.wTurnUser, wCurrent, out);
