@@ -328,3 +328,41 @@ TEST(RulesRobotSafety, LargestCardVerifyAndPlayOut) {
 }
 
 }  // namespace
+
+namespace {
+
+// IsLargestCard decides without building candidates; it must agree with the follow form.
+TEST(RulesRobotSafety, LargestCardAgreesWithTheFollowForm) {
+  CGameLogicS logic;
+  Entries lead = NewEntries(), answers = NewEntries();
+  int beaten = 0, unbeaten = 0;
+  for (long seed = 1; seed <= 150; seed++) {
+    srand48(seed);
+    BYTE deck[FULL_COUNT];
+    CGameLogicS::RandCardList(deck, FULL_COUNT);
+    const BYTE cbLandlord = static_cast<BYTE>(1 + lrand48() % MAX_COUNT);
+    const BYTE cbFarmer = static_cast<BYTE>(1 + lrand48() % NORMAL_COUNT);
+    logic.SetUserCard(0, deck, cbLandlord);
+    logic.SetUserCard(1, deck + 20, cbFarmer);
+    logic.SetUserCard(2, deck + 37, NORMAL_COUNT);
+    logic.SetBanker(0);
+    logic.AnalyseOutCardType(logic.m_cbUserCardData[1], cbFarmer, lead.get());
+    for (BYTE t = CT_SINGLE; t < TYPE_ENTRY_COUNT; t++) {
+      for (BYTE i = 0; i < lead[t].cbCardTypeCount; i++) {
+        const BYTE* play = lead[t].cbCardData[i];
+        const BYTE count = lead[t].cbEachHandCardCount[i];
+        logic.AnalyseOutCardType(logic.m_cbUserCardData[0], cbLandlord, play, count, answers.get());
+        bool any = false;
+        for (BYTE k = CT_SINGLE; k < TYPE_ENTRY_COUNT; k++) any |= answers[k].cbCardTypeCount > 0;
+        ASSERT_EQ(logic.IsLargestCard(1, play, count), !any)
+            << "seed " << seed << ": " << FaceText(play, count) << " against "
+            << FaceText(logic.m_cbUserCardData[0], cbLandlord);
+        (any ? beaten : unbeaten)++;
+      }
+    }
+  }
+  EXPECT_GT(beaten, 100);
+  EXPECT_GT(unbeaten, 100);
+}
+
+}  // namespace
