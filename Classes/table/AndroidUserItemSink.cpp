@@ -254,12 +254,16 @@ bool CAndroidUserItemSink::LeavePartnerPlay() const {
   return m_GameLogic.CompareCard(cbReference, m_cbStandingCards, cbCount, cbCount);
 }
 
+void CAndroidUserItemSink::SearchPlay(tagOutCardResult& Result) {
+  m_GameLogic.SearchOutCard(m_cbHandCards, m_cbHandCount, m_cbStandingCards, m_cbStandingCount,
+                            m_wStandingUser, m_wMeChairID, Result);
+}
+
 void CAndroidUserItemSink::OperateCard() {
   const Clock::time_point tStart = Clock::now();
   // Step 1. Ask the rules object; a result the robot cannot play counts as empty.
   tagOutCardResult Result{};
-  m_GameLogic.SearchOutCard(m_cbHandCards, m_cbHandCount, m_cbStandingCards, m_cbStandingCount,
-                            m_wStandingUser, m_wMeChairID, Result);
+  SearchPlay(Result);
   BYTE cbRemain[MAX_COUNT];
   if (Result.cbCardCount > 0) {
     CopyCards(cbRemain, m_cbHandCards, MAX_COUNT);

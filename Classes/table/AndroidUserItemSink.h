@@ -93,6 +93,12 @@ class CAndroidUserItemSink : public engine::Layer, public ITableSeat {
   // as empty.
   unsigned GetDiscardedResults() const { return m_nDiscardedResults; }
 
+ protected:
+  // The rules object's play for the current trick (SearchOutCard on the robot's hand and the
+  // standing play). Virtual so that a test can hand the robot results the search would
+  // rarely give (empty, not held, no card type).
+  virtual void SearchPlay(tagOutCardResult& Result);
+
  private:
   bool OnSubDeal(const void* pData, WORD wDataSize);
   bool OnSubBid(const void* pData, WORD wDataSize);
