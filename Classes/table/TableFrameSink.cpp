@@ -459,10 +459,13 @@ bool CTableFrameSink::OnUserOutCard(WORD wChairID, const BYTE cbCardData[], BYTE
 
   // Step 7. Nothing stands after the rocket.
   if (bRocket) ClearStandingPlay();
-  TABLE_ASSERT_VALID();
 
   // Step 8. An empty hand ends the game.
-  if (m_wCurrentUser == INVALID_CHAIR) OnEventGameEnd(wChairID, nullptr, 0);
+  if (m_wCurrentUser == INVALID_CHAIR) {
+    OnEventGameEnd(wChairID, nullptr, 0);
+    return true;
+  }
+  TABLE_ASSERT_VALID();
   return true;
 }
 

@@ -22,7 +22,7 @@ struct Delivered {
 };
 
 // A seat that keeps a copy of every message, appended to a log shared by all seats.
-class RecordingSeat : public ITableSeat {
+class RecordingSeat final : public ITableSeat {
  public:
   RecordingSeat(WORD wChairID, std::vector<Delivered>* pLog) : m_wChairID(wChairID), m_pLog(pLog) {}
   bool OnReceiveMessage(WORD wSubCmdID, const void* pData, WORD wDataSize) override {
