@@ -85,6 +85,7 @@ bool CTableFrameSink::OnGameMessage(WORD wChairID, WORD wSubCmdID, const void* p
       // A seat switches automatic play for its own chair only.
       if (Trustee.wChairID != wChairID) return false;
       m_cbAutoPlay[wChairID] = Trustee.cbAutoPlay;
+      TABLE_ASSERT_VALID();
       SendTableData(INVALID_CHAIR, SUB_TRUSTEE, &Trustee, sizeof(Trustee));
       return true;
     }
