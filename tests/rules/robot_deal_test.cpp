@@ -191,6 +191,40 @@ TEST(RulesRobotDeal, ShapedDealChancesAndRandomHelpers) {
   EXPECT_EQ(CGameLogicS::AverageRandom(4, 4), 4);
 }
 
+// The shaped deal is a pure function of the seed and the chances: a fingerprint of many
+// seeded deals, recorded once, shows that a rewrite of the deal code deals the same cards.
+TEST(RulesRobotDeal, ShapedDealsReplayTheRecordedFingerprint) {
+  struct Row {
+    BYTE cbPairChance;
+    BYTE cbTripleChance;
+    uint32_t nFingerprint;
+  };
+  const Row rows[] = {
+      {15, 15, 8677317u},       // the default chances
+      {100, 100, 2840383629u},  // every pair and triple draw taken
+      {50, 0, 3898493775u},     // pairs only
+      {0, 50, 2498899755u},     // triples only
+  };
+  for (const Row& row : rows) {
+    CGameLogicS logic;
+    logic.m_cbDealChance[0] = row.cbPairChance;
+    logic.m_cbDealChance[1] = row.cbTripleChance;
+    uint32_t nHash = 2166136261u;
+    auto Mix = [&nHash](BYTE b) { nHash = (nHash ^ b) * 16777619u; };
+    for (long seed = 1; seed <= 200; seed++) {
+      srand48(seed);
+      BYTE hands[GAME_PLAYER][MAX_COUNT] = {};
+      BYTE bottom[BACK_COUNT] = {};
+      logic.RandCardByNum(hands, bottom);
+      for (auto& hand : hands)
+        for (BYTE i = 0; i < NORMAL_COUNT; i++) Mix(hand[i]);
+      for (BYTE c : bottom) Mix(c);
+    }
+    EXPECT_EQ(nHash, row.nFingerprint)
+        << "chances " << int(row.cbPairChance) << "/" << int(row.cbTripleChance);
+  }
+}
+
 TEST(RulesRobotDeal, HandStrength) {
   CGameLogicS logic;
   // Two fours, the rocket, 2s and aces: strong, not weak.
