@@ -208,3 +208,66 @@ TEST_F(ClientEndTest, OtherSpringValuesDrawAtOnce) {
 }
 
 }  // namespace
+
+// ---- Offscreen picture ----------------------------------------------------------------------
+
+#include <filesystem>
+
+#include "RoleAction.h"
+#include "SdlBackends.h"
+#include "SdlRenderDevice.h"
+
+namespace {
+
+// The end panel over the table with the seats' figures in their win and lose poses, drawn
+// by the real SDL2 renderer offscreen and saved as gameend_panel.png in the test's folder.
+TEST(ClientEndScreenshot, PanelOverTheTable) {
+  engine::sdl::BackendOptions o;
+  o.headless = true;
+  o.silentSound = true;
+  engine::sdl::Backends backends = engine::sdl::createBackends(o);
+  ASSERT_NE(backends.device, nullptr);
+  auto* device = dynamic_cast<engine::sdl::SdlRenderDevice*>(backends.device.get());
+  ASSERT_NE(device, nullptr);
+  {
+    engine::Director director(backends.device.get(), backends.sound.get());
+    director.setDrawEveryFrame(false);
+    engine::RefPtr<engine::Scene> scene = engine::Scene::create();
+    director.runWithScene(scene);
+    engine::RefPtr<engine::Sprite> table = engine::Sprite::create("Img_Wnd_BK.jpg");
+    table->setPosition(480, 320);
+    scene->addChild(table);
+    const engine::Vec2 seats[3] = {{96, 511}, {96, 288}, {864, 511}};
+    for (int chair = 0; chair < 3; ++chair) {
+      engine::RefPtr<CRoleAction> role = CRoleAction::create(chair + 1);
+      role->setPosition(seats[chair]);
+      role->setScale(0.8f);
+      role->setFlip(chair == 2);
+      scene->addChild(role, 1);
+      role->RunAct(chair == 1 ? 3 : 4);
+    }
+    tagGameEndInfo info{};
+    info.lScore[0] = -1600;
+    info.lScore[1] = 3200;
+    info.lScore[2] = -1600;
+    info.wLandlordView = 1;
+    info.wMeView = 1;
+    info.wBombCount = 2;
+    info.wRocketCount = 1;
+    scene->addChild(CGameEndView::CreateGameEndView(info).get(), 10);
+    director.advance(3);
+    director.drawScene();
+    const std::string path = (std::filesystem::current_path() / "gameend_panel.png").string();
+    ASSERT_TRUE(director.saveFrame(path));
+    int magenta = 0;
+    for (int y = 0; y < 640; ++y)
+      for (int x = 0; x < 960; ++x) {
+        engine::Color4B c;
+        if (device->framePixel(x, y, c) && c.r > 230 && c.g < 30 && c.b > 230) ++magenta;
+      }
+    EXPECT_EQ(magenta, 0) << "a picture is missing";
+  }
+  engine::ReleasePool::drain();
+}
+
+}  // namespace
