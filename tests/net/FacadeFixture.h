@@ -1,0 +1,142 @@
+// The socket facade on a logic-only Director's virtual clock, against the loopback peer.
+// A recording screen (CNetworkLayer) is installed as handler; each test leaves the
+// process-wide facade closed, without handler and without tips.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Engine.h"
+#include "Focus.h"
+#include "MyMessageBox.h"
+#include "NetPeer.h"
+#include "SocketVUZ.h"
+
+namespace facadetest {
+
+constexpr const char* kTipNoNetwork = "您的2G/3G网络或WIFI没有打开,请打开后重新登陆。";
+constexpr const char* kTipNetworkDelay = "网络有延迟,请在良好的网络环境下体验游戏!";
+
+// A screen that records every network event as one line and, if asked, forwards the
+// remote's arrow and enter keys to the focus model.
+class Screen : public CNetworkLayer {
+ public:
+  static engine::RefPtr<Screen> create(bool keys = false, int* destroyed = nullptr) {
+    return new Screen(keys, destroyed);
+  }
+  ~Screen() override {
+    if (m_pDestroyed) ++*m_pDestroyed;
+  }
+  bool OnEventTCPSocketLink(unsigned short id, int error) override {
+    events.push_back("link " + std::to_string(id) + " " + std::to_string(error));
+    return true;
+  }
+  bool OnEventTCPSocketShut(unsigned short id, unsigned char reason) override {
+    events.push_back("shut " + std::to_string(id) + " " + std::to_string(reason));
+    return true;
+  }
+  bool OnEventTCPSocketRead(unsigned short id, unsigned short main, unsigned short sub, void* data,
+                            unsigned short size) override {
+    (void)id;
+    const char* bytes = static_cast<const char*>(data);
+    if (main == CSocketVUZ::kStatusMain) {
+      events.push_back("status " + std::to_string(sub) + " " + (bytes ? bytes : ""));
+    } else {
+      events.push_back("read " + std::to_string(main) + "/" + std::to_string(sub) + " " + std::string(bytes, size));
+    }
+    return true;
+  }
+  void keyArrowClicked(int code) override { CFocusMain::GetInstance()->keyArrowClicked(code); }
+  void keyEnterClicked() override { CFocusMain::GetInstance()->keyEnterClicked(); }
+  size_t count(const std::string& line) const {
+    size_t n = 0;
+    for (const auto& e : events) n += e == line;
+    return n;
+  }
+
+  std::vector<std::string> events;
+
+ private:
+  Screen(bool keys, int* destroyed) : m_pDestroyed(destroyed) { setKeypadEnabled(keys); }
+  int* m_pDestroyed;
+};
+
+class FacadeTest : public ::testing::Test {
+ public:  // the case tables call the helpers
+  void SetUp() override {
+    CFocusMain::GetInstance()->DelAll();
+    MyMessageBox::GlobleHide();
+    director = std::make_unique<engine::Director>();
+    scene = engine::Scene::create();
+    director->runWithScene(scene);
+    screen = Screen::create(true);
+    scene->addChild(screen);
+    ASSERT_EQ(TCPSocketsetHandler(screen.get()), screen.get());
+    engine::setLogSink([this](const std::string& l) { logLines.push_back(l); });
+  }
+  void TearDown() override {
+    TCPSocketClose();
+    TCPSocketkillHandler();
+    engine::setLogSink({});
+    CFocusMain::GetInstance()->DelAll();
+    MyMessageBox::GlobleHide();
+    screen = nullptr;
+    scene = nullptr;
+    director.reset();
+    engine::ReleasePool::drain();
+  }
+
+  // Runs engine frames until done() holds (at most `seconds` of real time).
+  bool pumpUntil(const std::function<bool()>& done, double seconds = 5) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      director->advance(engine::Director::kFrameSeconds);
+    }
+    return true;
+  }
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) director->advance(engine::Director::kFrameSeconds);
+  }
+  // The network tips on the running scene, oldest first (each checked for its z order).
+  std::vector<MyMessageBox*> tips() const {
+    std::vector<MyMessageBox*> out;
+    for (const auto& child : director->getRunningScene()->getChildren()) {
+      if (child->getTag() != CSocketVUZ::kTipTag) continue;
+      EXPECT_EQ(child->getZOrder(), CSocketVUZ::kTipZOrder);
+      if (auto* box = dynamic_cast<MyMessageBox*>(child.get())) out.push_back(box);
+    }
+    return out;
+  }
+  // A real status event: the peer accepts and closes at once (reason 4).
+  void raiseTipByPeerClose() {
+    netpeer::ScriptedPeer peer;
+    peer.Accept().Close();
+    peer.Start();
+    TCPSocketConnect("127.0.0.1", peer.Port());
+    ASSERT_TRUE(pumpUntil([] { return !TCPSocketIsConnected(); }));
+    ASSERT_TRUE(peer.Finish()) << peer.Errors();
+    director->advance(0.5);  // past the box's pulse
+  }
+  void tap(engine::Vec2 p) {
+    director->injectTouchBegan(p);
+    director->injectTouchEnded(p);
+  }
+  static engine::Vec2 centreOf(const engine::Node* n) {
+    engine::Size s = n->getContentSize();
+    return n->convertToWorldSpace({s.width / 2, s.height / 2});
+  }
+  void tapButton(MyMessageBox* box, int tag) { tap(centreOf(box->GetButton(tag))); }
+
+  std::unique_ptr<engine::Director> director;
+  engine::RefPtr<engine::Scene> scene;
+  engine::RefPtr<Screen> screen;
+  std::vector<std::string> logLines;
+};
+
+}  // namespace facadetest
