@@ -5,12 +5,6 @@
 
 using namespace robot;
 
-namespace {
-
-const BYTE kRocket[2] = {CARD_BIG_JOKER, CARD_SMALL_JOKER};
-
-}  // namespace
-
 void CGameLogicS::UndersideOfBankerOutCard(const BYTE cbHandCardData[], BYTE cbHandCardCount,
                                            WORD wMeChairID, tagOutCardResult& OutCardResult) {
   FarmerOutCard(true, cbHandCardData, cbHandCardCount, wMeChairID, OutCardResult);
@@ -95,9 +89,6 @@ void CGameLogicS::FarmerOutCard(bool bUnderside, const BYTE cbHandCardData[],
   }
 
   // Step 5. General pass 1: types 2 to 10, the landlord's and the partner's answers.
-  tagAnalyseResult HandResult;
-  AnalysebCardData(H, n, HandResult);
-  const bool bTriplesAndSingles = HandResult.cbThreeCount * 3 + HandResult.cbSingleCount == n;
   BYTE cbSingles[MAX_COUNT];
   const BYTE cbSingleCount = SinglesOf(H, n, cbSingles);
   const BYTE cbBankerType = TypeOf(Hb, cb);
@@ -112,66 +103,30 @@ void CGameLogicS::FarmerOutCard(bool bUnderside, const BYTE cbHandCardData[],
   tagTopFour Pass1;
   tagOutCardTypeResult BankerAnswers[TYPE_ENTRY_COUNT];
   tagOutCardTypeResult PartnerAnswers[TYPE_ENTRY_COUNT];
-  for (BYTE k = CT_PAIR; k <= CT_FOUR_WITH_TWO_PAIRS; k++) {
-    for (BYTE i = 0; i < CT[k].cbCardTypeCount; i++) {
-      const BYTE* c = CT[k].cbCardData[i];
-      const BYTE cnt = CT[k].cbEachHandCardCount[i];
-      const BYTE v = LV(c[0]);
-      if (k == CT_PAIR && bTriplesAndSingles) {
-        bool bFromTriple = false;
-        for (BYTE t = 0; t < HandResult.cbThreeCount; t++)
-          bFromTriple |= LV(HandResult.cbThreeCardData[t * 3]) == v;
-        if (bFromTriple) continue;
-      }
-      const BYTE cbScore = Score(H, n, c, cnt);
-      if (k >= CT_SINGLE_RUN && k <= CT_TRIPLE_WITH_PAIR && cnt < n &&
-          SkipRiskyCandidate(H, n, c, cnt, k, true))
-        continue;
-      if (k == CT_PAIR && v > 10 && cbSingleCount >= 2 && LV(cbSingles[cbSingleCount - 2]) < 10)
-        continue;
-      AnalyseOutCardType(Hb, cb, c, cnt, BankerAnswers);
-      if (HasCandidates(BankerAnswers[k])) {
-        AnalyseOutCardType(HP, cP, c, cnt, PartnerAnswers);
-        const bool bPartnerAbove = HasCandidates(PartnerAnswers[k]) &&
-                                   FirstValue(PartnerAnswers[k]) > FirstValue(BankerAnswers[k]);
-        if (!bPartnerAbove && !(cb >= cnt && cb - cnt > cnt + 1)) continue;
-      }
-      if (cb == cnt && cbBankerType == k && LV(Hb[0]) > v) continue;
-      if (SkipLowPair(k, v)) continue;
-      if (cnt < n) {
-        bool bHigh = false;
-        for (BYTE j = 0; j < cnt; j++) bHigh |= LV(c[j]) >= LOGIC_TWO;
-        if (bHigh) continue;
-        if (v == LOGIC_ACE && k != CT_SINGLE_RUN && k != CT_PAIR_RUN) continue;
-      }
-      Pass1.Add(cbScore, k, i);
+  LeadPass1(H, n, CT, cbSingles, cbSingleCount, [&](const BYTE* c, BYTE cnt, BYTE k) {
+    // A landlord's answer stands unless the partner answers higher or the landlord would
+    // keep more than one card beyond the play.
+    const BYTE v = LV(c[0]);
+    AnalyseOutCardType(Hb, cb, c, cnt, BankerAnswers);
+    if (HasCandidates(BankerAnswers[k])) {
+      AnalyseOutCardType(HP, cP, c, cnt, PartnerAnswers);
+      const bool bPartnerAbove = HasCandidates(PartnerAnswers[k]) &&
+                                 FirstValue(PartnerAnswers[k]) > FirstValue(BankerAnswers[k]);
+      if (!bPartnerAbove && !(cb >= cnt && cb - cnt > cnt + 1)) return false;
     }
-  }
+    if (cb == cnt && cbBankerType == k && LV(Hb[0]) > v) return false;
+    return !SkipLowPair(k, v);
+  }, Pass1);
 
   // Step 6. Pass 1's pick unless the hand alone scores clearly better.
   if (Pass1.bFound && !(s0 + 2 < Pass1.cbBestScore && cb > 4)) {
-    if ((n == 3 || n == 2) && HoldsRocket(H, n)) {
-      SetResult(OutCardResult, kRocket, 2);
-      return;
-    }
-    BYTE t = 0, i = 0;
-    Pass1.Pick(CT, t, i);
-    SetCandidate(OutCardResult, CT[t], i);
+    PlayPassPick(H, n, CT, Pass1, OutCardResult);
     return;
   }
 
-  // Step 7. General pass 2.
-  if (cb == 1 && HasCandidates(CT[CT_SINGLE])) {
-    int nLast = -1;
-    for (BYTE i = 0; i < CT[CT_SINGLE].cbCardTypeCount; i++) {
-      if (LV(CT[CT_SINGLE].cbCardData[i][0]) < LV(Hb[0])) break;
-      nLast = i;
-    }
-    if (nLast >= 0) {
-      SetCandidate(OutCardResult, CT[CT_SINGLE], static_cast<BYTE>(nLast));
-      return;
-    }
-  }
+  // Step 7. General pass 2: above the landlord's last card, else what the landlord's whole
+  // hand does not beat, else a single.
+  if (LeadAboveLastCard(CT[CT_SINGLE], &wBanker, 1, OutCardResult)) return;
   // Before-landlord farmer: singles below a threshold from the landlord's singles wait.
   BYTE cbThreshold = 0;
   if (bUpside) {
@@ -186,41 +141,14 @@ void CGameLogicS::FarmerOutCard(bool bUnderside, const BYTE cbHandCardData[],
       cbThreshold = LV(cbBankerSingles[0]);
     }
   }
-  BYTE cbFrom = 0;
-  while (cbFrom < n && LV(H[cbFrom]) > LOGIC_ACE) cbFrom++;
-  if (n - cbFrom < 2) cbFrom = 0;
-  tagOutCardTypeResult CS[TYPE_ENTRY_COUNT];
-  AnalyseOutCardType(H + cbFrom, static_cast<BYTE>(n - cbFrom), CS);
-  tagTopFour Pass2;
-  for (BYTE k = CT_SINGLE; k <= CT_FOUR_WITH_TWO_PAIRS; k++) {
-    for (BYTE i = 0; i < CS[k].cbCardTypeCount; i++) {
-      const BYTE* c = CS[k].cbCardData[i];
-      const BYTE cnt = CS[k].cbEachHandCardCount[i];
-      if (cb > 0 && CompareCard(c, Hb, cnt, cb)) continue;
-      if (k >= CT_SINGLE_RUN && k <= CT_TRIPLE_WITH_PAIR && cnt < n &&
-          SkipRiskyCandidate(H, n, c, cnt, k, false))
-        continue;
-      if (bUpside && k == CT_SINGLE && LV(c[0]) < cbThreshold) continue;
-      if (SkipLowPair(k, LV(c[0]))) continue;
-      Pass2.Add(Score(H, n, c, cnt), k, i);
-    }
-  }
-  if (!Pass2.bFound) {
-    if (cbSingleCount == 0)
-      SetResult(OutCardResult, H + n - 1, 1);
-    else if (bUpside && cb == 1)
-      SetResult(OutCardResult, cbSingles, 1);
-    else
-      SetResult(OutCardResult, cbSingles + cbSingleCount - 1, 1);
+  if (LeadPass2(H, n, &wBanker, 1, [&](const BYTE* c, BYTE, BYTE k) {
+        if (bUpside && k == CT_SINGLE && LV(c[0]) < cbThreshold) return false;
+        return !SkipLowPair(k, LV(c[0]));
+      }, OutCardResult))
     return;
-  }
-  if ((n == 3 || n == 2) && HoldsRocket(H, n)) {
-    SetResult(OutCardResult, kRocket, 2);
-    return;
-  }
-  BYTE t = 0, i = 0;
-  Pass2.Pick(CS, t, i);
-  SetCandidate(OutCardResult, CS[t], i);
+  // Before-landlord farmer: its highest single against the landlord's last card.
+  const bool bHighest = bUpside && cb == 1;
+  LeadSingle(H, n, cbSingles, cbSingleCount, bHighest ? MAX_COUNT : 0, OutCardResult);
 }
 
 // ---- Farmer follow ---------------------------------------------------------------------

@@ -272,6 +272,39 @@ class CGameLogicS : public CCardLogic<CTableRules> {
                           const tagTopFour& TopFour, BYTE cbScoreLimit, const WORD wEnemy[],
                           BYTE cbEnemyCount, tagOutCardResult& OutCardResult);
 
+  // ---- Shared steps of the lead forms (the role's own tests come in as RoleTest, a
+  // callable on (cards, count, type) that is true to keep a candidate; the templates are
+  // defined in RobotUtil.h) ----------------------------------------------------------------
+
+  // General pass 1 over the lead candidates, types 2 to 10: a candidate passes the common
+  // filters (no pair split off a triple of a hand of triples and singles, the risky test,
+  // no high pair while two low singles wait, no 2, joker or ace block that leaves cards)
+  // and then the role's test; it is scored into Pass1. cbSingles: the hand's singles.
+  template <class RoleTest>
+  void LeadPass1(const BYTE cbHandCardData[], BYTE cbHandCardCount,
+                 const tagOutCardTypeResult CardTypeResult[TYPE_ENTRY_COUNT],
+                 const BYTE cbSingles[], BYTE cbSingleCount, RoleTest&& Keeps,
+                 tagTopFour& Pass1);
+  // General pass 2 over the lead candidates of the hand from its first card below a 2,
+  // types 1 to 10: a candidate no opponent's whole hand beats passes the risky test and the
+  // role's test and is scored. True (pass 2's pick in OutCardResult) when any was scored.
+  template <class RoleTest>
+  bool LeadPass2(const BYTE cbHandCardData[], BYTE cbHandCardCount, const WORD wEnemy[],
+                 BYTE cbEnemyCount, RoleTest&& Keeps, tagOutCardResult& OutCardResult);
+  // A general pass's pick, except that a hand of 2 or 3 cards led by the rocket leads it.
+  void PlayPassPick(const BYTE cbHandCardData[], BYTE cbHandCardCount,
+                    const tagOutCardTypeResult CardTypeResult[TYPE_ENTRY_COUNT],
+                    const tagTopFour& Pass, tagOutCardResult& OutCardResult);
+  // Against opponents on their last card: walking the single candidates from the highest
+  // while one is not below such an opponent's card, the last one walked. True when found.
+  bool LeadAboveLastCard(const tagOutCardTypeResult& Singles, const WORD wEnemy[],
+                         BYTE cbEnemyCount, tagOutCardResult& OutCardResult);
+  // The lead when no pass found anything: the single cbAboveLowest places above the lowest
+  // of the hand's singles (the highest at most), or the hand's lowest card without singles.
+  static void LeadSingle(const BYTE cbHandCardData[], BYTE cbHandCardCount,
+                         const BYTE cbSingles[], BYTE cbSingleCount, BYTE cbAboveLowest,
+                         tagOutCardResult& OutCardResult);
+
   // Farmer strategies share one body per form; the role picks the marked steps.
   void FarmerOutCard(bool bUnderside, const BYTE cbHandCardData[], BYTE cbHandCardCount,
                      WORD wMeChairID, tagOutCardResult& OutCardResult);

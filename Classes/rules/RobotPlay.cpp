@@ -15,8 +15,6 @@ constexpr BYTE kJokerExtra = 3;
 // Above every logic value: the start of a lowest-value search.
 constexpr BYTE kAboveAll = LOGIC_BIG_JOKER + 1;
 
-const BYTE kRocket[2] = {CARD_BIG_JOKER, CARD_SMALL_JOKER};
-
 }  // namespace
 
 // ---- Top-four list ---------------------------------------------------------------------
@@ -423,6 +421,48 @@ void CGameLogicS::ChooseFollowAnswer(const BYTE cbHandCardData[], BYTE cbHandCar
     SetPass(OutCardResult);
 }
 
+void CGameLogicS::PlayPassPick(const BYTE cbHandCardData[], BYTE cbHandCardCount,
+                               const tagOutCardTypeResult CardTypeResult[TYPE_ENTRY_COUNT],
+                               const tagTopFour& Pass, tagOutCardResult& OutCardResult) {
+  if (IsRocketHand(cbHandCardData, cbHandCardCount)) {
+    SetResult(OutCardResult, kRocket, 2);
+    return;
+  }
+  BYTE t = 0, i = 0;
+  Pass.Pick(CardTypeResult, t, i);
+  SetCandidate(OutCardResult, CardTypeResult[t], i);
+}
+
+bool CGameLogicS::LeadAboveLastCard(const tagOutCardTypeResult& Singles, const WORD wEnemy[],
+                                    BYTE cbEnemyCount, tagOutCardResult& OutCardResult) {
+  int nLast = -1;
+  for (BYTE i = 0; i < Singles.cbCardTypeCount; i++) {
+    const BYTE v = LV(Singles.cbCardData[i][0]);
+    bool bNotBelow = false;
+    for (BYTE e = 0; e < cbEnemyCount; e++) {
+      const WORD w = wEnemy[e];
+      bNotBelow |= m_cbUserCardCount[w] == 1 && v >= LV(m_cbUserCardData[w][0]);
+    }
+    if (!bNotBelow) break;
+    nLast = i;
+  }
+  if (nLast < 0) return false;
+  SetCandidate(OutCardResult, Singles, static_cast<BYTE>(nLast));
+  return true;
+}
+
+void CGameLogicS::LeadSingle(const BYTE cbHandCardData[], BYTE cbHandCardCount,
+                             const BYTE cbSingles[], BYTE cbSingleCount, BYTE cbAboveLowest,
+                             tagOutCardResult& OutCardResult) {
+  if (cbSingleCount == 0) {
+    SetResult(OutCardResult, cbHandCardData + cbHandCardCount - 1, 1);
+    return;
+  }
+  const BYTE cbUp =
+      cbAboveLowest < cbSingleCount ? cbAboveLowest : static_cast<BYTE>(cbSingleCount - 1);
+  SetResult(OutCardResult, cbSingles + cbSingleCount - 1 - cbUp, 1);
+}
+
 // ---- The landlord ----------------------------------------------------------------------
 
 void CGameLogicS::BankerOutCard(const BYTE cbHandCardData[], BYTE cbHandCardCount,
@@ -456,117 +496,36 @@ void CGameLogicS::BankerOutCard(const BYTE cbHandCardData[], BYTE cbHandCardCoun
   // Step 5. The other shortcuts against both farmers.
   if (LeadShortcutsRest(H, n, wFarmers, 2, true, CT, OutCardResult)) return;
 
-  // Step 6. General pass 1: types 2 to 10, answers of both farmers weighed.
-  tagAnalyseResult HandResult;
-  AnalysebCardData(H, n, HandResult);
-  const bool bTriplesAndSingles =
-      HandResult.cbThreeCount * 3 + HandResult.cbSingleCount == n;
+  // Step 6. General pass 1: types 2 to 10; a farmer who answers must keep more than one
+  // card beyond the play.
   BYTE cbSingles[MAX_COUNT];
   const BYTE cbSingleCount = SinglesOf(H, n, cbSingles);
   tagTopFour Pass1;
   tagOutCardTypeResult Answers[TYPE_ENTRY_COUNT];
-  for (BYTE k = CT_PAIR; k <= CT_FOUR_WITH_TWO_PAIRS; k++) {
-    for (BYTE i = 0; i < CT[k].cbCardTypeCount; i++) {
-      const BYTE* c = CT[k].cbCardData[i];
-      const BYTE cnt = CT[k].cbEachHandCardCount[i];
-      const BYTE v = LV(c[0]);
-      if (k == CT_PAIR && bTriplesAndSingles) {
-        bool bFromTriple = false;
-        for (BYTE t = 0; t < HandResult.cbThreeCount; t++)
-          bFromTriple |= LV(HandResult.cbThreeCardData[t * 3]) == v;
-        if (bFromTriple) continue;
-      }
-      const BYTE cbScore = Score(H, n, c, cnt);
-      if (k >= CT_SINGLE_RUN && k <= CT_TRIPLE_WITH_PAIR && cnt < n &&
-          SkipRiskyCandidate(H, n, c, cnt, k, true))
-        continue;
-      if (k == CT_PAIR && v > 10 && cbSingleCount >= 2 && LV(cbSingles[cbSingleCount - 2]) < 10)
-        continue;
-      bool bAccept = true;
-      for (WORD w : wFarmers) {
-        AnalyseOutCardType(m_cbUserCardData[w], m_cbUserCardCount[w], c, cnt, Answers);
-        if (HasCandidates(Answers[k]) && m_cbUserCardCount[w] <= cnt + 1) bAccept = false;
-      }
-      if (!bAccept) continue;
-      if (cnt < n) {
-        bool bHigh = false;
-        for (BYTE j = 0; j < cnt; j++) bHigh |= LV(c[j]) >= LOGIC_TWO;
-        if (bHigh) continue;
-        if (v == LOGIC_ACE && k != CT_SINGLE_RUN && k != CT_PAIR_RUN) continue;
-      }
-      Pass1.Add(cbScore, k, i);
+  LeadPass1(H, n, CT, cbSingles, cbSingleCount, [&](const BYTE* c, BYTE cnt, BYTE k) {
+    bool bAccept = true;
+    for (WORD w : wFarmers) {
+      AnalyseOutCardType(m_cbUserCardData[w], m_cbUserCardCount[w], c, cnt, Answers);
+      if (HasCandidates(Answers[k]) && m_cbUserCardCount[w] <= cnt + 1) bAccept = false;
     }
-  }
+    return bAccept;
+  }, Pass1);
 
   // Step 7. Pass 1's pick unless the hand alone scores clearly better.
   const BYTE s0 = Score(H, n, nullptr, 0);
   if (Pass1.bFound && !(s0 + 2 < Pass1.cbBestScore && cU > 3 && cV > 3)) {
-    if ((n == 3 || n == 2) && HoldsRocket(H, n)) {
-      SetResult(OutCardResult, kRocket, 2);
-      return;
-    }
-    BYTE t = 0, i = 0;
-    Pass1.Pick(CT, t, i);
-    SetCandidate(OutCardResult, CT[t], i);
+    PlayPassPick(H, n, CT, Pass1, OutCardResult);
     return;
   }
 
-  // Step 8. General pass 2.
-  // A farmer with one card: the lowest single that still is not below its card.
-  if ((cU == 1 || cV == 1) && HasCandidates(CT[CT_SINGLE])) {
-    int nLast = -1;
-    for (BYTE i = 0; i < CT[CT_SINGLE].cbCardTypeCount; i++) {
-      BYTE v = LV(CT[CT_SINGLE].cbCardData[i][0]);
-      bool bNotBelow = (cU == 1 && v >= LV(m_cbUserCardData[wU][0])) ||
-                       (cV == 1 && v >= LV(m_cbUserCardData[wV][0]));
-      if (!bNotBelow) break;
-      nLast = i;
-    }
-    if (nLast >= 0) {
-      SetCandidate(OutCardResult, CT[CT_SINGLE], static_cast<BYTE>(nLast));
-      return;
-    }
-  }
-  // The candidates of the hand from its first card below a 2.
-  BYTE cbFrom = 0;
-  while (cbFrom < n && LV(H[cbFrom]) > LOGIC_ACE) cbFrom++;
-  if (n - cbFrom < 2) cbFrom = 0;
-  tagOutCardTypeResult CS[TYPE_ENTRY_COUNT];
-  AnalyseOutCardType(H + cbFrom, static_cast<BYTE>(n - cbFrom), CS);
-  tagTopFour Pass2;
-  for (BYTE k = CT_SINGLE; k <= CT_FOUR_WITH_TWO_PAIRS; k++) {
-    for (BYTE i = 0; i < CS[k].cbCardTypeCount; i++) {
-      const BYTE* c = CS[k].cbCardData[i];
-      const BYTE cnt = CS[k].cbEachHandCardCount[i];
-      bool bBeaten = false;
-      for (WORD w : wFarmers) {
-        if (m_cbUserCardCount[w] > 0 &&
-            CompareCard(c, m_cbUserCardData[w], cnt, m_cbUserCardCount[w]))
-          bBeaten = true;
-      }
-      if (bBeaten) continue;
-      if (k >= CT_SINGLE_RUN && k <= CT_TRIPLE_WITH_PAIR && cnt < n &&
-          SkipRiskyCandidate(H, n, c, cnt, k, false))
-        continue;
-      Pass2.Add(Score(H, n, c, cnt), k, i);
-    }
-  }
-  if (!Pass2.bFound) {
-    if (cbSingleCount == 0)
-      SetResult(OutCardResult, H + n - 1, 1);
-    else if ((cU == 1 || cV == 1) && cbSingleCount >= 2)
-      SetResult(OutCardResult, cbSingles + cbSingleCount - 2, 1);
-    else
-      SetResult(OutCardResult, cbSingles + cbSingleCount - 1, 1);
+  // Step 8. General pass 2: above a farmer's last card, else what no farmer's whole hand
+  // beats, else a single (the second lowest when a farmer holds one card).
+  if (LeadAboveLastCard(CT[CT_SINGLE], wFarmers, 2, OutCardResult)) return;
+  if (LeadPass2(H, n, wFarmers, 2, [](const BYTE*, BYTE, BYTE) { return true; }, OutCardResult))
     return;
-  }
-  if ((n == 3 || n == 2) && HoldsRocket(H, n)) {
-    SetResult(OutCardResult, kRocket, 2);
-    return;
-  }
-  BYTE t = 0, i = 0;
-  Pass2.Pick(CS, t, i);
-  SetCandidate(OutCardResult, CS[t], i);
+  const bool bOneCard = cU == 1 || cV == 1;
+  LeadSingle(H, n, cbSingles, cbSingleCount, bOneCard && cbSingleCount >= 2 ? 1 : 0,
+             OutCardResult);
 }
 
 void CGameLogicS::BankerOutCard(const BYTE cbHandCardData[], BYTE cbHandCardCount,

@@ -1,4 +1,5 @@
-// Small helpers shared by the robot strategies (internal to the rules library).
+// Small helpers shared by the robot strategies, and the lead passes they share (internal
+// to the rules library).
 #pragma once
 
 #include <cstring>
@@ -14,6 +15,11 @@ inline BYTE Highest(const BYTE* pHand, BYTE cbCount) { return cbCount > 0 ? LV(p
 inline bool HoldsRocket(const BYTE* pHand, BYTE cbCount) {
   return cbCount >= 2 && pHand[0] == CARD_BIG_JOKER && pHand[1] == CARD_SMALL_JOKER;
 }
+inline constexpr BYTE kRocket[2] = {CARD_BIG_JOKER, CARD_SMALL_JOKER};
+// A hand of 2 or 3 cards led by the rocket.
+inline bool IsRocketHand(const BYTE* pHand, BYTE cbCount) {
+  return (cbCount == 3 || cbCount == 2) && HoldsRocket(pHand, cbCount);
+}
 inline bool IsFourWithTwo(BYTE cbType) {
   return cbType == CT_FOUR_WITH_TWO || cbType == CT_FOUR_WITH_TWO_PAIRS;
 }
@@ -25,6 +31,11 @@ inline bool IsTripleWith(BYTE cbType) {
 inline bool IsPlainPlay(BYTE cbType) { return cbType != CT_INVALID && !IsFourWithTwo(cbType); }
 inline BYTE TypeOf(const BYTE* pCards, BYTE cbCount) {
   return CGameLogicS::GetCardType(pCards, cbCount);
+}
+// The rocket and, after it, the rest of the hand in one plain play.
+inline bool IsRocketThenOnePlay(const BYTE* pHand, BYTE cbCount) {
+  return cbCount > 2 && HoldsRocket(pHand, cbCount) &&
+         IsPlainPlay(TypeOf(pHand + 2, static_cast<BYTE>(cbCount - 2)));
 }
 
 inline void SetResult(tagOutCardResult& Result, const BYTE* pCards, BYTE cbCount) {
@@ -78,3 +89,83 @@ inline BYTE LastIndex(const tagOutCardTypeResult& Entry) {
 }
 
 }  // namespace robot
+
+// ---- The lead passes shared by the landlord and the farmers ------------------------------
+
+template <class RoleTest>
+void CGameLogicS::LeadPass1(const BYTE cbHandCardData[], BYTE cbHandCardCount,
+                            const tagOutCardTypeResult CardTypeResult[TYPE_ENTRY_COUNT],
+                            const BYTE cbSingles[], BYTE cbSingleCount, RoleTest&& Keeps,
+                            tagTopFour& Pass1) {
+  using namespace robot;
+  const BYTE* H = cbHandCardData;
+  const BYTE n = cbHandCardCount;
+  tagAnalyseResult HandResult;
+  AnalysebCardData(H, n, HandResult);
+  const bool bTriplesAndSingles = HandResult.cbThreeCount * 3 + HandResult.cbSingleCount == n;
+  for (BYTE k = CT_PAIR; k <= CT_FOUR_WITH_TWO_PAIRS; k++) {
+    const tagOutCardTypeResult& Entry = CardTypeResult[k];
+    for (BYTE i = 0; i < Entry.cbCardTypeCount; i++) {
+      const BYTE* c = Entry.cbCardData[i];
+      const BYTE cnt = Entry.cbEachHandCardCount[i];
+      const BYTE v = LV(c[0]);
+      if (k == CT_PAIR && bTriplesAndSingles) {
+        bool bFromTriple = false;
+        for (BYTE t = 0; t < HandResult.cbThreeCount; t++)
+          bFromTriple |= LV(HandResult.cbThreeCardData[t * 3]) == v;
+        if (bFromTriple) continue;
+      }
+      if (k >= CT_SINGLE_RUN && k <= CT_TRIPLE_WITH_PAIR && cnt < n &&
+          SkipRiskyCandidate(H, n, c, cnt, k, true))
+        continue;
+      if (k == CT_PAIR && v > 10 && cbSingleCount >= 2 && LV(cbSingles[cbSingleCount - 2]) < 10)
+        continue;
+      if (cnt < n) {
+        bool bHigh = false;
+        for (BYTE j = 0; j < cnt; j++) bHigh |= LV(c[j]) >= LOGIC_TWO;
+        if (bHigh) continue;
+        if (v == LOGIC_ACE && k != CT_SINGLE_RUN && k != CT_PAIR_RUN) continue;
+      }
+      if (!Keeps(c, cnt, k)) continue;
+      Pass1.Add(Score(H, n, c, cnt), k, i);
+    }
+  }
+}
+
+template <class RoleTest>
+bool CGameLogicS::LeadPass2(const BYTE cbHandCardData[], BYTE cbHandCardCount,
+                            const WORD wEnemy[], BYTE cbEnemyCount, RoleTest&& Keeps,
+                            tagOutCardResult& OutCardResult) {
+  using namespace robot;
+  const BYTE* H = cbHandCardData;
+  const BYTE n = cbHandCardCount;
+  // The candidates of the hand from its first card below a 2.
+  BYTE cbFrom = 0;
+  while (cbFrom < n && LV(H[cbFrom]) > LOGIC_ACE) cbFrom++;
+  if (n - cbFrom < 2) cbFrom = 0;
+  tagOutCardTypeResult CS[TYPE_ENTRY_COUNT];
+  AnalyseOutCardType(H + cbFrom, static_cast<BYTE>(n - cbFrom), CS);
+  tagTopFour Pass2;
+  for (BYTE k = CT_SINGLE; k <= CT_FOUR_WITH_TWO_PAIRS; k++) {
+    for (BYTE i = 0; i < CS[k].cbCardTypeCount; i++) {
+      const BYTE* c = CS[k].cbCardData[i];
+      const BYTE cnt = CS[k].cbEachHandCardCount[i];
+      bool bBeaten = false;
+      for (BYTE e = 0; e < cbEnemyCount; e++) {
+        const WORD w = wEnemy[e];
+        if (m_cbUserCardCount[w] > 0 &&
+            CompareCard(c, m_cbUserCardData[w], cnt, m_cbUserCardCount[w]))
+          bBeaten = true;
+      }
+      if (bBeaten) continue;
+      if (k >= CT_SINGLE_RUN && k <= CT_TRIPLE_WITH_PAIR && cnt < n &&
+          SkipRiskyCandidate(H, n, c, cnt, k, false))
+        continue;
+      if (!Keeps(c, cnt, k)) continue;
+      Pass2.Add(Score(H, n, c, cnt), k, i);
+    }
+  }
+  if (!Pass2.bFound) return false;
+  PlayPassPick(H, n, CS, Pass2, OutCardResult);
+  return true;
+}
