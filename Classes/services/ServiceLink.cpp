@@ -2,6 +2,9 @@
 
 #include "DeploymentConfig.h"
 #include "EngineSocketPump.h"
+#if DDZ_HAVE_SOCKET_FACADE
+#include "FacadeServiceLink.h"
+#endif
 
 namespace {
 
@@ -10,7 +13,11 @@ IServiceLink* g_pServiceLink = nullptr;
 }  // namespace
 
 IServiceLink& GetServiceLink() {
+#if DDZ_HAVE_SOCKET_FACADE
+  static CFacadeServiceLink s_DefaultLink;
+#else
   static CChannelServiceLink s_DefaultLink;
+#endif
   return g_pServiceLink ? *g_pServiceLink : s_DefaultLink;
 }
 

@@ -2,10 +2,10 @@
 // any open connection, install the screen as the network handler, connect to the logon
 // server on port 9001), sending, closing and detaching the handler.
 //
-// The program's socket facade takes these calls once it exists (SetServiceLink with an
-// adapter over TCPSocketConnect & co.). Until then the default link is a channel of its
-// own on the engine's per-frame pump, connecting to the first-line logon host of the
-// deployment settings.
+// The default link is the program's socket facade (CFacadeServiceLink over TCPSocketConnect
+// & co.) when the build has it, else a channel of its own on the engine's per-frame pump
+// (CChannelServiceLink). Both connect to the first-line logon host of the deployment
+// settings on port 9001.
 #pragma once
 
 #include <cstdint>

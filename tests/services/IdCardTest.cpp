@@ -328,3 +328,34 @@ TEST_F(ServicesIdCard, ChooserBackChangesNothing) {
 }
 
 }  // namespace
+
+#if DDZ_HAVE_SOCKET_FACADE
+#include "FacadeServiceLink.h"
+#include "SocketVUZ.h"
+
+namespace {
+
+// The same exchange through the program's socket facade.
+TEST_F(ServicesIdCard, QueryThroughTheSocketFacade) {
+  netpeer::ScriptedPeer peer;
+  peer.Accept()
+      .Expect(2650, 3, Le16(333) + Le16(0) + Le32(kUserId))
+      .Send(2650, 3, Le32(8) + Le32(2) + Le32(-40))
+      .ExpectClosed();
+  peer.Start();
+  CFacadeServiceLink facadeLink("127.0.0.1", peer.Port());
+  SetServiceLink(&facadeLink);
+  CIdCard* card = Open(OwnInfo(), true);
+  EXPECT_EQ(g_SocketVUZ.GetHandler(), card);
+  PumpUntilDone(peer);
+  ASSERT_TRUE(peer.Finish()) << peer.Errors();
+  EXPECT_EQ(Text(card, CIdCard::kTagRate), "80.00%");
+  EXPECT_EQ(Text(card, CIdCard::kTagScore), "-40");
+  EXPECT_FALSE(TCPSocketIsConnected());
+  card->removeFromParent();
+  EXPECT_EQ(g_SocketVUZ.GetHandler(), nullptr);
+  SetServiceLink(nullptr);
+}
+
+}  // namespace
+#endif

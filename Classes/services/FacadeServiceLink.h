@@ -1,0 +1,23 @@
+// The services' link over the program's socket facade (g_SocketVUZ): the connect step of
+// every screen that talks to the logon server, with the facade's network tips.
+#pragma once
+
+#include <string>
+
+#include "ServiceLink.h"
+
+class CFacadeServiceLink : public IServiceLink {
+ public:
+  // host empty: the first-line logon host of the deployment settings (read at connect).
+  explicit CFacadeServiceLink(std::string host = {}, int port = kLogonServerPort);
+
+  void ConnectLogon(NetworkDelegate* handler) override;
+  bool Send(uint16_t wMainCmdID, uint16_t wSubCmdID, const void* pData, uint16_t wDataSize) override;
+  void Close() override;
+  bool IsConnected() const override;
+  void KillHandler(NetworkDelegate* handler) override;
+
+ private:
+  std::string m_strHost;
+  int m_nPort;
+};
