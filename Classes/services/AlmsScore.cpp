@@ -71,11 +71,12 @@ void CAlmsScore::onEnter() {
   engine::RefPtr<engine::Sprite> picture = engine::Sprite::create(name);
   picture->setPosition(0.647f * w, 0.457f * h);
   addChild(picture, 1, kTagPicture);
+  // The item calls back through a lambda (a target would keep the dialog alive).
   engine::RefPtr<engine::Menu> menu = engine::Menu::create();
   menu->setTouchPriority(kMenuPriority);
   addChild(menu, 2, kTagMenu);
   engine::RefPtr<engine::MenuItemImage> confirm = engine::MenuItemImage::create(
-      "Alms/zd+.png", "Alms/zd-.png", "", this, engine::menuSelector(&CAlmsScore::menuConfirmCallback));
+      "Alms/zd+.png", "Alms/zd-.png", "", [this](engine::Object* sender) { menuConfirmCallback(sender); });
   confirm->setPosition(0.52f * w, 0.3f * h);
   menu->addChild(confirm, 0, kTagConfirm);
   m_pConfirm = confirm;

@@ -124,12 +124,14 @@ void CIdCard::Build() {
   const bool self = m_Info.cbIsSelf == 1;
 
   // 1. Menu: the head button (own card only) with the person picture, the close button.
+  // Items call back through lambdas: an item holding the card as its target would keep the
+  // card (its own ancestor) alive forever.
   engine::RefPtr<engine::Menu> menu = engine::Menu::create();
   menu->setTouchPriority(kMenuPriority);
   menu->setContentSize({W, H});
   bg->addChild(menu, 1, kTagMenu);
   engine::RefPtr<engine::MenuItemImage> head = engine::MenuItemImage::create(
-      "IdCard/Head_n.png", "IdCard/Head_s.png", "", this, engine::menuSelector(&CIdCard::menuHeadCallback));
+      "IdCard/Head_n.png", "IdCard/Head_s.png", "", [this](engine::Object* sender) { menuHeadCallback(sender); });
   head->setPosition(0.22f * W, 0.5f * H);
   head->setEnabled(self);
   menu->addChild(head, 0, kTagHeadButton);
@@ -139,8 +141,7 @@ void CIdCard::Build() {
   head->addChild(person, 1, kTagPerson);
   m_pPerson = person;
   engine::RefPtr<engine::MenuItemImage> close = engine::MenuItemImage::create(
-      "LuckTurn/get_back_n.png", "LuckTurn/get_back_s.png", "", this,
-      engine::menuSelector(&CIdCard::menuCloseCallback));
+      "LuckTurn/get_back_n.png", "LuckTurn/get_back_s.png", "", [this](engine::Object* sender) { menuCloseCallback(sender); });
   close->setPosition(W - 0.5f * close->getContentSize().width - 10, H - 0.5f * close->getContentSize().height - 8);
   menu->addChild(close, 0, kTagClose);
   m_pCloseButton = close;
@@ -329,15 +330,14 @@ void ChangeHead::onEnter() {
   frame->addChild(menu, 1);
   m_pMenu = menu;
   engine::RefPtr<engine::MenuItemImage> back = engine::MenuItemImage::create(
-      "LuckTurn/get_back_n.png", "LuckTurn/get_back_s.png", "", this,
-      engine::menuSelector(&ChangeHead::menuBackCallback));
+      "LuckTurn/get_back_n.png", "LuckTurn/get_back_s.png", "", [this](engine::Object* sender) { menuBackCallback(sender); });
   back->setPosition(0.99f * W, 0.95f * H);
   menu->addChild(back, 0, kTagBack);
 
   const int current = m_pCard && m_pCard->GetInfo().wHeadIndex <= 4 ? m_pCard->GetInfo().wHeadIndex + 1 : 1;
   for (int i = 0; i < 5; ++i) {
     engine::RefPtr<engine::MenuItemImage> button = engine::MenuItemImage::create(
-        "IdCard/txk_1.png", "IdCard/txk_2.png", "", this, engine::menuSelector(&ChangeHead::menuChooseCallback));
+        "IdCard/txk_1.png", "IdCard/txk_2.png", "", [this](engine::Object* sender) { menuChooseCallback(sender); });
     const float x = 0.11f * W + i * 1.01f * button->getContentSize().width;
     button->setPosition(x, 0.515f * H);
     menu->addChild(button, 0, i + 1);

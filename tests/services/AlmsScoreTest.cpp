@@ -83,7 +83,7 @@ TEST_F(ServicesAlms, TouchConfirmLeavesThePlayerAtTheTable) {
     replaced = true;
     return engine::Scene::create();
   });
-  CAlmsScore* alms = Open(2);
+  engine::RefPtr<CAlmsScore> alms = Open(2);
   ASSERT_NE(alms, nullptr);
   // A touch beside the button is swallowed by the dialog; the dialog stays.
   Tap({50, 50});
@@ -110,7 +110,7 @@ TEST_F(ServicesAlms, RemoteConfirmOpensTheRoomList) {
 }
 
 TEST_F(ServicesAlms, RemoteConfirmWithoutRoomListClosesLikeATouch) {
-  CAlmsScore* alms = Open(5);
+  engine::RefPtr<CAlmsScore> alms = Open(5);
   ASSERT_NE(alms, nullptr);
   EXPECT_EQ(CFocusMain::GetInstance()->keyEnterClicked(), 1);
   EXPECT_EQ(alms->getParent(), nullptr);

@@ -98,7 +98,7 @@ TEST_F(ServicesIdCard, OwnCardFields) {
   Person_CIdCard_Info info = OwnInfo();
   info.lScore = 1234;
   info.lHonor[1] = -5;  // negative honours read as none
-  CIdCard* card = Open(info);
+  engine::RefPtr<CIdCard> card = Open(info);  // held: the close button lets it go
   engine::Sprite* bg = card->GetBackground();
   ASSERT_NE(bg, nullptr);
   EXPECT_EQ(bg->pictureName(), "IdCard/grzxb.png");
@@ -301,7 +301,7 @@ TEST_F(ServicesIdCard, ChooserSendsTheNewHead) {
 
   // The chooser is on top: a tap on the card's close button behind it does nothing.
   Tap(card->GetCloseButton());
-  EXPECT_NE(card->getParent(), nullptr);
+  EXPECT_NE(card->getParent(), nullptr) << "still on screen";
 
   Tap(chooser->GetButton(3));
   EXPECT_EQ(card->getChildByTag(CIdCard::kChooserZ), nullptr);
