@@ -185,45 +185,14 @@ void CGameLogicS::FarmerOutCard(bool bUnderside, const BYTE cbHandCardData[],
     return;
   }
   // Step 2. The hand is one bomb or the rocket: play it if it beats the turn.
-  if (HasCandidates(FC[CT_BOMB]) && FC[CT_BOMB].cbEachHandCardCount[0] == n &&
-      !(IsBombType(tt) && FirstValue(FC[CT_BOMB]) <= cbTurnValue)) {
-    SetCandidate(OutCardResult, FC[CT_BOMB], 0);
-    return;
-  }
+  if (PlayBombHand(n, tt, cbTurnValue, FC[CT_BOMB], OutCardResult)) return;
   // Step 3. The rocket when the rest goes out in one play.
-  if (n > 2 && HoldsRocket(H, n) && IsPlainPlay(TypeOf(H + 2, n - 2))) {
-    SetResult(OutCardResult, kRocket, 2);
-    return;
-  }
+  if (PlayRocketBeforeOnePlay(H, n, OutCardResult)) return;
 
-  // Step 4. Bomb decision against the landlord's play.
-  if (bByBanker) {
-    BYTE cbBombs[MAX_COUNT];
-    BYTE cbBombCount = 0;
-    GetAllBomCard(H, n, cbBombs, cbBombCount);
-    if (cbBombCount > 0) {
-      BYTE R[MAX_COUNT];
-      const BYTE cbR = Without(H, n, cbBombs, cbBombCount, R);
-      const bool bRPlay = TypeOf(R, cbR) != CT_INVALID;
-      const bool bGoOn = bRPlay || (cbR == 2 && LV(R[0]) > Highest(Hb, cb));
-      const bool bRocket = HoldsRocket(cbBombs, cbBombCount);
-      const bool bBeatsTurn = CompareCard(T, cbBombs, tc, bRocket ? 2 : 4);
-      if (bGoOn && !(IsBombType(tt) && !bBeatsTurn) && (!HasCandidates(FC[tt]) || bRPlay)) {
-        if (bRocket) {
-          SetResult(OutCardResult, kRocket, 2);
-          return;
-        }
-        BYTE cbBankerBombs[MAX_COUNT];
-        BYTE cbBankerBombCount = 0;
-        GetAllBomCard(Hb, cb, cbBankerBombs, cbBankerBombCount);
-        const bool bBankerHigher = cbBankerBombCount > 0 && LV(cbBankerBombs[0]) >= LV(cbBombs[0]);
-        if (!(CompareCard(T, R, tc, cbR) && bBankerHigher)) {
-          SetResult(OutCardResult, cbBombs, 4);
-          return;
-        }
-      }
-    }
-  }
+  // Step 4. Bomb decision against the landlord's play (the landlord the only opponent).
+  if (bByBanker && FollowBombDecision(H, n, T, tc, FC, &wBanker, 1, [] { return false; },
+                                      OutCardResult))
+    return;
 
   // Step 5. After-landlord farmer: a bomb for a partner about to go out.
   if (bUnderside && HasCandidates(FC[CT_BOMB])) {
@@ -356,8 +325,7 @@ void CGameLogicS::FarmerOutCard(bool bUnderside, const BYTE cbHandCardData[],
 
   // Step 13. Score the answers of the turn's type.
   tagTopFour TopFour;
-  for (BYTE i = 0; i < FC[tt].cbCardTypeCount; i++)
-    TopFour.Add(Score(H, n, FC[tt].cbCardData[i], FC[tt].cbEachHandCardCount[i]), tt, i);
+  ScoreAnswers(H, n, FC[tt], tt, TopFour);
   const BYTE cbMinScore = TopFour.MinScore();
   const BYTE s0 = Score(H, n, nullptr, 0);
 
@@ -372,43 +340,15 @@ void CGameLogicS::FarmerOutCard(bool bUnderside, const BYTE cbHandCardData[],
       tagOutCardTypeResult PartnerAnswers[TYPE_ENTRY_COUNT];
       AnalyseOutCardType(HP, cP, T, tc, PartnerAnswers);
       if (!HasCandidates(PartnerAnswers[tt])) {
-        BYTE cbBest = 0xFF;
-        BYTE cbIndex = 0;
-        for (BYTE i = 0; i < FC[tt].cbCardTypeCount; i++) {
-          BYTE cbScore = Score(H, n, FC[tt].cbCardData[i], FC[tt].cbEachHandCardCount[i]);
-          if (cbScore <= cbBest) {
-            cbBest = cbScore;
-            cbIndex = i;
-          }
-        }
-        SetCandidate(OutCardResult, FC[tt], cbIndex);
+        SetCandidate(OutCardResult, FC[tt], static_cast<BYTE>(LowestScoreAnswer(H, n, FC[tt])));
         return;
       }
     }
-    // Bomb phase, only while both farmers still hold all their cards.
-    if (n == NORMAL_COUNT && cP == NORMAL_COUNT && HasCandidates(FC[CT_BOMB])) {
-      BYTE cbLow = 0;
-      for (BYTE i = 1; i < FC[CT_BOMB].cbCardTypeCount; i++) {
-        if (LV(FC[CT_BOMB].cbCardData[i][0]) < LV(FC[CT_BOMB].cbCardData[cbLow][0])) cbLow = i;
-      }
-      const BYTE* b = FC[CT_BOMB].cbCardData[cbLow];
-      const BYTE cbB = FC[CT_BOMB].cbEachHandCardCount[cbLow];
-      BYTE R[MAX_COUNT];
-      const BYTE cbR = Without(H, n, b, cbB, R);
-      const BYTE s = Score(H, n, b, cbB);
-      const BYTE cbR0 = cbR > 0 ? LV(R[0]) : 0;
-      const BYTE cbHb0 = Highest(Hb, cb);
-      const BYTE cbBankerType = TypeOf(Hb, cb);
-      bool bPlay = cb == 1 && AtMostOneSingle(R, cbR);
-      bPlay = bPlay || cbBankerType != CT_INVALID;
-      bPlay = bPlay || TypeOf(R, cbR) != CT_INVALID;
-      bPlay = bPlay || (s == 0 && cbR > 0 && cbR0 > cbHb0);
-      bPlay = bPlay || (cbBankerType >= CT_SINGLE && cbBankerType <= CT_TRIPLE_WITH_PAIR &&
-                        cbHb0 < LOGIC_TWO && s < 2 && cbR > 0 && cbR0 >= cbHb0);
-      bPlay = bPlay || (cbR >= 1 && cbR <= 4 && cbR0 != LV(b[0]) && cbR0 > cbHb0 &&
-                        cbR0 >= LOGIC_TWO);
-      if (bPlay) SetResult(OutCardResult, b, cbB);
-    }
+    // Bomb phase, only while both farmers still hold all their cards: the landlord is the
+    // only opponent, and its hand in one play always counts.
+    if (n == NORMAL_COUNT && cP == NORMAL_COUNT)
+      FollowBombPhase(H, n, FC[CT_BOMB], wBanker, &wBanker, 1, Highest(Hb, cb), true,
+                      OutCardResult);
     return;
   }
 

@@ -305,6 +305,38 @@ class CGameLogicS : public CCardLogic<CTableRules> {
                          const BYTE cbSingles[], BYTE cbSingleCount, BYTE cbAboveLowest,
                          tagOutCardResult& OutCardResult);
 
+  // ---- Shared steps of the follow forms ---------------------------------------------------
+
+  // Bomb decision of a follow for a hand holding bombs or the rocket, R the rest: only when
+  // R is one legal play or two cards above every opponent's highest card, the turn is no
+  // bomb that the hand's first bomb fails to beat, and the hand has no answer of the turn's
+  // type or R is one legal play. Then the rocket when held; otherwise the highest four when
+  // R does not beat the turn, or the four is above every opponent's highest bomb, or the
+  // role's AlsoWhen() holds. True when played. Defined in RobotUtil.h.
+  template <class RoleTest>
+  bool FollowBombDecision(const BYTE cbHandCardData[], BYTE cbHandCardCount,
+                          const BYTE cbTurnCardData[], BYTE cbTurnCardCount,
+                          const tagOutCardTypeResult CardTypeResult[TYPE_ENTRY_COUNT],
+                          const WORD wEnemy[], BYTE cbEnemyCount, RoleTest&& AlsoWhen,
+                          tagOutCardResult& OutCardResult);
+  // Every answer of one type (the entry of cbType) scored into a top-four list.
+  void ScoreAnswers(const BYTE cbHandCardData[], BYTE cbHandCardCount,
+                    const tagOutCardTypeResult& Answers, BYTE cbType, tagTopFour& TopFour);
+  // The answer with the lowest score (a later one wins a tie); -1 when there is none.
+  int LowestScoreAnswer(const BYTE cbHandCardData[], BYTE cbHandCardCount,
+                        const tagOutCardTypeResult& Answers);
+  // Bomb phase of a follow: the lowest bomb or rocket answer b, with R the hand without it
+  // and s its score, is played when the turn's player holds one card and R at most one
+  // single, or s is 0 and R leads above cbZeroAbove, or R is one legal play, or the turn's
+  // player's hand is one legal play of types 1 to 8 below a 2 while s is below 2 and R
+  // leads not below any opponent's highest card, or that hand is one legal play and
+  // bHandPlayCounts, or R holds 1 to 4 cards led by a 2 or a joker other than b's value
+  // and above the turn's player's highest card. Nothing (a pass) otherwise.
+  void FollowBombPhase(const BYTE cbHandCardData[], BYTE cbHandCardCount,
+                       const tagOutCardTypeResult& Bombs, WORD wOutCardUser,
+                       const WORD wEnemy[], BYTE cbEnemyCount, BYTE cbZeroAbove,
+                       bool bHandPlayCounts, tagOutCardResult& OutCardResult);
+
   // Farmer strategies share one body per form; the role picks the marked steps.
   void FarmerOutCard(bool bUnderside, const BYTE cbHandCardData[], BYTE cbHandCardCount,
                      WORD wMeChairID, tagOutCardResult& OutCardResult);

@@ -234,11 +234,8 @@ bool CGameLogicS::LeadShortcutsRest(const BYTE cbHandCardData[], BYTE cbHandCard
   }
 
   // Rocket first when the rest goes out in one play; the rocket of a 2- or 3-card hand.
-  if (n > 2 && HoldsRocket(H, n) && IsPlainPlay(TypeOf(H + 2, n - 2))) {
-    SetResult(OutCardResult, kRocket, 2);
-    return true;
-  }
-  if ((n == 3 || n == 2) && HoldsRocket(H, n)) {
+  if (PlayRocketBeforeOnePlay(H, n, OutCardResult)) return true;
+  if (IsRocketHand(H, n)) {
     SetResult(OutCardResult, kRocket, 2);
     return true;
   }
@@ -406,15 +403,7 @@ void CGameLogicS::ChooseFollowAnswer(const BYTE cbHandCardData[], BYTE cbHandCar
       }
     }
   }
-  BYTE cbBest = 0xFF;
-  int nBest = -1;
-  for (BYTE i = 0; i < Answers.cbCardTypeCount; i++) {
-    BYTE cbScore = Score(H, n, Answers.cbCardData[i], Answers.cbEachHandCardCount[i]);
-    if (cbScore <= cbBest) {
-      cbBest = cbScore;
-      nBest = i;
-    }
-  }
+  const int nBest = LowestScoreAnswer(H, n, Answers);
   if (nBest >= 0)
     SetCandidate(OutCardResult, Answers, static_cast<BYTE>(nBest));
   else
@@ -461,6 +450,66 @@ void CGameLogicS::LeadSingle(const BYTE cbHandCardData[], BYTE cbHandCardCount,
   const BYTE cbUp =
       cbAboveLowest < cbSingleCount ? cbAboveLowest : static_cast<BYTE>(cbSingleCount - 1);
   SetResult(OutCardResult, cbSingles + cbSingleCount - 1 - cbUp, 1);
+}
+
+void CGameLogicS::ScoreAnswers(const BYTE cbHandCardData[], BYTE cbHandCardCount,
+                               const tagOutCardTypeResult& Answers, BYTE cbType,
+                               tagTopFour& TopFour) {
+  for (BYTE i = 0; i < Answers.cbCardTypeCount; i++) {
+    TopFour.Add(Score(cbHandCardData, cbHandCardCount, Answers.cbCardData[i],
+                      Answers.cbEachHandCardCount[i]),
+                cbType, i);
+  }
+}
+
+int CGameLogicS::LowestScoreAnswer(const BYTE cbHandCardData[], BYTE cbHandCardCount,
+                                   const tagOutCardTypeResult& Answers) {
+  BYTE cbBest = 0xFF;
+  int nBest = -1;
+  for (BYTE i = 0; i < Answers.cbCardTypeCount; i++) {
+    const BYTE cbScore = Score(cbHandCardData, cbHandCardCount, Answers.cbCardData[i],
+                               Answers.cbEachHandCardCount[i]);
+    if (cbScore <= cbBest) {
+      cbBest = cbScore;
+      nBest = i;
+    }
+  }
+  return nBest;
+}
+
+void CGameLogicS::FollowBombPhase(const BYTE cbHandCardData[], BYTE cbHandCardCount,
+                                  const tagOutCardTypeResult& Bombs, WORD wOutCardUser,
+                                  const WORD wEnemy[], BYTE cbEnemyCount, BYTE cbZeroAbove,
+                                  bool bHandPlayCounts, tagOutCardResult& OutCardResult) {
+  const BYTE* H = cbHandCardData;
+  const BYTE n = cbHandCardCount;
+  if (!HasCandidates(Bombs)) return;
+  BYTE cbLow = 0;
+  for (BYTE i = 1; i < Bombs.cbCardTypeCount; i++) {
+    if (LV(Bombs.cbCardData[i][0]) < LV(Bombs.cbCardData[cbLow][0])) cbLow = i;
+  }
+  const BYTE* b = Bombs.cbCardData[cbLow];
+  const BYTE cbB = Bombs.cbEachHandCardCount[cbLow];
+  BYTE R[MAX_COUNT];
+  const BYTE cbR = Without(H, n, b, cbB, R);
+  const BYTE s = Score(H, n, b, cbB);
+  const BYTE cbR0 = cbR > 0 ? LV(R[0]) : 0;
+  const BYTE* pOut = m_cbUserCardData[wOutCardUser];
+  const BYTE cbOut = m_cbUserCardCount[wOutCardUser];
+  const BYTE cbOutType = TypeOf(pOut, cbOut);
+  const BYTE cbOutHighest = Highest(pOut, cbOut);
+  bool bNotBelowEnemies = true;
+  for (BYTE e = 0; e < cbEnemyCount; e++)
+    bNotBelowEnemies &= cbR0 >= Highest(m_cbUserCardData[wEnemy[e]], m_cbUserCardCount[wEnemy[e]]);
+  bool bPlay = cbOut == 1 && AtMostOneSingle(R, cbR);
+  bPlay = bPlay || (s == 0 && cbR > 0 && cbR0 > cbZeroAbove);
+  bPlay = bPlay || TypeOf(R, cbR) != CT_INVALID;
+  bPlay = bPlay || (cbOutType >= CT_SINGLE && cbOutType <= CT_TRIPLE_WITH_PAIR &&
+                    cbOutHighest < LOGIC_TWO && s < 2 && cbR > 0 && bNotBelowEnemies);
+  bPlay = bPlay || (cbOutType != CT_INVALID && bHandPlayCounts);
+  bPlay = bPlay || (cbR >= 1 && cbR <= 4 && cbR0 != LV(b[0]) && cbR0 > cbOutHighest &&
+                    cbR0 >= LOGIC_TWO);
+  if (bPlay) SetResult(OutCardResult, b, cbB);
 }
 
 // ---- The landlord ----------------------------------------------------------------------
@@ -541,63 +590,31 @@ void CGameLogicS::BankerOutCard(const BYTE cbHandCardData[], BYTE cbHandCardCoun
   const WORD wU = static_cast<WORD>((m_wBankerChair + 1) % GAME_PLAYER);
   const WORD wV = static_cast<WORD>((m_wBankerChair + 2) % GAME_PLAYER);
   const WORD wFarmers[2] = {wU, wV};
-  const BYTE cbHighU = Highest(m_cbUserCardData[wU], m_cbUserCardCount[wU]);
-  const BYTE cbHighV = Highest(m_cbUserCardData[wV], m_cbUserCardCount[wV]);
-  const BYTE* pOut = m_cbUserCardData[wOutCardUser];
-  const BYTE cbOut = m_cbUserCardCount[wOutCardUser];
   tagOutCardTypeResult FC[TYPE_ENTRY_COUNT];
   AnalyseOutCardType(H, n, T, tc, FC);
 
   // Step 1. The hand is one bomb or the rocket: play it if it beats the turn.
-  if (HasCandidates(FC[CT_BOMB]) && FC[CT_BOMB].cbEachHandCardCount[0] == n &&
-      !(IsBombType(tt) && FirstValue(FC[CT_BOMB]) <= LV(T[0]))) {
-    SetCandidate(OutCardResult, FC[CT_BOMB], 0);
-    return;
-  }
+  if (PlayBombHand(n, tt, LV(T[0]), FC[CT_BOMB], OutCardResult)) return;
   // Step 2. The rocket when the rest goes out in one play.
-  if (n > 2 && HoldsRocket(H, n) && IsPlainPlay(TypeOf(H + 2, n - 2))) {
-    SetResult(OutCardResult, kRocket, 2);
-    return;
-  }
+  if (PlayRocketBeforeOnePlay(H, n, OutCardResult)) return;
 
-  // Step 3. Bomb decision.
-  BYTE cbBombs[MAX_COUNT];
-  BYTE cbBombCount = 0;
-  GetAllBomCard(H, n, cbBombs, cbBombCount);
-  if (cbBombCount > 0) {
-    BYTE R[MAX_COUNT];
-    const BYTE cbR = Without(H, n, cbBombs, cbBombCount, R);
-    const bool bRPlay = TypeOf(R, cbR) != CT_INVALID;
-    const bool bGoOn = bRPlay || (cbR == 2 && LV(R[0]) > cbHighU && LV(R[0]) > cbHighV);
-    const bool bRocket = HoldsRocket(cbBombs, cbBombCount);
-    const bool bBeatsTurn = CompareCard(T, cbBombs, tc, bRocket ? 2 : 4);
-    if (bGoOn && !(IsBombType(tt) && !bBeatsTurn) &&
-        (!HasCandidates(FC[tt]) || bRPlay)) {
-      if (bRocket) {
-        SetResult(OutCardResult, kRocket, 2);
-        return;
-      }
-      BYTE cbBombsU[MAX_COUNT], cbBombsV[MAX_COUNT];
-      BYTE cbCountU = 0, cbCountV = 0;
-      GetAllBomCard(m_cbUserCardData[wU], m_cbUserCardCount[wU], cbBombsU, cbCountU);
-      GetAllBomCard(m_cbUserCardData[wV], m_cbUserCardCount[wV], cbBombsV, cbCountV);
-      const BYTE cbFour = LV(cbBombs[0]);
-      const bool bAboveAll = (cbCountU == 0 || cbFour > LV(cbBombsU[0])) &&
-                             (cbCountV == 0 || cbFour > LV(cbBombsV[0]));
-      if (!CompareCard(T, R, tc, cbR) || (cbCountU == 0 && cbCountV > 0) || bAboveAll) {
-        SetResult(OutCardResult, cbBombs, 4);
-        return;
-      }
-    }
-  }
+  // Step 3. Bomb decision against both farmers; the highest four also goes when U holds no
+  // bomb but V does.
+  auto OnlyVBombs = [&]() {
+    BYTE cbBombsU[MAX_COUNT], cbBombsV[MAX_COUNT];
+    BYTE cbCountU = 0, cbCountV = 0;
+    GetAllBomCard(m_cbUserCardData[wU], m_cbUserCardCount[wU], cbBombsU, cbCountU);
+    GetAllBomCard(m_cbUserCardData[wV], m_cbUserCardCount[wV], cbBombsV, cbCountV);
+    return cbCountU == 0 && cbCountV > 0;
+  };
+  if (FollowBombDecision(H, n, T, tc, FC, wFarmers, 2, OnlyVBombs, OutCardResult)) return;
 
   // Step 4. Play-out search over the answers.
   if (PlayOutSearch(m_wBankerChair, H, n, FC, false, OutCardResult)) return;
 
   // Step 5. Score the answers of the turn's type.
   tagTopFour TopFour;
-  for (BYTE i = 0; i < FC[tt].cbCardTypeCount; i++)
-    TopFour.Add(Score(H, n, FC[tt].cbCardData[i], FC[tt].cbEachHandCardCount[i]), tt, i);
+  ScoreAnswers(H, n, FC[tt], tt, TopFour);
   const BYTE cbMinScore = TopFour.MinScore();
   const BYTE s0 = Score(H, n, nullptr, 0);
 
@@ -608,29 +625,11 @@ void CGameLogicS::BankerOutCard(const BYTE cbHandCardData[], BYTE cbHandCardCoun
     return;
   }
 
-  // Step 7. Bomb phase: the lowest bomb, when it leads somewhere.
-  if (!HasCandidates(FC[CT_BOMB])) return;
-  BYTE cbLow = 0;
-  for (BYTE i = 1; i < FC[CT_BOMB].cbCardTypeCount; i++) {
-    if (LV(FC[CT_BOMB].cbCardData[i][0]) < LV(FC[CT_BOMB].cbCardData[cbLow][0])) cbLow = i;
-  }
-  const BYTE* b = FC[CT_BOMB].cbCardData[cbLow];
-  const BYTE cbB = FC[CT_BOMB].cbEachHandCardCount[cbLow];
-  BYTE R[MAX_COUNT];
-  const BYTE cbR = Without(H, n, b, cbB, R);
-  const BYTE s = Score(H, n, b, cbB);
+  // Step 7. Bomb phase: the lowest bomb, when it leads somewhere. With a score of 0 the rest
+  // must lead above the farmer who did not make the turn; a turn player able to go out in
+  // one play counts only right after the landlord's first play.
   const WORD wOther = wOutCardUser == wU ? wV : wU;
-  const BYTE cbOutType = TypeOf(pOut, cbOut);
-  const BYTE cbR0 = cbR > 0 ? LV(R[0]) : 0;
-  bool bPlay = cbOut == 1 && AtMostOneSingle(R, cbR);
-  bPlay = bPlay || (s == 0 && cbR > 0 &&
-                    cbR0 > Highest(m_cbUserCardData[wOther], m_cbUserCardCount[wOther]));
-  bPlay = bPlay || TypeOf(R, cbR) != CT_INVALID;
-  bPlay = bPlay || (cbOutType >= CT_SINGLE && cbOutType <= CT_TRIPLE_WITH_PAIR &&
-                    Highest(pOut, cbOut) < LOGIC_TWO && s < 2 && cbR > 0 && cbR0 >= cbHighU &&
-                    cbR0 >= cbHighV);
-  bPlay = bPlay || (cbOutType != CT_INVALID && m_nBankerPlayCount == 1);
-  bPlay = bPlay || (cbR >= 1 && cbR <= 4 && cbR0 != LV(b[0]) && cbR0 > Highest(pOut, cbOut) &&
-                    cbR0 >= LOGIC_TWO);
-  if (bPlay) SetResult(OutCardResult, b, cbB);
+  FollowBombPhase(H, n, FC[CT_BOMB], wOutCardUser, wFarmers, 2,
+                  Highest(m_cbUserCardData[wOther], m_cbUserCardCount[wOther]),
+                  m_nBankerPlayCount == 1, OutCardResult);
 }

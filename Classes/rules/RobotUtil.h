@@ -88,6 +88,22 @@ inline BYTE LastIndex(const tagOutCardTypeResult& Entry) {
   return static_cast<BYTE>(Entry.cbCardTypeCount - 1);
 }
 
+// A follow with a hand that is exactly the first bomb or rocket answer: play it, unless the
+// turn is a bomb or the rocket that it does not beat. True when played.
+inline bool PlayBombHand(BYTE cbHandCardCount, BYTE cbTurnType, BYTE cbTurnValue,
+                         const tagOutCardTypeResult& Bombs, tagOutCardResult& Result) {
+  if (!HasCandidates(Bombs) || Bombs.cbEachHandCardCount[0] != cbHandCardCount) return false;
+  if (IsBombType(cbTurnType) && FirstValue(Bombs) <= cbTurnValue) return false;
+  SetCandidate(Result, Bombs, 0);
+  return true;
+}
+// A hand led by the rocket whose rest is one plain play: the rocket. True when played.
+inline bool PlayRocketBeforeOnePlay(const BYTE* pHand, BYTE cbCount, tagOutCardResult& Result) {
+  if (!IsRocketThenOnePlay(pHand, cbCount)) return false;
+  SetResult(Result, kRocket, 2);
+  return true;
+}
+
 }  // namespace robot
 
 // ---- The lead passes shared by the landlord and the farmers ------------------------------
@@ -168,4 +184,56 @@ bool CGameLogicS::LeadPass2(const BYTE cbHandCardData[], BYTE cbHandCardCount,
   if (!Pass2.bFound) return false;
   PlayPassPick(H, n, CS, Pass2, OutCardResult);
   return true;
+}
+
+// ---- The bomb decision shared by the follow forms ----------------------------------------
+
+template <class RoleTest>
+bool CGameLogicS::FollowBombDecision(const BYTE cbHandCardData[], BYTE cbHandCardCount,
+                                     const BYTE cbTurnCardData[], BYTE cbTurnCardCount,
+                                     const tagOutCardTypeResult CardTypeResult[TYPE_ENTRY_COUNT],
+                                     const WORD wEnemy[], BYTE cbEnemyCount, RoleTest&& AlsoWhen,
+                                     tagOutCardResult& OutCardResult) {
+  using namespace robot;
+  const BYTE* H = cbHandCardData;
+  const BYTE n = cbHandCardCount;
+  const BYTE* T = cbTurnCardData;
+  const BYTE tc = cbTurnCardCount;
+  const BYTE tt = TypeOf(T, tc);
+  BYTE cbBombs[MAX_COUNT];
+  BYTE cbBombCount = 0;
+  GetAllBomCard(H, n, cbBombs, cbBombCount);
+  if (cbBombCount == 0) return false;
+  BYTE R[MAX_COUNT];
+  const BYTE cbR = Without(H, n, cbBombs, cbBombCount, R);
+  const bool bRPlay = TypeOf(R, cbR) != CT_INVALID;
+  bool bGoOn = bRPlay;
+  if (!bGoOn && cbR == 2) {
+    bGoOn = true;
+    for (BYTE e = 0; e < cbEnemyCount; e++)
+      bGoOn &= LV(R[0]) > Highest(m_cbUserCardData[wEnemy[e]], m_cbUserCardCount[wEnemy[e]]);
+  }
+  const bool bRocket = HoldsRocket(cbBombs, cbBombCount);
+  const bool bBeatsTurn = CompareCard(T, cbBombs, tc, bRocket ? 2 : 4);
+  if (!bGoOn || (IsBombType(tt) && !bBeatsTurn) || (HasCandidates(CardTypeResult[tt]) && !bRPlay))
+    return false;
+  if (bRocket) {
+    SetResult(OutCardResult, kRocket, 2);
+    return true;
+  }
+  // The four against the opponents' bombs.
+  const BYTE cbFour = LV(cbBombs[0]);
+  bool bAboveAll = true;
+  for (BYTE e = 0; e < cbEnemyCount; e++) {
+    BYTE cbTheirs[MAX_COUNT];
+    BYTE cbTheirCount = 0;
+    GetAllBomCard(m_cbUserCardData[wEnemy[e]], m_cbUserCardCount[wEnemy[e]], cbTheirs,
+                  cbTheirCount);
+    bAboveAll &= cbTheirCount == 0 || cbFour > LV(cbTheirs[0]);
+  }
+  if (!CompareCard(T, R, tc, cbR) || bAboveAll || AlsoWhen()) {
+    SetResult(OutCardResult, cbBombs, 4);
+    return true;
+  }
+  return false;
 }
