@@ -49,10 +49,11 @@ void CCardRember::Build() {
     m_pLabels[slot] = label;
   }
 
-  // Both mode buttons at one place; only the one of the other mode shows.
+  // Both mode buttons at one place; only the one of the other mode shows. The button's
+  // edge reaches the last counter: it lies below the labels so every count stays readable.
   engine::RefPtr<engine::Menu> menu = engine::Menu::create();
   menu->setPosition(0, 0);
-  addChild(menu, 2, kTagMenu);
+  addChild(menu, 0, kTagMenu);
   auto callback = [this](engine::Object* sender) { menuModeCallback(sender); };
   engine::RefPtr<engine::MenuItemImage> showRemain =
       engine::MenuItemImage::create(kShowRemainButton, kShowRemainButton, "", callback);

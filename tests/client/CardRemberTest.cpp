@@ -87,6 +87,8 @@ TEST_F(ClientRecorderTest, OpensInRemainingModeWithTheLayout) {
   EXPECT_FALSE(toRemain->isVisible() || toRemain->isEnabled());
   EXPECT_EQ(toPlayed->getPosition(), engine::Vec2(0.665f * 960, 0.85f * 640));
   EXPECT_EQ(toRemain->getPosition(), toPlayed->getPosition());
+  // The button overlaps the last counter: the counters are drawn above it.
+  EXPECT_LT(panel->getChildByTag(CCardRember::kTagMenu)->getZOrder(), panel->GetLabel(14)->getZOrder());
 }
 
 TEST_F(ClientRecorderTest, CountsAfterPlaysInBothModes) {
