@@ -3,6 +3,7 @@
 // picture anywhere, the text is drawn inside the box, both buttons are drawn.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -39,8 +40,19 @@ TEST(NetFacadeScreenshot, PeerCloseTip) {
     netpeer::ScriptedPeer peer;
     peer.Accept().Close();
     peer.Start();
+    // Whatever fails below, the process-wide facade is left closed and without handler
+    // before this Director goes.
+    struct Leave {
+      ~Leave() {
+        TCPSocketClose();
+        TCPSocketkillHandler();
+      }
+    } leave;
     TCPSocketConnect("127.0.0.1", peer.Port());
-    for (int i = 0; i < 600 && TCPSocketIsConnected(); ++i) director.advance(engine::Director::kFrameSeconds);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (TCPSocketIsConnected() && std::chrono::steady_clock::now() < deadline) {
+      director.advance(engine::Director::kFrameSeconds);
+    }
     EXPECT_TRUE(peer.Finish()) << peer.Errors();
     ASSERT_FALSE(TCPSocketIsConnected());
     director.advance(0.5);  // past the pulse
@@ -67,9 +79,6 @@ TEST(NetFacadeScreenshot, PeerCloseTip) {
     // The box covers the cloth where it stands; the cloth shows around it.
     EXPECT_EQ(count({300, 240, 360, 160}, cloth_), 0);
     EXPECT_GT(count({0, 0, 200, 200}, cloth_), 30000);
-
-    TCPSocketClose();
-    TCPSocketkillHandler();
     CFocusMain::GetInstance()->DelAll();
   }
   engine::ReleasePool::drain();
