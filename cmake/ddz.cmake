@@ -20,6 +20,8 @@ function(ddz_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} ddz_test_main)
   ddz_warnings(${name})
+  # Tests load pictures and sounds by name: the content pack is built before them.
+  add_dependencies(${name} content)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
 endfunction()
 
