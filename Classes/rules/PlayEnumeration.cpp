@@ -95,6 +95,37 @@ BYTE SortedCopy(const BYTE* pCards, BYTE cbCount, BYTE cbOut[MAX_COUNT]) {
   return cbCount;
 }
 
+// The chains of the lead form for one block size (1 single runs, 2 pair runs, 3 triple
+// runs): from the first card below a 2, the first chain of at least cbMinLength values of
+// cbBlock cards each. With bParts it gives its prefixes from cbMinLength values up to one
+// short of the whole (all from its top), then its suffixes from cbMinLength values up to
+// the whole chain (all down to its lowest value); otherwise the whole chain once. The
+// chain's cards leave the working copy and the search repeats from the same start while
+// more than cbMinLeft cards remain.
+void AddLeadChains(const BYTE* pHand, BYTE cbHandCount, BYTE cbBlock, BYTE cbMinLength,
+                   BYTE cbMinLeft, bool bParts, BYTE cbType, tagOutCardTypeResult& Entry) {
+  BYTE cbWork[MAX_COUNT];
+  BYTE cbLeft = cbHandCount;
+  CopyCards(cbWork, pHand, cbHandCount);
+  const BYTE cbStart = FirstBelowTwo(cbWork, cbLeft);
+  BYTE cbAt[MAX_COUNT];
+  BYTE cbRun[MAX_COUNT];
+  while (cbLeft > cbMinLeft) {
+    const BYTE cbLength = FindChain(cbWork, cbLeft, cbStart, cbBlock, cbMinLength, cbAt);
+    if (cbLength == 0) break;
+    const BYTE cbCards = ChainCards(cbWork, cbAt, cbLength, cbBlock, cbRun);
+    if (bParts) {
+      for (BYTE k = cbMinLength; k < cbLength; k++)
+        AddCandidate(Entry, cbType, cbRun, static_cast<BYTE>(k * cbBlock));
+      for (BYTE k = cbMinLength; k <= cbLength; k++)
+        AddCandidate(Entry, cbType, cbRun + (cbLength - k) * cbBlock, static_cast<BYTE>(k * cbBlock));
+    } else {
+      AddCandidate(Entry, cbType, cbRun, cbCards);
+    }
+    TakeOut(cbRun, cbCards, cbWork, cbLeft);
+  }
+}
+
 // Planes over a list of triples (three bytes each, descending): a leading triple of 2s is
 // skipped; every chain of two or more consecutive triples, and each of its tails down to
 // its last two triples, gets one candidate per choice of attachments. cbUnit is 1 (single
@@ -488,61 +519,13 @@ void CGameLogicS::AnalyseOutCardType(const BYTE cbHandCardData[], BYTE cbHandCar
   AddBombs(cbHand, n, 0, CardTypeResult[CT_BOMB]);
 
   // Step 5. Single runs: prefixes from the top, then suffixes down to the whole run.
-  {
-    BYTE cbWork[MAX_COUNT];
-    BYTE cbLeft = n;
-    CopyCards(cbWork, cbHand, n);
-    const BYTE cbStart = FirstBelowTwo(cbWork, cbLeft);
-    BYTE cbAt[MAX_COUNT];
-    BYTE cbRun[MAX_COUNT];
-    while (cbLeft > 4) {
-      BYTE cbLength = FindChain(cbWork, cbLeft, cbStart, 1, 5, cbAt);
-      if (cbLength == 0) break;
-      ChainCards(cbWork, cbAt, cbLength, 1, cbRun);
-      tagOutCardTypeResult& Entry = CardTypeResult[CT_SINGLE_RUN];
-      for (BYTE len = 5; len < cbLength; len++) AddCandidate(Entry, CT_SINGLE_RUN, cbRun, len);
-      for (BYTE len = 5; len <= cbLength; len++)
-        AddCandidate(Entry, CT_SINGLE_RUN, cbRun + cbLength - len, len);
-      TakeOut(cbRun, cbLength, cbWork, cbLeft);
-    }
-  }
+  AddLeadChains(cbHand, n, 1, 5, 4, true, CT_SINGLE_RUN, CardTypeResult[CT_SINGLE_RUN]);
 
   // Step 6. Pair runs, the same walk over pairs.
-  {
-    BYTE cbWork[MAX_COUNT];
-    BYTE cbLeft = n;
-    CopyCards(cbWork, cbHand, n);
-    const BYTE cbStart = FirstBelowTwo(cbWork, cbLeft);
-    BYTE cbAt[MAX_COUNT];
-    BYTE cbRun[MAX_COUNT];
-    while (cbLeft > 5) {
-      BYTE cbLength = FindChain(cbWork, cbLeft, cbStart, 2, 3, cbAt);
-      if (cbLength == 0) break;
-      BYTE cbCards = ChainCards(cbWork, cbAt, cbLength, 2, cbRun);
-      tagOutCardTypeResult& Entry = CardTypeResult[CT_PAIR_RUN];
-      for (BYTE k = 3; k < cbLength; k++) AddCandidate(Entry, CT_PAIR_RUN, cbRun, k * 2);
-      for (BYTE k = 3; k <= cbLength; k++)
-        AddCandidate(Entry, CT_PAIR_RUN, cbRun + (cbLength - k) * 2, k * 2);
-      TakeOut(cbRun, cbCards, cbWork, cbLeft);
-    }
-  }
+  AddLeadChains(cbHand, n, 2, 3, 5, true, CT_PAIR_RUN, CardTypeResult[CT_PAIR_RUN]);
 
   // Step 7. Triple runs, each chain once, whole.
-  {
-    BYTE cbWork[MAX_COUNT];
-    BYTE cbLeft = n;
-    CopyCards(cbWork, cbHand, n);
-    const BYTE cbStart = FirstBelowTwo(cbWork, cbLeft);
-    BYTE cbAt[MAX_COUNT];
-    BYTE cbRun[MAX_COUNT];
-    while (cbLeft > 5) {
-      BYTE cbLength = FindChain(cbWork, cbLeft, cbStart, 3, 2, cbAt);
-      if (cbLength == 0) break;
-      BYTE cbCards = ChainCards(cbWork, cbAt, cbLength, 3, cbRun);
-      AddCandidate(CardTypeResult[CT_TRIPLE_RUN], CT_TRIPLE_RUN, cbRun, cbCards);
-      TakeOut(cbRun, cbCards, cbWork, cbLeft);
-    }
-  }
+  AddLeadChains(cbHand, n, 3, 2, 5, false, CT_TRIPLE_RUN, CardTypeResult[CT_TRIPLE_RUN]);
 
   // Step 8. Triples with singles, on the hand without bombs and rocket.
   {
