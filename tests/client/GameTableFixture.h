@@ -1,0 +1,152 @@
+// A whole offline game in one scene on the virtual clock: the real table, the two robot
+// seats and the controller with its table screen, built by GlobalUtil::CreateMainScene.
+// Sounds go to the recording backend; the settings live in a temporary file with music and
+// effects on. With `withDevice` the real SDL2 renderer draws offscreen for screenshots.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AndroidUserItemSink.h"
+#include "Engine.h"
+#include "Focus.h"
+#include "GameClientDlg.h"
+#include "GameClientView.h"
+#include "GlobalUtil.h"
+#include "SdlBackends.h"
+#include "TableFrameSink.h"
+
+namespace tabletest {
+
+// Card bytes: colour (0..3) and face (1 ace .. 13 king); the jokers.
+constexpr BYTE C(int colour, int face) { return static_cast<BYTE>(colour << 4 | face); }
+constexpr BYTE kSmallJoker = 0x4E;
+constexpr BYTE kBigJoker = 0x4F;
+
+class GameTableTest : public ::testing::Test {
+ protected:
+  void Build(bool withDevice) {
+    settingsPath = (std::filesystem::temp_directory_path() /
+                    ("ddz-table-" + std::to_string(::getpid()) + "-settings.txt")).string();
+    std::filesystem::remove(settingsPath);
+    engine::UserDefault::setDefaultPath(settingsPath);
+    engine::UserDefault::get().setBoolForKey("isEffect", true);
+    engine::UserDefault::get().setBoolForKey("isMusic", true);
+    CFocusMain::GetInstance()->DelAll();
+    if (withDevice) {
+      engine::sdl::BackendOptions o;
+      o.headless = true;
+      o.silentSound = true;
+      backends = engine::sdl::createBackends(o);
+    }
+    director = std::make_unique<engine::Director>(backends.device.get(), nullptr);
+    director->setDrawEveryFrame(false);
+    scene = engine::Scene::create();
+    director->runWithScene(scene);
+    srand48(seed);
+    dlg = GlobalUtil::CreateMainScene(scene);
+    table = dynamic_cast<CTableFrameSink*>(scene->getChildByTag(GlobalUtil::kTagTable));
+    robotA = dynamic_cast<CAndroidUserItemSink*>(scene->getChildByTag(GlobalUtil::kTagRobotA));
+    robotB = dynamic_cast<CAndroidUserItemSink*>(scene->getChildByTag(GlobalUtil::kTagRobotB));
+    table->SetSeedWithTime(false);
+    view = dlg->GetView();
+    Run(0.05);
+  }
+  void SetUp() override { Build(false); }
+  void TearDown() override {
+    CFocusMain::GetInstance()->DelAll();
+    dlg = nullptr;
+    view = nullptr;
+    scene = nullptr;
+    director.reset();
+    engine::ReleasePool::drain();
+    backends = engine::sdl::Backends{};
+    std::filesystem::remove(settingsPath);
+  }
+
+  void Run(double seconds) { director->advance(seconds); }
+  engine::RecordingSound& sound() {
+    return dynamic_cast<engine::RecordingSound&>(director->audio().backend());
+  }
+  // How many times the effect "sound/NAME.mp3" was asked for.
+  size_t Effects(const std::string& name) {
+    size_t n = 0;
+    for (const std::string& path : sound().effectsPlayed()) {
+      n += path.size() >= name.size() + 10 &&
+           path.compare(path.size() - name.size() - 10, std::string::npos, "sound/" + name + ".mp3") == 0;
+    }
+    return n;
+  }
+  static engine::Vec2 Centre(const engine::Node* n) {
+    engine::Size s = n->getContentSize();
+    return n->convertToWorldSpace({s.width / 2, s.height / 2});
+  }
+  void Tap(const engine::Node* n) {
+    const engine::Vec2 p = Centre(n);
+    director->injectTouchBegan(p);
+    director->injectTouchEnded(p);
+  }
+  void Key(engine::KeyCode k) { director->injectKey(k); }
+  engine::MenuItem* Button(int tag) { return view->GetButton(tag); }
+  bool Shows(int tag) {
+    engine::MenuItem* b = Button(tag);
+    return b != nullptr && b->isVisibleOnScreen();
+  }
+  // A given deal: the table deals it as a game start would.
+  void Deal(const std::vector<BYTE>& h0, const std::vector<BYTE>& h1, const std::vector<BYTE>& h2,
+            const std::vector<BYTE>& bottom, WORD first) {
+    BYTE hands[3][NORMAL_COUNT] = {};
+    for (int i = 0; i < NORMAL_COUNT; i++) {
+      hands[0][i] = h0.at(i);
+      hands[1][i] = h1.at(i);
+      hands[2][i] = h2.at(i);
+    }
+    BYTE b[3] = {bottom.at(0), bottom.at(1), bottom.at(2)};
+    view->ShowStartButton(false, false);
+    ASSERT_TRUE(table->OnEventGameStartWithDeal(hands, b, first));
+  }
+  // The cards of the own hand control, in display order.
+  std::vector<BYTE> OwnCards() {
+    CCardControl* hand = view->GetHandControl(1);
+    return std::vector<BYTE>(hand->getCardData(), hand->getCardData() + hand->getCardCount());
+  }
+  // Pops exactly these cards of the own hand (as taps would).
+  void Select(const std::vector<BYTE>& cards) {
+    CCardControl* hand = view->GetHandControl(1);
+    hand->ShutDownPop();
+    hand->setPopCard(cards.data(), static_cast<int>(cards.size()));
+  }
+  int OperateFrame(WORD viewChair) {
+    engine::Node* n = view->GetOperate(viewChair);
+    if (!n->isVisible()) return -1;
+    return static_cast<int>(reinterpret_cast<intptr_t>(n->getUserData())) - 1;
+  }
+  std::string ClockText() {
+    engine::Label* l = view->GetClockLabel();
+    return l->isVisible() ? l->getString() : "";
+  }
+  bool SaveScreenshot(const std::string& name) {
+    director->drawScene();
+    return director->saveFrame((std::filesystem::current_path() / name).string());
+  }
+
+  long seed = 7;
+  std::string settingsPath;
+  engine::sdl::Backends backends;
+  std::unique_ptr<engine::Director> director;
+  engine::RefPtr<engine::Scene> scene;
+  CGameClientDlg* dlg = nullptr;
+  CGameClientView* view = nullptr;
+  CTableFrameSink* table = nullptr;
+  CAndroidUserItemSink* robotA = nullptr;
+  CAndroidUserItemSink* robotB = nullptr;
+};
+
+}  // namespace tabletest

@@ -1,0 +1,155 @@
+// Whole offline games in one scene on the virtual clock, played only through the table
+// screen: by touches on its buttons and cards, or by the remote's keys alone; and pictures
+// of the table at the deal, the bidding, a trick and the end panel.
+#include <numeric>
+
+#include "GameTableFixture.h"
+
+namespace {
+
+using tabletest::GameTableTest;
+
+class ClientOfflineTest : public GameTableTest {
+ protected:
+  // Runs the clock in small steps until the game ends (or the limit passes), checking the
+  // controller's and the table's invariants after every step.
+  bool RunToGameEnd(double limit, const std::function<void()>& onStep = {}) {
+    for (double t = 0; t < limit; t += 0.25) {
+      Run(0.25);
+      EXPECT_TRUE(dlg->CheckInvariants());
+      EXPECT_TRUE(table->CheckInvariants());
+      if (view->GetGameEndView() != nullptr) return true;
+      if (onStep) onStep();
+    }
+    return false;
+  }
+  void ExpectSettled() {
+    ASSERT_TRUE(table->HasGameEnd());
+    const CMD_S_GameEnd& end = table->GetLastGameEnd();
+    EXPECT_EQ(end.lScore[0] + end.lScore[1] + end.lScore[2], 0);
+    EXPECT_NE(end.lScore[0], 0);
+    // The player's coins follow the score; the panel shows the own score.
+    EXPECT_EQ(dlg->GetUserData(0)->lGold, 100000 + end.lScore[0]);
+    EXPECT_EQ(view->GetGoldLabel()->getString(), std::to_string(100000 + end.lScore[0]));
+    EXPECT_TRUE(Shows(CGameClientView::kBtnContinue));
+    EXPECT_TRUE(Shows(CGameClientView::kBtnExit));
+    EXPECT_EQ(dlg->GetTimerID(), CGameClientDlg::IDI_START_GAME);
+  }
+};
+
+TEST_F(ClientOfflineTest, FreshSceneShowsStartAndNoCards) {
+  EXPECT_TRUE(Shows(CGameClientView::kBtnStart));
+  for (WORD v = 0; v < 3; v++) {
+    EXPECT_EQ(view->GetHandControl(v)->getCardCount(), 0);
+    EXPECT_EQ(view->GetPlayedControl(v)->getCardCount(), 0);
+  }
+  EXPECT_FALSE(view->GetBackCardBox()->isVisible());
+  EXPECT_EQ(view->GetOwnNumberLabel()->getString(), "VMRA");
+  // The start button holds the remote's focus.
+  tagFocusItme* focus = CFocusMain::GetInstance()->GetFocusItem();
+  ASSERT_NE(focus, nullptr);
+  EXPECT_EQ(focus->pNode, Button(CGameClientView::kBtnStart));
+}
+
+TEST_F(ClientOfflineTest, FirstStartDealsSeventeenCardsToEachSeat) {
+  Tap(Button(CGameClientView::kBtnStart));
+  Run(0.1);
+  EXPECT_FALSE(Shows(CGameClientView::kBtnStart));
+  EXPECT_EQ(table->GetGameStatus(), GAME_STATUS_BID);
+  // The dealing animation: one more card every 0.15 s.
+  EXPECT_TRUE(dlg->IsDealing());
+  const int early = view->GetHandControl(1)->getCardCount();
+  EXPECT_LT(early, 3);
+  Run(3.0);
+  EXPECT_FALSE(dlg->IsDealing());
+  EXPECT_EQ(view->GetHandControl(1)->getCardCount(), NORMAL_COUNT);
+  EXPECT_EQ(Effects("DispatchCard"), NORMAL_COUNT);
+  EXPECT_EQ(Effects("GameStart"), 1u);
+  EXPECT_EQ(view->GetCountLabel(0)->getString(), "17");
+  EXPECT_EQ(view->GetCountLabel(2)->getString(), "17");
+  for (WORD c = 0; c < 3; c++) EXPECT_EQ(table->GetHandCount(c), NORMAL_COUNT);
+  EXPECT_EQ(robotA->GetHandCount(), NORMAL_COUNT);
+  EXPECT_EQ(robotB->GetHandCount(), NORMAL_COUNT);
+  // The bidding clock runs for the first bidder the table chose; three backs wait.
+  EXPECT_EQ(dlg->GetTimerID(), CGameClientDlg::IDI_LAND_SCORE);
+  EXPECT_EQ(dlg->GetTimerChair(), table->GetFirstUser());
+  EXPECT_EQ(view->GetBottomControl()->getCardCount(), 3);
+  EXPECT_FALSE(view->GetBottomControl()->getDisplay());
+  EXPECT_EQ(Shows(CGameClientView::kBtnGiveUpScore), table->GetFirstUser() == 0);
+  EXPECT_EQ(sound().currentMusic().find("sound/GameBGM.mp3") != std::string::npos, true);
+}
+
+// Touches only: start, then every turn the hint and the play button (or pass), bidding one
+// point when asked; to the end panel with scores that sum to zero.
+TEST_F(ClientOfflineTest, WholeGameByTouches) {
+  Tap(Button(CGameClientView::kBtnStart));
+  int plays = 0;
+  const bool ended = RunToGameEnd(900, [&] {
+    if (Shows(CGameClientView::kBtnOneScore) && Button(CGameClientView::kBtnOneScore)->isEnabled()) {
+      Tap(Button(CGameClientView::kBtnOneScore));
+    } else if (Shows(CGameClientView::kBtnGiveUpScore)) {
+      Tap(Button(CGameClientView::kBtnGiveUpScore));
+    } else if (Shows(CGameClientView::kBtnHint) && !dlg->IsMostCardPending()) {
+      Tap(Button(CGameClientView::kBtnHint));
+      if (Shows(CGameClientView::kBtnOutCard) && Button(CGameClientView::kBtnOutCard)->isEnabled()) {
+        Tap(Button(CGameClientView::kBtnOutCard));
+        ++plays;
+      }
+    }
+  });
+  ASSERT_TRUE(ended);
+  EXPECT_GT(plays, 0);
+  ExpectSettled();
+}
+
+// The remote alone: enter on the start button, then every turn the focus goes to the hint
+// (left of play), enter, right, enter; bids with the focused button.
+TEST_F(ClientOfflineTest, WholeGameByKeysOnly) {
+  Key(engine::KeyCode::Enter);
+  int presses = 0;
+  const bool ended = RunToGameEnd(900, [&] {
+    tagFocusItme* focus = CFocusMain::GetInstance()->GetFocusItem();
+    if (focus == nullptr) return;
+    const int layer = view->GetActiveButtonLayer();
+    if (layer == CGameClientView::kLayerBid) {
+      Key(engine::KeyCode::Enter);  // the first enabled bid button
+      ++presses;
+    } else if (layer == CGameClientView::kLayerPlay && !dlg->IsMostCardPending()) {
+      if (focus->nID == CGameClientView::kItemOutCard) Key(engine::KeyCode::Left);
+      Key(engine::KeyCode::Enter);  // hint
+      if (view->GetActiveButtonLayer() == CGameClientView::kLayerPlay) {
+        Key(engine::KeyCode::Right);
+        Key(engine::KeyCode::Enter);  // play
+      }
+      ++presses;
+    }
+  });
+  ASSERT_TRUE(ended);
+  EXPECT_GT(presses, 0);
+  ExpectSettled();
+  // Continue by the remote: the focus sits on continue.
+  tagFocusItme* focus = CFocusMain::GetInstance()->GetFocusItem();
+  ASSERT_NE(focus, nullptr);
+  EXPECT_EQ(focus->nID, CGameClientView::kItemContinue);
+  Key(engine::KeyCode::Enter);
+  Run(0.2);
+  EXPECT_EQ(view->GetGameEndView(), nullptr);
+  EXPECT_EQ(table->GetGameStatus(), GAME_STATUS_BID);
+}
+
+// Automatic play switched on with the tool button plays the whole game by itself.
+TEST_F(ClientOfflineTest, WholeGameOnAutomaticPlay) {
+  Tap(Button(CGameClientView::kBtnStart));
+  Run(0.1);
+  Tap(Button(CGameClientView::kBtnTrusteeOn));
+  EXPECT_TRUE(dlg->IsAutoPlay());
+  EXPECT_TRUE(Shows(CGameClientView::kBtnTrusteeOff));
+  ASSERT_TRUE(RunToGameEnd(1500));
+  ExpectSettled();
+  // The game end switches automatic play off again.
+  EXPECT_FALSE(dlg->IsAutoPlay());
+  Run(0.1);
+  EXPECT_EQ(table->GetAutoPlay(0), 0);
+}
+
+}  // namespace
