@@ -19,6 +19,7 @@ constexpr float kColumnX[2] = {0.28f, 0.72f};
 constexpr float kFirstRowY = 0.735f;
 constexpr float kBackX = 0.89f, kBackY = 0.865f;
 constexpr int kRows = 6;
+constexpr const char* kCloseKey = "chat-close";
 
 // Bubble places by view chair.
 constexpr float kBubbleX[3] = {0.35f, 0.35f, 0.66f};
@@ -175,7 +176,12 @@ void Chat::onTouchCancelled(engine::Touch* touch) {
   ScalePhrases(0);
 }
 
-void Chat::keyBackClicked() { Close(); }
+void Chat::keyBackClicked() {
+  // Every key listener hears the back key, the panel first: the table below must still see
+  // the panel's focus group when its turn comes, or it would take the key as "leave".
+  if (m_bClosed || isScheduled(kCloseKey)) return;
+  scheduleOnce([this](float) { Close(); }, kCloseKey, 0);
+}
 
 void Chat::OnFocusEvent(enFocusEvent event, engine::Node* node, int id) {
   if (m_bClosed || !m_pFocusIcon) return;

@@ -61,7 +61,7 @@ class Chat : public engine::Layer, public CFocusCallBack {
   void onTouchMoved(engine::Touch* touch) override;
   void onTouchEnded(engine::Touch* touch) override;
   void onTouchCancelled(engine::Touch* touch) override;
-  void keyBackClicked() override;  // closes the panel
+  void keyBackClicked() override;  // closes the panel on the next frame
   void OnFocusEvent(enFocusEvent event, engine::Node* node, int id) override;
 
  private:

@@ -71,6 +71,7 @@ class ClientChatTest : public ::testing::Test {
   }
   void TearDown() override {
     CFocusMain::GetInstance()->DelAll();
+    opened.clear();
     tableNode = nullptr;
     scene = nullptr;
     director.reset();
@@ -81,6 +82,7 @@ class ClientChatTest : public ::testing::Test {
     engine::RefPtr<Chat> chat = Chat::create(&owner);
     scene->addChild(chat, Chat::kZOrder);
     tableFocus.events.clear();
+    opened.push_back(chat);  // held, so a closed panel can still be asked
     return chat.get();
   }
   static bool InScene(engine::Node* parent, engine::Node* child) {
@@ -100,6 +102,7 @@ class ClientChatTest : public ::testing::Test {
   engine::RefPtr<engine::Node> tableNode;
   TableFocus tableFocus;
   RecordingOwner owner;
+  std::vector<engine::RefPtr<Chat>> opened;
 };
 
 // ---- Panel ----------------------------------------------------------------------------
@@ -229,7 +232,10 @@ TEST_F(ClientChatTest, ClosingWithoutAPhrase) {
     Chat* chat = Open();
     if (c.how == 0) Tap(chat->GetBackButton()->getPosition());
     if (c.how == 1) CFocusMain::GetInstance()->keyEnterClicked();
-    if (c.how == 2) director->injectKey(engine::KeyCode::Back);
+    if (c.how == 2) {
+      director->injectKey(engine::KeyCode::Back);
+      director->advance(0.02);
+    }
     if (c.how == 3) chat->removeFromParent();
     EXPECT_FALSE(InScene(scene, chat));
     EXPECT_EQ(CFocusMain::GetInstance()->Search(Chat::kFocusGroup), nullptr);
@@ -237,6 +243,33 @@ TEST_F(ClientChatTest, ClosingWithoutAPhrase) {
     EXPECT_TRUE(owner.phrases.empty());
     director->advance(0.1);
   }
+}
+
+// A key listener of the table, registered before the panel: what it sees on back.
+class TableKeys : public engine::Layer {
+ public:
+  TableKeys() { setKeypadEnabled(true); }
+  void keyBackClicked() override {
+    CFocusLayerManager* current = CFocusMain::GetInstance()->GetCurManager();
+    seenGroups.push_back(current ? current->GetZOrder() : -1);
+  }
+  std::vector<int> seenGroups;
+};
+
+TEST_F(ClientChatTest, BackKeyIsTheDialogsWhileItIsOpen) {
+  engine::RefPtr<TableKeys> table = new TableKeys();
+  scene->addChild(table, 0);
+  Chat* chat = Open();
+  director->injectKey(engine::KeyCode::Back);
+  director->injectKey(engine::KeyCode::Back);  // a second press before the frame
+  // The table heard it while the panel's group was current, so it can leave it alone.
+  EXPECT_EQ(table->seenGroups, (std::vector<int>{Chat::kFocusGroup, Chat::kFocusGroup}));
+  director->advance(0.02);
+  EXPECT_TRUE(chat->IsClosed());
+  EXPECT_FALSE(InScene(scene, chat));
+  EXPECT_EQ(CFocusMain::GetInstance()->GetCurManager()->GetZOrder(), 1);
+  director->injectKey(engine::KeyCode::Back);
+  EXPECT_EQ(table->seenGroups.back(), 1);
 }
 
 TEST_F(ClientChatTest, TouchesArePanelOnlyAndPressedPhraseShrinks) {
