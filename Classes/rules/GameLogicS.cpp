@@ -307,27 +307,28 @@ void CGameLogicS::SetOffCard(BYTE cbCardData[FULL_COUNT], BYTE cbUserCard[GAME_P
     cbCardCount--;
   };
 
-  // Step 1. Chance-driven cards matching the deck's pairs and triples.
+  // Step 1. Chance-driven cards matching the deck's pairs (four draws, chance 0) and
+  // triples (two draws, chance 1).
+  struct tagDrawStep {
+    BYTE cbChance;  // index into m_cbDealChance
+    BYTE cbDraws;
+    BYTE cbBlock;   // cards per group of the extractor
+    void (*Extract)(const BYTE[], BYTE, BYTE[], BYTE&);
+  };
+  const tagDrawStep kDrawSteps[] = {{0, 4, 2, GetAllDoubleCard}, {1, 2, 3, GetAllThreeCard}};
   for (BYTE wChair = 0; wChair < GAME_PLAYER; wChair++) {
-    for (BYTE k = 0; k < 4; k++) {
-      if (!GetRandByNum(0)) continue;
-      BYTE cbPairs[FULL_COUNT];
-      BYTE cbPairCount = 0;
-      GetAllDoubleCard(cbCardData, cbCardCount, cbPairs, cbPairCount);
-      if (cbPairCount < 2) continue;  // no pair left: nothing to draw from
-      BYTE i = static_cast<BYTE>(lrand48() % (cbPairCount - 1));
-      if (i % 2 == 1) i++;
-      MoveCard(wChair, FindFace(cbCardData, cbCardCount, cbPairs[i] & MASK_VALUE));
-    }
-    for (BYTE k = 0; k < 2; k++) {
-      if (!GetRandByNum(1)) continue;
-      BYTE cbThrees[FULL_COUNT];
-      BYTE cbThreeCount = 0;
-      GetAllThreeCard(cbCardData, cbCardCount, cbThrees, cbThreeCount);
-      if (cbThreeCount < 3) continue;  // no triple left: nothing to draw from
-      BYTE r = static_cast<BYTE>(lrand48() % (cbThreeCount - 2));
-      BYTE i = static_cast<BYTE>((r + 2) / 3 * 3);
-      MoveCard(wChair, FindFace(cbCardData, cbCardCount, cbThrees[i] & MASK_VALUE));
+    for (const tagDrawStep& Step : kDrawSteps) {
+      for (BYTE k = 0; k < Step.cbDraws; k++) {
+        if (!GetRandByNum(Step.cbChance)) continue;
+        BYTE cbGroups[FULL_COUNT];
+        BYTE cbGroupCount = 0;
+        Step.Extract(cbCardData, cbCardCount, cbGroups, cbGroupCount);
+        if (cbGroupCount < Step.cbBlock) continue;  // no group left: nothing to draw from
+        // A random position, moved up to the start of the next group when inside one.
+        const BYTE r = static_cast<BYTE>(lrand48() % (cbGroupCount - (Step.cbBlock - 1)));
+        const BYTE i = static_cast<BYTE>((r + Step.cbBlock - 1) / Step.cbBlock * Step.cbBlock);
+        MoveCard(wChair, FindFace(cbCardData, cbCardCount, cbGroups[i] & MASK_VALUE));
+      }
     }
   }
 
