@@ -2,12 +2,16 @@
 // controller and IPC messages to a recording room out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <set>
 #include <sstream>
 #include <string>
 
 #include "BuiltinTexts.h"
 #include "ClientKernel.h"
 #include "KernelMessages.h"
+#include "Log.h"
 
 using namespace kerneltest;
 using Kind = RecordingSink::Kind;
@@ -89,6 +93,7 @@ using ClientKernelSocket = KernelFixture;
 using ClientKernelChat = KernelFixture;
 using ClientKernelServerMessage = KernelFixture;
 using ClientKernelPool = KernelFixture;
+using ClientKernelRandom = KernelFixture;
 
 // ---- Start ---------------------------------------------------------------------------------
 
@@ -863,6 +868,86 @@ TEST_F(ClientKernelPool, RecordsAreReused) {
   EXPECT_EQ(kernel.GetUserFactory().GetActiveCount(), 3);
   EXPECT_FALSE(kernel.IsLookonMode());
   EXPECT_EQ(kernel.GetMeChairID(), 1);
+}
+
+// ---- Random message streams ------------------------------------------------------------------
+
+// Every record the kernel points at is one of its active records, each user id is active at
+// most once, and the pool accounts for every record, whatever the room sends in whatever order.
+TEST_F(ClientKernelRandom, RecordsStayConsistent) {
+  constexpr unsigned kSeed = 20240611;
+  SCOPED_TRACE(testing::Message() << "seed " << kSeed);
+  std::mt19937 rng(kSeed);
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  const std::uint32_t ids[] = {kMe, kLeft, kRight, 1004, 1005};
+  ASSERT_TRUE(Feed(kernel, IPC_MAIN_CONFIG, IPC_SUB_SERVER_INFO, ConfigRecord(kMe, kTable, 1)));
+  engine::setLogSink([](const std::string&) {});  // refused records log a line each
+
+  for (int step = 0; step < 20000; ++step) {
+    std::uint32_t id = ids[pick(5)];
+    Bytes record;
+    WORD wMain = IPC_MAIN_USER, wSub = IPC_SUB_USER_COME;
+    switch (pick(8)) {
+      case 0:
+      case 1: {
+        BYTE status = static_cast<BYTE>(pick(6));
+        WORD table = pick(10) == 0 ? INVALID_CHAIR : kTable;
+        record = NamedUserRecord(UserHead(id, table, static_cast<WORD>(pick(5)), status), "a", "n");
+        break;
+      }
+      case 2:
+        wSub = IPC_SUB_USER_STATUS;
+        record = StatusRecord(id, static_cast<BYTE>(pick(6)));
+        break;
+      case 3:
+        wSub = IPC_SUB_USER_SCORE;
+        record = ScoreRecord(id, pick(1000));
+        break;
+      case 4:
+        wSub = pick(2) ? IPC_SUB_GAME_START : IPC_SUB_GAME_FINISH;
+        break;
+      case 5:
+        wSub = IPC_SUB_MEMBER_ORDER;
+        record = MemberRecord(id, static_cast<BYTE>(pick(4)));
+        break;
+      case 6:
+        wMain = IPC_MAIN_SOCKET;
+        wSub = IPC_SUB_SOCKET_RECV;
+        record = SocketRecord(MAIN_FRAME, SUB_FRAME_CHAT, ChatPayload(id, ids[pick(5)], "hi", 1));
+        break;
+      default: {
+        // A deal re-seats a user the way the controller does.
+        tagUserData* p = kernel.SearchUserItem(id);
+        WORD chair = static_cast<WORD>(pick(4));
+        if (p != nullptr && chair < 3) {
+          p->wChairID = chair;
+          kernel.SetUserInfo(chair, p);
+        }
+        continue;
+      }
+    }
+    if (!record.empty() && pick(4) == 0) record.resize(static_cast<std::size_t>(pick(int(record.size()))));
+    Feed(kernel, wMain, wSub, record);
+
+    const auto& pool = kernel.GetUserFactory();
+    std::set<const tagUserData*> active;
+    std::set<std::uint32_t> activeIds;
+    for (INT_PTR i = 0; i < pool.GetActiveCount(); ++i) {
+      active.insert(pool.EnumActiveObject(i));
+      ASSERT_TRUE(activeIds.insert(pool.EnumActiveObject(i)->dwUserID).second) << "step " << step;
+    }
+    ASSERT_EQ(pool.GetStorageCount(), pool.GetActiveCount() + pool.GetFreeCount()) << "step " << step;
+    for (WORD chair = 0; chair < 3; ++chair) {
+      const tagUserData* p = kernel.GetUserInfo(chair);
+      ASSERT_TRUE(p == nullptr || active.count(p)) << "step " << step << " chair " << chair;
+    }
+    for (WORD i = 0; kernel.EnumLookonUser(i) != nullptr; ++i) {
+      ASSERT_TRUE(active.count(kernel.EnumLookonUser(i))) << "step " << step;
+    }
+    const tagUserData* pMe = kernel.GetMeUserInfo();
+    ASSERT_TRUE(pMe == nullptr || (active.count(pMe) && pMe->dwUserID == kMe)) << "step " << step;
+  }
+  engine::setLogSink({});
 }
 
 }  // namespace
