@@ -125,12 +125,12 @@ void CGameClientView::BuildSeats() {
     engine::RefPtr<engine::Sprite> pOne = engine::Sprite::create("gamescene/onecard.png");
     pOne->setPosition(At(fWarnX, 0.73f));
     pOne->setVisible(false);
-    addChild(pOne, 30, kTagOneCardLeft + nSide);
+    addChild(pOne, 9, kTagOneCardLeft + nSide);
     m_pOneCard[v] = pOne.get();
     engine::RefPtr<engine::Sprite> pTwo = engine::Sprite::create("gamescene/twocard.png");
     pTwo->setPosition(At(fWarnX, 0.73f));
     pTwo->setVisible(false);
-    addChild(pTwo, 30, kTagTwoCardLeft + nSide);
+    addChild(pTwo, 9, kTagTwoCardLeft + nSide);
     m_pTwoCard[v] = pTwo.get();
   }
   // Bid and pass labels: one frame of the strip per seat.
@@ -140,12 +140,12 @@ void CGameClientView::BuildSeats() {
     engine::RefPtr<engine::Sprite> p = engine::Sprite::create(kOperateStrip);
     p->setPosition(operate[v]);
     p->setVisible(false);
-    addChild(p, 25, kTagOperate + v);
+    addChild(p, 9, kTagOperate + v);
     m_pOperate[v] = p.get();
     engine::RefPtr<engine::Sprite> t = engine::Sprite::create("gamescene/Img_Trustee.png");
     t->setPosition(trustee[v]);
     t->setVisible(false);
-    addChild(t, 25, kTagTrustee + v);
+    addChild(t, 9, kTagTrustee + v);
     m_pTrustee[v] = t.get();
   }
   engine::RefPtr<engine::Sprite> pClock = engine::Sprite::create("gamescene/Img_Clock_BK.png");
@@ -250,13 +250,13 @@ void CGameClientView::BuildCardControls() {
   const engine::Vec2 places[3] = {At(0.155f, 0.8f), At(0.5f, 0.53f), At(0.845f, 0.8f)};
   const enXAlignMode aligns[3] = {enXLeft, enXCenter, enXRight};
   for (WORD v = 0; v < 3; v++) {
-    CCardControl* pPlayed = Make(kSmallCards, kTagPlayedControl + v, 12);
+    CCardControl* pPlayed = Make(kSmallCards, kTagPlayedControl + v, 7);
     pPlayed->setMaxWidth(v == 1 ? 700 : 330);
     pPlayed->setAlignMode(aligns[v], enYCenter);
     pPlayed->setCenterPos(places[v]);
     m_pPlayedCard[v] = pPlayed;
     if (v == 1) continue;
-    CCardControl* pHand = Make(kSmallCards, kTagHandControl + v, 11);
+    CCardControl* pHand = Make(kSmallCards, kTagHandControl + v, 6);
     pHand->setMaxWidth(330);
     pHand->setAlignMode(aligns[v], enYCenter);
     pHand->setCenterPos(places[v]);
@@ -265,7 +265,7 @@ void CGameClientView::BuildCardControls() {
     m_pHandCard[v] = pHand;
   }
   // The player's hand: the only control that takes touches and the remote's focus.
-  CCardControl* pOwn = Make(kBigCards, kTagHandControl + 1, 15);
+  CCardControl* pOwn = Make(kBigCards, kTagHandControl + 1, 8);
   pOwn->setMaxWidth(static_cast<int>(win.width));
   pOwn->setCenterPos(At(0.5f, 0.32f));
   pOwn->setRespone(true);

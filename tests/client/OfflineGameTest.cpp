@@ -153,3 +153,45 @@ TEST_F(ClientOfflineTest, WholeGameOnAutomaticPlay) {
 }
 
 }  // namespace
+
+namespace {
+
+// Pictures of the table drawn by the real SDL2 renderer offscreen, saved in the test's
+// folder: the bidding, a trick with played cards, and the end panel.
+class ClientOfflineScreenshot : public GameTableTest {
+ protected:
+  void SetUp() override { Build(true); }
+};
+
+TEST_F(ClientOfflineScreenshot, BiddingTrickAndEndPanel) {
+  ASSERT_NE(backends.device, nullptr);
+  // The player bids first: a deal of the table with chair 0 as first bidder.
+  std::vector<BYTE> deck(CGameLogic::m_cbCardData, CGameLogic::m_cbCardData + FULL_COUNT);
+  Deal({deck.begin(), deck.begin() + 17}, {deck.begin() + 17, deck.begin() + 34},
+       {deck.begin() + 34, deck.begin() + 51}, {deck.begin() + 51, deck.end()}, 0);
+  bool bid = false, trick = false;
+  for (double t = 0; t < 900 && view->GetGameEndView() == nullptr; t += 0.25) {
+    Run(0.25);
+    if (!bid && Shows(CGameClientView::kBtnGiveUpScore)) {
+      EXPECT_TRUE(SaveScreenshot("table_bidding.png"));
+      bid = true;
+      Tap(Button(Button(CGameClientView::kBtnOneScore)->isEnabled() ? CGameClientView::kBtnOneScore
+                                                                      : CGameClientView::kBtnGiveUpScore));
+    }
+    if (Shows(CGameClientView::kBtnHint) && !dlg->IsMostCardPending()) {
+      Tap(Button(CGameClientView::kBtnHint));
+      if (!trick && view->GetPlayedControl(0)->getCardCount() + view->GetPlayedControl(2)->getCardCount() > 0) {
+        EXPECT_TRUE(SaveScreenshot("table_trick.png"));
+        trick = true;
+      }
+      if (Button(CGameClientView::kBtnOutCard)->isEnabled()) Tap(Button(CGameClientView::kBtnOutCard));
+    }
+  }
+  ASSERT_NE(view->GetGameEndView(), nullptr);
+  Run(5);  // a spring animation ends before the panel
+  EXPECT_TRUE(SaveScreenshot("table_end.png"));
+  EXPECT_TRUE(trick);
+  EXPECT_TRUE(bid);
+}
+
+}  // namespace
