@@ -45,6 +45,33 @@ BYTE GroupSize(const BYTE* pList, BYTE cbCount, BYTE i) {
   return n;
 }
 
+// The extractors' walk over a sorted copy (by value) of a list of up to a whole deck (a
+// longer list gives nothing): with bRocketFirst the rocket first when the copy begins with
+// it, then the first cbMinSize cards of every group of cbMinSize to cbMaxSize equal values.
+// The out count is in cards.
+void ExtractGroups(const BYTE* pCards, BYTE cbCount, BYTE cbMinSize, BYTE cbMaxSize,
+                   bool bRocketFirst, BYTE* pOut, BYTE& cbOutCount) {
+  cbOutCount = 0;
+  if (cbCount > FULL_COUNT) return;
+  BYTE cbTemp[FULL_COUNT];
+  CopyCards(cbTemp, pCards, cbCount);
+  Logic::SortDeckByValue(cbTemp, cbCount);
+  if (bRocketFirst && cbCount >= 2 && cbTemp[0] == CARD_BIG_JOKER &&
+      cbTemp[1] == CARD_SMALL_JOKER) {
+    pOut[0] = cbTemp[0];
+    pOut[1] = cbTemp[1];
+    cbOutCount = 2;
+  }
+  for (BYTE i = 0; i < cbCount;) {
+    const BYTE cbSize = GroupSize(cbTemp, cbCount, i);
+    if (cbSize >= cbMinSize && cbSize <= cbMaxSize) {
+      CopyCards(pOut + cbOutCount, cbTemp + i, cbMinSize);
+      cbOutCount = static_cast<BYTE>(cbOutCount + cbMinSize);
+    }
+    i += cbSize;
+  }
+}
+
 // Index of the first card of value at most an ace, or cbCount when there is none.
 BYTE FirstBelowTwo(const BYTE* pList, BYTE cbCount) {
   BYTE i = 0;
@@ -380,72 +407,22 @@ void tagStackHandCardInfo::ClearAll() {
 
 void CGameLogicS::GetAllSingleCard(const BYTE cbCardData[], BYTE cbCardCount,
                                    BYTE cbSingleCard[], BYTE& cbSingleCardCount) {
-  cbSingleCardCount = 0;
-  if (cbCardCount > FULL_COUNT) return;
-  BYTE cbTemp[FULL_COUNT];
-  CopyCards(cbTemp, cbCardData, cbCardCount);
-  SortDeckByValue(cbTemp, cbCardCount);
-  for (BYTE i = 0; i < cbCardCount;) {
-    BYTE cbSize = GroupSize(cbTemp, cbCardCount, i);
-    if (cbSize == 1) cbSingleCard[cbSingleCardCount++] = cbTemp[i];
-    i += cbSize;
-  }
+  ExtractGroups(cbCardData, cbCardCount, 1, 1, false, cbSingleCard, cbSingleCardCount);
 }
 
 void CGameLogicS::GetAllDoubleCard(const BYTE cbCardData[], BYTE cbCardCount,
                                    BYTE cbDoubleCard[], BYTE& cbDoubleCardCount) {
-  cbDoubleCardCount = 0;
-  if (cbCardCount > FULL_COUNT) return;
-  BYTE cbTemp[FULL_COUNT];
-  CopyCards(cbTemp, cbCardData, cbCardCount);
-  SortDeckByValue(cbTemp, cbCardCount);
-  for (BYTE i = 0; i < cbCardCount;) {
-    BYTE cbSize = GroupSize(cbTemp, cbCardCount, i);
-    if (cbSize >= 2) {
-      cbDoubleCard[cbDoubleCardCount++] = cbTemp[i];
-      cbDoubleCard[cbDoubleCardCount++] = cbTemp[i + 1];
-    }
-    i += cbSize;
-  }
+  ExtractGroups(cbCardData, cbCardCount, 2, FULL_COUNT, false, cbDoubleCard, cbDoubleCardCount);
 }
 
 void CGameLogicS::GetAllThreeCard(const BYTE cbCardData[], BYTE cbCardCount, BYTE cbThreeCard[],
                                   BYTE& cbThreeCardCount) {
-  cbThreeCardCount = 0;
-  if (cbCardCount > FULL_COUNT) return;
-  BYTE cbTemp[FULL_COUNT];
-  CopyCards(cbTemp, cbCardData, cbCardCount);
-  SortDeckByValue(cbTemp, cbCardCount);
-  for (BYTE i = 0; i < cbCardCount;) {
-    BYTE cbSize = GroupSize(cbTemp, cbCardCount, i);
-    if (cbSize >= 3) {
-      CopyCards(cbThreeCard + cbThreeCardCount, cbTemp + i, 3);
-      cbThreeCardCount += 3;
-    }
-    i += cbSize;
-  }
+  ExtractGroups(cbCardData, cbCardCount, 3, FULL_COUNT, false, cbThreeCard, cbThreeCardCount);
 }
 
 void CGameLogicS::GetAllBomCard(const BYTE cbCardData[], BYTE cbCardCount, BYTE cbBomCardData[],
                                 BYTE& cbBomCardCount) {
-  cbBomCardCount = 0;
-  if (cbCardCount < 2 || cbCardCount > FULL_COUNT) return;
-  BYTE cbTemp[FULL_COUNT];
-  CopyCards(cbTemp, cbCardData, cbCardCount);
-  SortDeckByValue(cbTemp, cbCardCount);
-  if (cbTemp[0] == CARD_BIG_JOKER && cbTemp[1] == CARD_SMALL_JOKER) {
-    cbBomCardData[0] = cbTemp[0];
-    cbBomCardData[1] = cbTemp[1];
-    cbBomCardCount = 2;
-  }
-  for (BYTE i = 0; i < cbCardCount;) {
-    BYTE cbSize = GroupSize(cbTemp, cbCardCount, i);
-    if (cbSize == 4) {
-      CopyCards(cbBomCardData + cbBomCardCount, cbTemp + i, 4);
-      cbBomCardCount += 4;
-    }
-    i += cbSize;
-  }
+  ExtractGroups(cbCardData, cbCardCount, 4, 4, true, cbBomCardData, cbBomCardCount);
 }
 
 // ---- Combinatorial helpers -------------------------------------------------------------
