@@ -1,0 +1,676 @@
+// The game controller on the virtual clock, fed with the table's messages directly (the
+// table and robots of the scene stay idle): the checks of every handler, the dealing
+// animation, bidding, the landlord, plays with the most-card pause, passes, the game end,
+// the clocks with automatic play, the player's actions, and the voices and sounds asked of
+// the recording sound backend.
+#include <cstring>
+
+#include "GameTableFixture.h"
+#include "AnimationGather.h"
+#include "MyMessageBox.h"
+
+namespace {
+
+using tabletest::C;
+using tabletest::GameTableTest;
+using tabletest::kBigJoker;
+using tabletest::kSmallJoker;
+using Bytes = std::vector<BYTE>;
+
+template <typename T>
+Bytes Raw(const T& record, size_t size = sizeof(T)) {
+  Bytes b(size, 0);
+  std::memcpy(b.data(), &record, std::min(size, sizeof(T)));
+  return b;
+}
+
+// Seventeen cards of the player: a small hand with two bombs (fives and nines), the
+// rocket and a few singles.
+const Bytes kOwn = {kBigJoker, kSmallJoker, C(0, 2), C(0, 1), C(0, 13), C(0, 9), C(1, 9), C(2, 9), C(3, 9),
+                    C(0, 7),   C(0, 6),     C(0, 5), C(1, 5), C(2, 5),  C(3, 5), C(0, 4), C(0, 3)};
+
+CMD_S_Deal DealRecord(WORD first, const Bytes& own = kOwn) {
+  CMD_S_Deal d{};
+  d.wCurrentUser = first;
+  for (int i = 0; i < NORMAL_COUNT; i++) d.cbCardData[0][i] = own[i];
+  d.cbBottomCard[0] = C(1, 3);
+  d.cbBottomCard[1] = C(1, 4);
+  d.cbBottomCard[2] = C(1, 6);
+  return d;
+}
+CMD_S_Bid BidRecord(WORD bidder, WORD next, BYTE bid, BYTE top) {
+  CMD_S_Bid b{};
+  b.wBidUser = bidder;
+  b.wCurrentUser = next;
+  b.cbBid = bid;
+  b.cbTopBid = top;
+  return b;
+}
+CMD_S_Banker BankerRecord(WORD landlord, BYTE top) {
+  CMD_S_Banker b{};
+  b.wLandlord = landlord;
+  b.cbTopBid = top;
+  b.wCurrentUser = landlord;
+  b.lBaseScore = 100;
+  b.cbBottomCard[0] = C(1, 3);
+  b.cbBottomCard[1] = C(1, 4);
+  b.cbBottomCard[2] = C(1, 6);
+  return b;
+}
+Bytes PlayRecord(WORD player, WORD next, const Bytes& cards) {
+  CMD_S_Play p{};
+  p.cbCardCount = static_cast<BYTE>(cards.size());
+  p.wPlayUser = player;
+  p.wCurrentUser = next;
+  std::copy(cards.begin(), cards.end(), p.cbCardData);
+  return Raw(p, CMD_S_PLAY_HEAD + cards.size());
+}
+CMD_S_Pass PassRecord(WORD passer, WORD next, BYTE newTurn = 0) {
+  CMD_S_Pass p{};
+  p.cbNewTurn = newTurn;
+  p.wPassUser = passer;
+  p.wCurrentUser = next;
+  return p;
+}
+CMD_S_GameEnd EndRecord(int32_t s0, int32_t s1, int32_t s2, BYTE spring = 0) {
+  CMD_S_GameEnd e{};
+  e.lScore[0] = s0;
+  e.lScore[1] = s1;
+  e.lScore[2] = s2;
+  e.cbCardCount[1] = 2;
+  e.cbCardData[0] = C(0, 10);
+  e.cbCardData[1] = C(1, 10);
+  e.wRoomKind = ROOM_KIND_OFFLINE;
+  e.cbSpring = spring;
+  return e;
+}
+
+class ClientDlgTest : public GameTableTest {
+ protected:
+  bool Send(WORD sub, const Bytes& b) { return dlg->OnGameMessage(sub, b.data(), static_cast<WORD>(b.size())); }
+  template <typename T>
+  bool Send(WORD sub, const T& record) {
+    return dlg->OnGameMessage(sub, &record, sizeof(T));
+  }
+  // Dealt, the dealing animation over, with the given first bidder.
+  void Dealt(WORD first, const Bytes& own = kOwn) {
+    ASSERT_TRUE(Send(SUB_S_DEAL, DealRecord(first, own)));
+    Run(3);
+  }
+  // Dealt and the landlord chosen (it leads).
+  void Landlord(WORD landlord, BYTE top = 1) {
+    Dealt(landlord == 0 ? 0 : 1);
+    ASSERT_TRUE(Send(SUB_S_BID, BidRecord(landlord, INVALID_CHAIR, top, top)));
+    ASSERT_TRUE(Send(SUB_S_BANKER, BankerRecord(landlord, top)));
+  }
+};
+
+// ---- Checks of every handler --------------------------------------------------------------
+
+TEST_F(ClientDlgTest, RecordsFailingTheirChecksChangeNothing) {
+  Landlord(0);
+  struct Case {
+    const char* name;
+    WORD sub;
+    Bytes bytes;
+  };
+  CMD_S_Deal badDeal = DealRecord(0);
+  badDeal.cbCardData[0][4] = 0x0E;  // no card
+  CMD_S_Deal badFirst = DealRecord(3);
+  CMD_S_Play play{};
+  play.cbCardCount = 2;  // but only one card follows
+  play.wPlayUser = 1;
+  play.wCurrentUser = 2;
+  play.cbCardData[0] = C(0, 3);
+  CMD_S_GameEnd longEnd = EndRecord(0, 0, 0);
+  longEnd.cbCardCount[2] = 21;
+  CMD_S_GameEnd badCards = EndRecord(0, 0, 0);
+  badCards.cbCardData[1] = 0x3F;
+  CMD_Trustee trustee{};
+  trustee.wChairID = 3;
+  const Case cases[] = {
+      {"deal short", SUB_S_DEAL, Raw(DealRecord(0), 107)},
+      {"deal long", SUB_S_DEAL, Raw(DealRecord(0), 109)},
+      {"deal with no card", SUB_S_DEAL, Raw(badDeal)},
+      {"deal to chair 3", SUB_S_DEAL, Raw(badFirst)},
+      {"bid short", SUB_S_BID, Raw(BidRecord(1, 2, 1, 1), 5)},
+      {"bid chair 5", SUB_S_BID, Raw(BidRecord(5, 2, 1, 1))},
+      {"bid 4", SUB_S_BID, Raw(BidRecord(1, 2, 4, 1))},
+      {"banker short", SUB_S_BANKER, Raw(BankerRecord(0, 1), 219)},
+      {"banker bid 0", SUB_S_BANKER, Raw(BankerRecord(0, 0))},
+      {"play size 7, count 2", SUB_S_PLAY, Raw(play, 7)},
+      {"play of 21", SUB_S_PLAY, PlayRecord(1, 2, Bytes(21, C(0, 3)))},
+      {"play by chair 3", SUB_S_PLAY, PlayRecord(3, 2, {C(0, 3)})},
+      {"play of no card", SUB_S_PLAY, PlayRecord(1, 2, {0x5F})},
+      {"play of more than held", SUB_S_PLAY, PlayRecord(1, 2, Bytes(18, C(0, 3)))},
+      {"pass short", SUB_S_PASS, Raw(PassRecord(1, 2), 5)},
+      {"pass to no chair", SUB_S_PASS, Raw(PassRecord(1, INVALID_CHAIR))},
+      {"end short", SUB_S_GAME_END, Raw(EndRecord(0, 0, 0), 87)},
+      {"end with 21 cards left", SUB_S_GAME_END, Raw(longEnd)},
+      {"end with no card", SUB_S_GAME_END, Raw(badCards)},
+      {"trustee short", SUB_TRUSTEE, Raw(trustee, 3)},
+      {"trustee chair 3", SUB_TRUSTEE, Raw(trustee)},
+      {"unknown command", 99, Bytes(4, 0)},
+  };
+  for (const Case& c : cases) {
+    const WORD timer = dlg->GetTimerID();
+    const BYTE hand = dlg->GetHandCardCount();
+    const BYTE count1 = dlg->GetHandCount(1);
+    const WORD landlord = dlg->GetLandlord();
+    EXPECT_FALSE(Send(c.sub, c.bytes)) << c.name;
+    EXPECT_EQ(dlg->GetTimerID(), timer) << c.name;
+    EXPECT_EQ(dlg->GetHandCardCount(), hand) << c.name;
+    EXPECT_EQ(dlg->GetHandCount(1), count1) << c.name;
+    EXPECT_EQ(dlg->GetLandlord(), landlord) << c.name;
+    EXPECT_EQ(dlg->GetStandingCount(), 0) << c.name;
+  }
+  // The three online-only messages are taken whatever they hold.
+  for (WORD sub : {SUB_S_BASE_SCORE, SUB_S_SHOW_JOIN, SUB_S_USER_INFO}) EXPECT_TRUE(Send(sub, Bytes(3, 1)));
+}
+
+// ---- Deal and bidding ---------------------------------------------------------------------
+
+TEST_F(ClientDlgTest, DealingAnimationHandsOutOneCardEveryStep) {
+  ASSERT_TRUE(Send(SUB_S_DEAL, DealRecord(0)));
+  EXPECT_TRUE(dlg->IsDealing());
+  EXPECT_EQ(table->GetGameStatus(), GAME_STATUS_FREE);  // the table saw nothing
+  Run(0.16);
+  EXPECT_EQ(view->GetHandControl(1)->getCardCount(), 1);
+  EXPECT_EQ(view->GetHandControl(0)->getCardCount(), 1);
+  EXPECT_FALSE(view->GetHandControl(0)->getDisplay());
+  Run(0.15 * 5);
+  EXPECT_EQ(view->GetHandControl(1)->getCardCount(), 6);
+  EXPECT_FALSE(Shows(CGameClientView::kBtnGiveUpScore));
+  Run(2);
+  EXPECT_FALSE(dlg->IsDealing());
+  EXPECT_EQ(view->GetHandControl(1)->getCardCount(), 17);
+  EXPECT_FALSE(view->GetHandControl(0)->isVisible());
+  EXPECT_EQ(Effects("DispatchCard"), 17u);
+  // The player bids first: the four buttons with the focus, the bid clock at 30.
+  for (int tag : {CGameClientView::kBtnOneScore, CGameClientView::kBtnTwoScore, CGameClientView::kBtnThreeScore,
+                  CGameClientView::kBtnGiveUpScore}) {
+    EXPECT_TRUE(Shows(tag));
+    EXPECT_TRUE(Button(tag)->isEnabled());
+  }
+  EXPECT_EQ(view->GetActiveButtonLayer(), CGameClientView::kLayerBid);
+  EXPECT_EQ(dlg->GetTimerID(), CGameClientDlg::IDI_LAND_SCORE);
+  EXPECT_EQ(ClockText(), "30");
+  EXPECT_EQ(view->GetClockLabel()->getPosition(), engine::Vec2(480, 0.56f * 640));
+}
+
+TEST_F(ClientDlgTest, BidButtonsFollowTheTopBid) {
+  struct Case {
+    BYTE top;
+    bool one, two, three;
+  };
+  const Case cases[] = {{0, true, true, true}, {1, false, true, true}, {2, false, false, true}};
+  for (const Case& c : cases) {
+    Dealt(2);
+    ASSERT_TRUE(Send(SUB_S_BID, BidRecord(2, 0, c.top == 0 ? BID_PASS : c.top, c.top)));
+    EXPECT_EQ(Button(CGameClientView::kBtnOneScore)->isEnabled(), c.one) << int(c.top);
+    EXPECT_EQ(Button(CGameClientView::kBtnTwoScore)->isEnabled(), c.two) << int(c.top);
+    EXPECT_EQ(Button(CGameClientView::kBtnThreeScore)->isEnabled(), c.three) << int(c.top);
+    EXPECT_TRUE(Button(CGameClientView::kBtnGiveUpScore)->isEnabled());
+    EXPECT_EQ(dlg->GetTimerChair(), 0);
+    // The bidder's label: frame bid - 1, or 3 for a pass.
+    EXPECT_EQ(OperateFrame(0), c.top == 0 ? 3 : c.top - 1);
+  }
+}
+
+TEST_F(ClientDlgTest, BidVoicesUseTheBidNumber) {
+  Dealt(2);
+  ASSERT_TRUE(Send(SUB_S_BID, BidRecord(2, 0, 2, 2)));
+  EXPECT_EQ(Effects("M_S_2"), 1u);
+  Tap(Button(CGameClientView::kBtnGiveUpScore));
+  EXPECT_EQ(Effects("M_S_255"), 1u);
+  EXPECT_FALSE(Shows(CGameClientView::kBtnGiveUpScore));
+  EXPECT_EQ(OperateFrame(1), 3);
+  EXPECT_EQ(dlg->GetTimerID(), 0);
+  // A bid while the buttons are hidden does nothing.
+  dlg->PostMessage(CGameClientDlg::IDM_LAND_SCORE, 3, 0);
+  EXPECT_EQ(Effects("M_S_3"), 0u);
+}
+
+TEST_F(ClientDlgTest, LandlordTakesTheBottomCardsAndLeads) {
+  Landlord(0, 2);
+  EXPECT_EQ(dlg->GetHandCardCount(), MAX_COUNT);
+  EXPECT_EQ(view->GetHandControl(1)->getCardCount(), MAX_COUNT);
+  EXPECT_EQ(dlg->GetHandCount(0), MAX_COUNT);
+  EXPECT_TRUE(view->GetBottomControl()->getDisplay());
+  EXPECT_EQ(view->GetBottomControl()->getCardCount(), 3);
+  EXPECT_TRUE(Shows(CGameClientView::kBtnOutCard));
+  EXPECT_FALSE(Button(CGameClientView::kBtnOutCard)->isEnabled());
+  EXPECT_FALSE(Button(CGameClientView::kBtnPass)->isEnabled());
+  EXPECT_TRUE(Button(CGameClientView::kBtnHint)->isEnabled());
+  EXPECT_EQ(dlg->GetTimerID(), CGameClientDlg::IDI_OUT_CARD);
+  EXPECT_EQ(ClockText(), "15");
+  EXPECT_EQ(view->GetMultipleLabel()->getString(), "2");
+  // The farmers' marks, and the bid labels go 2 s later.
+  EXPECT_TRUE(view->getChildByTag(CGameClientView::kTagFarmerMark + 0)->isVisible());
+  EXPECT_TRUE(view->getChildByTag(CGameClientView::kTagFarmerMark + 2)->isVisible());
+  EXPECT_GE(OperateFrame(1), 0);
+  Run(2.1);
+  EXPECT_EQ(OperateFrame(1), -1);
+  // A valid selection enables the play button; one that is no card type does not.
+  Select({C(0, 3)});
+  EXPECT_TRUE(Button(CGameClientView::kBtnOutCard)->isEnabled());
+  Select({C(0, 3), C(0, 4)});
+  EXPECT_FALSE(Button(CGameClientView::kBtnOutCard)->isEnabled());
+}
+
+// ---- Plays and passes -----------------------------------------------------------------------
+
+TEST_F(ClientDlgTest, PlayingRemovesTheCardsAtOnceAndAsksTheTable) {
+  Landlord(0);
+  Select({C(0, 3)});
+  Tap(Button(CGameClientView::kBtnOutCard));
+  EXPECT_EQ(dlg->GetHandCardCount(), MAX_COUNT - 1);
+  EXPECT_EQ(view->GetPlayedControl(1)->getCardCount(), 1);
+  EXPECT_FALSE(Shows(CGameClientView::kBtnOutCard));
+  EXPECT_EQ(dlg->GetTimerID(), 0);
+  EXPECT_EQ(Effects("M_3"), 1u);
+  EXPECT_EQ(Effects("OutCard"), 1u);
+  EXPECT_EQ(table->GetQueueCount(), 1);  // the play request
+  // The table's confirmation: the own count drops, the next seat's clock starts.
+  ASSERT_TRUE(Send(SUB_S_PLAY, PlayRecord(0, 1, {C(0, 3)})));
+  EXPECT_EQ(dlg->GetHandCardCount(), MAX_COUNT - 1);
+  EXPECT_EQ(dlg->GetHandCount(0), MAX_COUNT - 1);
+  EXPECT_EQ(dlg->GetTimerChair(), 1);
+  EXPECT_EQ(dlg->GetStandingCount(), 1);
+}
+
+TEST_F(ClientDlgTest, PlayClockIsThreeSecondsForOneCardAgainstMore) {
+  Landlord(0);
+  // Chair 1 goes down to one card (a long play), chair 2 passes, the player plays.
+  Bytes fifteen;
+  for (int f = 3; f <= 13; f++) fifteen.push_back(C(1, f));
+  for (int f = 7; f <= 10; f++) fifteen.push_back(C(2, f));
+  ASSERT_TRUE(Send(SUB_S_PLAY, PlayRecord(0, 1, {C(0, 3)})));
+  ASSERT_TRUE(Send(SUB_S_PLAY, PlayRecord(1, 2, fifteen)));
+  EXPECT_EQ(view->GetCountLabel(2)->getString(), "2");
+  EXPECT_TRUE(view->getChildByTag(CGameClientView::kTagTwoCardLeft + 1)->isVisible());
+  EXPECT_EQ(Effects("M_BAOJING_2"), 1u);
+  ASSERT_TRUE(Send(SUB_S_PASS, PassRecord(2, 0)));
+  ASSERT_TRUE(Send(SUB_S_PASS, PassRecord(0, 1, 1)));  // chair 1 leads anew
+  EXPECT_EQ(dlg->GetTimerLeft(), CGameClientDlg::kPlaySeconds);
+  ASSERT_TRUE(Send(SUB_S_PLAY, PlayRecord(1, 2, {C(2, 12)})));
+  EXPECT_EQ(view->GetCountLabel(2)->getString(), "1");
+  EXPECT_TRUE(view->getChildByTag(CGameClientView::kTagOneCardLeft + 1)->isVisible());
+  EXPECT_FALSE(view->getChildByTag(CGameClientView::kTagTwoCardLeft + 1)->isVisible());
+  EXPECT_EQ(Effects("M_BAOJING_1"), 1u);
+  ASSERT_TRUE(Send(SUB_S_PASS, PassRecord(2, 0)));
+  // Facing a standing single with one card left: the full time.
+  struct Case {
+    Bytes play;
+    WORD seconds;
+  };
+  const Case cases[] = {{{C(0, 13)}, CGameClientDlg::kPlaySeconds}, {{C(0, 5), C(1, 5)}, 3}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(Send(SUB_S_PLAY, PlayRecord(0, 1, c.play)));
+    EXPECT_EQ(dlg->GetTimerChair(), 1);
+    EXPECT_EQ(dlg->GetTimerLeft(), c.seconds) << c.play.size();
+    ASSERT_TRUE(Send(SUB_S_PASS, PassRecord(1, 2)));
+    ASSERT_TRUE(Send(SUB_S_PASS, PassRecord(2, 0, 1)));
+  }
+}
+
+TEST_F(ClientDlgTest, PassShowsTheLabelAndTheNextSeatActs) {
+  Landlord(1);
+  ASSERT_TRUE(Send(SUB_S_PLAY, PlayRecord(1, 2, {C(3, 3)})));
+  EXPECT_EQ(view->GetPlayedControl(2)->getCardCount(), 1);
+  ASSERT_TRUE(Send(SUB_S_PASS, PassRecord(2, 0)));
+  EXPECT_EQ(OperateFrame(0), 4);
+  EXPECT_EQ(Effects("M_BUYAO_1") + Effects("M_BUYAO_2") + Effects("M_BUYAO_3") + Effects("M_BUYAO_4"), 1u);
+  // The player's turn while a play stands: pass enabled, play only for a beating selection.
+  EXPECT_TRUE(Shows(CGameClientView::kBtnPass));
+  EXPECT_TRUE(Button(CGameClientView::kBtnPass)->isEnabled());
+  Select({C(0, 4)});
+  EXPECT_TRUE(Button(CGameClientView::kBtnOutCard)->isEnabled());
+  Select({C(0, 3)});
+  EXPECT_FALSE(Button(CGameClientView::kBtnOutCard)->isEnabled());
+  Tap(Button(CGameClientView::kBtnPass));
+  EXPECT_EQ(OperateFrame(1), 4);
+  EXPECT_FALSE(Shows(CGameClientView::kBtnPass));
+  EXPECT_EQ(view->GetHandControl(1)->getPopCard(nullptr, 0), 0);
+}
+
+TEST_F(ClientDlgTest, AfterARocketTheOthersPassAndThePlayerLeadsAfterThreeSeconds) {
+  Landlord(0);
+  Select({kBigJoker, kSmallJoker});
+  Tap(Button(CGameClientView::kBtnOutCard));
+  EXPECT_EQ(Effects("Bomb"), 1u);
+  ASSERT_TRUE(Send(SUB_S_PLAY, PlayRecord(0, 0, {kBigJoker, kSmallJoker})));
+  EXPECT_EQ(dlg->GetMultiple(), 2);
+  EXPECT_EQ(dlg->GetRocketCount(), 1);
+  EXPECT_EQ(OperateFrame(0), 4);
+  EXPECT_EQ(OperateFrame(2), 4);
+  EXPECT_EQ(Effects("MostCard"), 1u);
+  EXPECT_TRUE(dlg->IsMostCardPending());
+  EXPECT_EQ(dlg->GetStandingCount(), 0);
+  EXPECT_EQ(dlg->GetAnimationGather()->GetAnimationSprite(101)->isVisible(), true);
+  Run(2.9);
+  EXPECT_FALSE(Shows(CGameClientView::kBtnOutCard));
+  Run(0.2);
+  EXPECT_EQ(OperateFrame(0), -1);
+  EXPECT_EQ(view->GetPlayedControl(1)->getCardCount(), 0);
+  EXPECT_TRUE(Shows(CGameClientView::kBtnOutCard));
+  EXPECT_FALSE(Button(CGameClientView::kBtnPass)->isEnabled());
+  EXPECT_EQ(dlg->GetTimerChair(), 0);
+  EXPECT_EQ(dlg->GetTimerID(), CGameClientDlg::IDI_OUT_CARD);
+}
+
+TEST_F(ClientDlgTest, BombsDoubleTheMultiplierAndRunTheirAnimation) {
+  Landlord(1, 3);
+  EXPECT_EQ(view->GetMultipleLabel()->getString(), "3");
+  ASSERT_TRUE(Send(SUB_S_PLAY, PlayRecord(1, 2, {C(0, 8), C(1, 8), C(2, 8), C(3, 8)})));
+  EXPECT_EQ(dlg->GetBombCount(), 1);
+  EXPECT_EQ(view->GetMultipleLabel()->getString(), "6");
+  EXPECT_TRUE(dlg->GetAnimationGather()->GetAnimationSprite(105)->isVisible());
+  EXPECT_EQ(Effects("M_ZD"), 1u);
+}
+
+// ---- Hints ----------------------------------------------------------------------------------
+
+TEST_F(ClientDlgTest, BombCategoryCyclesThroughTheBombs) {
+  Landlord(0);
+  auto Popped = [this] {
+    BYTE cards[MAX_COUNT] = {};
+    const int n = view->GetHandControl(1)->getPopCard(cards, MAX_COUNT);
+    Bytes out(cards, cards + n);
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  const Bytes fives = {C(0, 5), C(1, 5), C(2, 5), C(3, 5)};
+  const Bytes nines = {C(0, 9), C(1, 9), C(2, 9), C(3, 9)};
+  dlg->PostMessage(CGameClientDlg::IDM_SEARCH_CARD, 4, 0);
+  EXPECT_EQ(Popped(), fives);
+  dlg->PostMessage(CGameClientDlg::IDM_SEARCH_CARD, 4, 0);
+  EXPECT_EQ(Popped(), nines);
+  dlg->PostMessage(CGameClientDlg::IDM_SEARCH_CARD, 4, 0);
+  EXPECT_EQ(Popped(), fives);
+  EXPECT_TRUE(Button(CGameClientView::kBtnOutCard)->isEnabled());
+  // The rocket category, then one without results clears the selection.
+  Tap(view->GetButton(50 + 5));
+  EXPECT_EQ(Popped(), (Bytes{kSmallJoker, kBigJoker}));
+  dlg->PostMessage(CGameClientDlg::IDM_SEARCH_CARD, 1, 0);  // no plane in this hand
+  EXPECT_TRUE(Popped().empty());
+}
+
+// A hand with no joker and no bomb: nothing answers a big joker.
+const Bytes kPlain = {C(0, 2), C(0, 1), C(0, 13), C(1, 12), C(0, 11), C(1, 10), C(0, 9), C(1, 8), C(0, 7),
+                      C(1, 6), C(0, 6), C(2, 5), C(1, 4), C(0, 4), C(2, 3), C(1, 3), C(0, 3)};
+
+TEST_F(ClientDlgTest, HintSelectsABeatingPlayOrPasses) {
+  Dealt(1, kPlain);
+  ASSERT_TRUE(Send(SUB_S_BID, BidRecord(1, INVALID_CHAIR, 1, 1)));
+  ASSERT_TRUE(Send(SUB_S_BANKER, BankerRecord(1, 1)));
+  ASSERT_TRUE(Send(SUB_S_PLAY, PlayRecord(1, 2, {C(1, 11)})));
+  ASSERT_TRUE(Send(SUB_S_PASS, PassRecord(2, 0)));
+  Tap(Button(CGameClientView::kBtnHint));
+  BYTE cards[MAX_COUNT] = {};
+  ASSERT_EQ(view->GetHandControl(1)->getPopCard(cards, MAX_COUNT), 1);
+  EXPECT_GT(CGameLogic::GetCardLogicValue(cards[0]), CGameLogic::GetCardLogicValue(C(1, 11)));
+  EXPECT_TRUE(Button(CGameClientView::kBtnOutCard)->isEnabled());
+  // Nothing beats a big joker: hint passes.
+  ASSERT_TRUE(Send(SUB_S_PLAY, PlayRecord(0, 1, {C(0, 13)})));
+  ASSERT_TRUE(Send(SUB_S_PLAY, PlayRecord(1, 2, {kBigJoker})));
+  ASSERT_TRUE(Send(SUB_S_PASS, PassRecord(2, 0)));
+  const INT_PTR before = table->GetQueueCount();
+  Tap(Button(CGameClientView::kBtnHint));
+  EXPECT_EQ(table->GetQueueCount(), before + 1);  // the pass request
+  EXPECT_EQ(OperateFrame(1), 4);
+  EXPECT_FALSE(Shows(CGameClientView::kBtnHint));
+}
+
+// ---- Clocks and automatic play ----------------------------------------------------------------
+
+TEST_F(ClientDlgTest, AutomaticPlayTakesTheTurn) {
+  // With a valid selection the turn is taken at the next tick.
+  Landlord(0);
+  dlg->PostMessage(CGameClientDlg::IDM_TRUSTEE, 1, 0);
+  EXPECT_TRUE(dlg->IsAutoPlay());
+  EXPECT_TRUE(Shows(CGameClientView::kBtnTrusteeOff));
+  Select({C(0, 3)});
+  Run(1.05);
+  EXPECT_EQ(dlg->GetHandCardCount(), MAX_COUNT - 1);
+  EXPECT_EQ(view->GetPlayedControl(1)->getCardCount(), 1);
+}
+
+TEST_F(ClientDlgTest, AutomaticPlayWithoutSelectionSearchesAtTwelveSeconds) {
+  Landlord(0);
+  dlg->OnAutoPlay(true);
+  Run(2.5);
+  EXPECT_EQ(dlg->GetHandCardCount(), MAX_COUNT);
+  Run(0.6);  // the 12-second tick
+  EXPECT_LT(dlg->GetHandCardCount(), MAX_COUNT);
+  EXPECT_EQ(dlg->GetTimerID(), 0);
+}
+
+TEST_F(ClientDlgTest, AutomaticPlayPassesWithoutABeatingPlay) {
+  Dealt(1, kPlain);
+  ASSERT_TRUE(Send(SUB_S_BID, BidRecord(1, INVALID_CHAIR, 1, 1)));
+  ASSERT_TRUE(Send(SUB_S_BANKER, BankerRecord(1, 1)));
+  ASSERT_TRUE(Send(SUB_S_PLAY, PlayRecord(1, 2, {kBigJoker})));
+  ASSERT_TRUE(Send(SUB_S_PASS, PassRecord(2, 0)));
+  dlg->OnAutoPlay(true);
+  Run(3.1);
+  EXPECT_EQ(OperateFrame(1), 4);
+  EXPECT_EQ(dlg->GetHandCardCount(), NORMAL_COUNT);
+}
+
+TEST_F(ClientDlgTest, ClocksRunningOutActForThePlayer) {
+  // Play clock: at 0 the hint's play goes out; GameWarn from 10 s on.
+  Landlord(0);
+  Run(14.5);
+  EXPECT_EQ(dlg->GetHandCardCount(), MAX_COUNT);
+  EXPECT_GE(Effects("GameWarn"), 5u);
+  Run(0.6);
+  EXPECT_LT(dlg->GetHandCardCount(), MAX_COUNT);
+  // Bid clock: at 0 the player does not bid.
+  Dealt(0);
+  Run(30.1);
+  EXPECT_EQ(Effects("M_S_255"), 1u);
+  EXPECT_FALSE(Shows(CGameClientView::kBtnGiveUpScore));
+}
+
+TEST_F(ClientDlgTest, AutomaticBidPassesAtTwentySevenSeconds) {
+  Dealt(0);
+  dlg->OnAutoPlay(true);
+  Run(2.5);
+  EXPECT_EQ(Effects("M_S_255"), 0u);
+  Run(0.6);
+  EXPECT_EQ(Effects("M_S_255"), 1u);
+}
+
+// ---- Game end ----------------------------------------------------------------------------------
+
+engine::RefPtr<engine::Scene> MarkedScene() {
+  engine::RefPtr<engine::Scene> s = engine::Scene::create();
+  s->setTag(4242);
+  return s;
+}
+
+TEST_F(ClientDlgTest, SpringDoublesTheShownMultiplierAtTheEnd) {
+  Landlord(0, 2);
+  EXPECT_EQ(view->GetMultipleLabel()->getString(), "2");
+  ASSERT_TRUE(Send(SUB_S_GAME_END, EndRecord(800, -400, -400, SPRING_LANDLORD)));
+  EXPECT_EQ(dlg->GetMultiple(), 2);
+  EXPECT_EQ(view->GetMultipleLabel()->getString(), "4");
+  CGameEndView* panel = view->GetGameEndView();
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->GetInfo().cbSpring, SPRING_LANDLORD);
+  EXPECT_EQ(panel->GetInfo().lScore[1], 800);   // the player, view chair 1
+  EXPECT_EQ(panel->GetInfo().lScore[2], -400);  // chair 1 sits right
+  EXPECT_EQ(panel->GetInfo().wLandlordView, 1);
+  EXPECT_EQ(Effects("GameWin"), 1u);
+  EXPECT_EQ(dlg->GetLandlord(), INVALID_CHAIR);
+  EXPECT_EQ(sound().currentMusic(), "");
+  // The remaining cards face up, the end buttons with the focus on continue.
+  EXPECT_EQ(view->GetHandControl(2)->getCardCount(), 2);
+  EXPECT_TRUE(view->GetHandControl(2)->getDisplay());
+  EXPECT_TRUE(Shows(CGameClientView::kBtnContinue));
+  EXPECT_EQ(CFocusMain::GetInstance()->GetFocusItem()->nID, CGameClientView::kItemContinue);
+  EXPECT_EQ(dlg->GetUserData(0)->lGold, 100800);
+}
+
+TEST_F(ClientDlgTest, ReadyClockRunningOutLeavesTheGame) {
+  GlobalUtil::SetLeaveSceneFactory(&MarkedScene);
+  Landlord(1);
+  ASSERT_TRUE(Send(SUB_S_GAME_END, EndRecord(-100, 200, -100)));
+  EXPECT_EQ(Effects("GameLost"), 1u);
+  EXPECT_EQ(dlg->GetTimerID(), CGameClientDlg::IDI_START_GAME);
+  EXPECT_EQ(ClockText(), "15");
+  EXPECT_EQ(view->GetClockLabel()->getPosition(), engine::Vec2(480, 0.23f * 640));
+  Run(14.5);
+  EXPECT_EQ(director->getRunningScene(), scene.get());
+  EXPECT_GE(Effects("GameWarn"), 5u);
+  Run(1);
+  EXPECT_EQ(director->getRunningScene()->getTag(), 4242);
+  GlobalUtil::SetLeaveSceneFactory(nullptr);
+}
+
+TEST_F(ClientDlgTest, ContinueStartsTheNextGame) {
+  Landlord(1);
+  ASSERT_TRUE(Send(SUB_S_GAME_END, EndRecord(-100, 200, -100)));
+  Tap(Button(CGameClientView::kBtnContinue));
+  EXPECT_EQ(view->GetGameEndView(), nullptr);
+  EXPECT_FALSE(Shows(CGameClientView::kBtnContinue));
+  EXPECT_EQ(dlg->GetTimerID(), 0);
+  Run(0.1);
+  EXPECT_EQ(table->GetGameStatus(), GAME_STATUS_BID);  // SUB_C_START reached the table
+  // Continue is ignored while its button is hidden.
+  const unsigned refused = table->GetRefusedCount();
+  dlg->PostMessage(CGameClientDlg::IDM_CONTINUE, 0, 0);
+  Run(0.1);
+  EXPECT_EQ(table->GetRefusedCount(), refused);
+  EXPECT_EQ(table->GetRedealCount(), 0u);
+}
+
+// ---- Leaving -----------------------------------------------------------------------------------
+
+TEST_F(ClientDlgTest, LeaveAsksOnceAndOkLeaves) {
+  GlobalUtil::SetLeaveSceneFactory(&MarkedScene);
+  Tap(Button(CGameClientView::kBtnLeave));
+  Key(engine::KeyCode::Back);  // a second ask while the box is up does nothing
+  int boxes = 0;
+  for (const auto& child : dlg->getChildren()) boxes += child->getTag() == CGameClientDlg::kTagLeaveBox;
+  EXPECT_EQ(boxes, 1);
+  auto* box = dynamic_cast<MyMessageBox*>(dlg->getChildByTag(CGameClientDlg::kTagLeaveBox));
+  ASSERT_NE(box, nullptr);
+  Run(0.1);
+  EXPECT_EQ(box->GetText(), "您确定要退出吗?");
+  Tap(box->GetButton(MyMessageBox::kTagOk));
+  Run(0.1);
+  EXPECT_EQ(director->getRunningScene()->getTag(), 4242);
+  GlobalUtil::SetLeaveSceneFactory(nullptr);
+}
+
+TEST_F(ClientDlgTest, BackKeyAsksBeforeLeaving) {
+  Key(engine::KeyCode::Back);
+  auto* box = dynamic_cast<MyMessageBox*>(dlg->getChildByTag(CGameClientDlg::kTagLeaveBox));
+  ASSERT_NE(box, nullptr);
+  Run(0.1);
+  // The box holds the remote now: right then enter answers cancel.
+  Key(engine::KeyCode::Right);
+  Key(engine::KeyCode::Enter);
+  Run(0.1);
+  EXPECT_EQ(dlg->getChildByTag(CGameClientDlg::kTagLeaveBox), nullptr);
+  EXPECT_EQ(director->getRunningScene(), scene.get());
+}
+
+TEST_F(ClientDlgTest, NoCoinsShowsTheBoxThatLeaves) {
+  Landlord(1);
+  ASSERT_TRUE(Send(SUB_S_GAME_END, EndRecord(-100, 200, -100)));
+  dlg->OnNoGoldClose(1);
+  EXPECT_FALSE(Shows(CGameClientView::kBtnContinue));
+  EXPECT_FALSE(Shows(CGameClientView::kBtnExit));
+  EXPECT_EQ(dlg->GetTimerID(), 0);
+  auto* box = dynamic_cast<MyMessageBox*>(dlg->getChildByTag(CGameClientDlg::kTagLeaveBox));
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->GetText(), "金币不足，无法继续游戏");
+  EXPECT_EQ(box->GetType(), MyMessageBox::kTypeOk);
+}
+
+// ---- Voices ------------------------------------------------------------------------------------
+
+TEST(ClientDlgVoice, PlayVoiceNames) {
+  struct Case {
+    Bytes cards;
+    bool following;
+    const char* name;
+  };
+  const Case cases[] = {
+      {{C(0, 5)}, false, "M_5"},
+      {{kBigJoker}, false, "M_15"},
+      {{C(0, 1)}, true, "M_1"},
+      {{C(0, 7), C(1, 7)}, false, "M_D7"},
+      {{C(0, 5), C(1, 5), C(2, 5)}, false, "M_3G"},
+      {{C(0, 5), C(1, 5), C(2, 5)}, true, "M_DANI_1"},
+      {{C(0, 3), C(0, 4), C(0, 5), C(0, 6), C(0, 7)}, false, "M_S"},
+      {{C(0, 3), C(0, 4), C(0, 5), C(0, 6), C(0, 7)}, true, "M_DANI_1"},
+      {{C(0, 3), C(1, 3), C(0, 4), C(1, 4), C(0, 5), C(1, 5)}, false, "M_LD"},
+      {{C(0, 3), C(1, 3), C(2, 3), C(0, 4), C(1, 4), C(2, 4)}, false, "M_"},
+      {{C(0, 3), C(1, 3), C(2, 3), C(0, 9)}, false, "M_31"},
+      {{C(0, 3), C(1, 3), C(2, 3), C(0, 9), C(1, 9)}, false, "M_3D"},
+      {{C(0, 3), C(1, 3), C(2, 3), C(0, 4), C(1, 4), C(2, 4), C(0, 9), C(0, 10)}, false, "M_FJ"},
+      {{C(0, 3), C(1, 3), C(2, 3), C(3, 3), C(0, 9), C(0, 10)}, false, "M_4D"},
+      {{C(0, 3), C(1, 3), C(2, 3), C(3, 3), C(0, 9), C(0, 10)}, true, "M_DANI_1"},
+      {{C(0, 3), C(1, 3), C(2, 3), C(3, 3)}, true, "M_ZD"},
+      {{kBigJoker, kSmallJoker}, true, "M_WZ"},
+      {{C(0, 3), C(0, 4)}, false, ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CGameClientDlg::PlayVoiceName(c.cards.data(), static_cast<BYTE>(c.cards.size()), c.following, 0),
+              c.name)
+        << c.cards.size() << " cards, following " << c.following;
+  }
+}
+
+TEST_F(ClientDlgTest, ThreeOfAKindNamesItsValueRightAfter) {
+  Landlord(1);
+  ASSERT_TRUE(Send(SUB_S_PLAY, PlayRecord(1, 2, {C(0, 8), C(1, 8), C(2, 8)})));
+  EXPECT_EQ(Effects("M_3G"), 1u);
+  EXPECT_EQ(Effects("M_8"), 0u);
+  Run(0.15);
+  EXPECT_EQ(Effects("M_8"), 1u);
+  // Effects off: nothing more is heard.
+  engine::UserDefault::get().setBoolForKey("isEffect", false);
+  ASSERT_TRUE(Send(SUB_S_PASS, PassRecord(2, 0)));
+  EXPECT_EQ(Effects("M_BUYAO_1") + Effects("M_BUYAO_2") + Effects("M_BUYAO_3") + Effects("M_BUYAO_4"), 0u);
+}
+
+// ---- Mission -----------------------------------------------------------------------------------
+
+TEST(ClientDlgMission, SplitAtTheMarks) {
+  struct Case {
+    const char* text;
+    bool ok;
+    const char* name;
+    const char* description;
+    long reward;
+  };
+  const Case cases[] = {
+      {"", false, "", "", 0},
+      {"Bombs@Play two bombs#Prize:500gold", true, "Bombs", "Play two bombs", 500},
+      {"A@B#:7abcd", true, "A", "B", 7},
+      {"A@B", true, "A", "B", 0},
+      {"A@B#no colon", true, "A", "B", 0},
+  };
+  for (const Case& c : cases) {
+    std::string name, text, reward;
+    long value = -1;
+    EXPECT_EQ(CGameClientDlg::SplitMission(c.text, std::strlen(c.text) + 1, name, text, reward, value), c.ok)
+        << c.text;
+    EXPECT_EQ(name, c.name) << c.text;
+    EXPECT_EQ(text, c.description) << c.text;
+    EXPECT_EQ(value, c.reward) << c.text;
+  }
+  // A field without its terminator is read within its size.
+  char field[8] = {'A', '@', 'B', '#', ':', '9', 'x', 'y'};
+  std::string name, text, reward;
+  long value = 0;
+  EXPECT_TRUE(CGameClientDlg::SplitMission(field, sizeof(field), name, text, reward, value));
+  EXPECT_EQ(reward, ":9xy");
+}
+
+}  // namespace
