@@ -24,6 +24,7 @@ constexpr const char* kScoreFont = "vuzFont/JieSuanShu.fnt";
 constexpr const char* kTextFont = "TrebuchetMS";
 constexpr int kOperateFrames = 5;
 constexpr const char* kMissionFinishKey = "view.missionfinish";
+constexpr const char* kDialogWatchKey = "view.dialog";
 
 std::string Utf8(const char* pszGb) {
   std::string text = pszGb;
@@ -603,8 +604,16 @@ void CGameClientView::onTouchEnded(engine::Touch*) {}
 void CGameClientView::keyBackClicked() {
   CFocusMain* pRoot = CFocusMain::GetInstance();
   CFocusLayerManager* pCurrent = pRoot->GetCurManager();
-  // A dialog above the table takes the back key itself.
-  if (pCurrent != nullptr && pCurrent->GetZOrder() != kFocusZ) return;
+  // A dialog above the table takes the back key itself (also one that closed on this very
+  // key before the table heard it).
+  if (m_pDialog != nullptr) {
+    m_pDialog = nullptr;
+    return;
+  }
+  if (pCurrent != nullptr && pCurrent->GetZOrder() != kFocusZ) {
+    pRoot->keyBackClicked();
+    return;
+  }
   pRoot->keyBackClicked();
   if (m_pDlg) m_pDlg->PostMessage(CGameClientDlg::IDM_CLOSE_GAME, 0, 0);
 }
@@ -622,13 +631,29 @@ void CGameClientView::ToggleRecorder() {
 
 void CGameClientView::OpenOptions() {
   if (getChildByTag(kTagOptions) != nullptr) return;
-  addChild(COptionLayer::create(), kOptionsZ, kTagOptions);
+  engine::RefPtr<COptionLayer> pOptions = COptionLayer::create();
+  addChild(pOptions, kOptionsZ, kTagOptions);
+  WatchDialog(pOptions);
 }
 
 void CGameClientView::OpenChat() {
-  engine::Node* pOld = getChildByTag(kTagChat + 100);
+  engine::Node* pOld = getChildByTag(kTagChatPanel);
   if (pOld != nullptr && !static_cast<Chat*>(pOld)->IsClosed()) return;
-  addChild(Chat::create(this), Chat::kZOrder, kTagChat + 100);
+  engine::RefPtr<Chat> pChat = Chat::create(this);
+  addChild(pChat, Chat::kZOrder, kTagChatPanel);
+  WatchDialog(pChat);
+}
+
+void CGameClientView::WatchDialog(engine::Node* pDialog) {
+  m_pDialog = pDialog;
+  // Forgotten the frame after it closed, so a later back key asks to leave again.
+  schedule(
+      [this](float) {
+        if (m_pDialog != nullptr && m_pDialog->isRunning()) return;
+        m_pDialog = nullptr;
+        unschedule(kDialogWatchKey);
+      },
+      kDialogWatchKey, 0);
 }
 
 void CGameClientView::OnChat(BYTE cbPhraseIndex) {

@@ -67,6 +67,7 @@ class CGameClientView : public engine::Layer, public CFocusCallBack, public ICha
   static constexpr int kTagBottomControl = 1160;
   static constexpr int kTagChat = 1170;
   static constexpr int kTagOptions = 1171;
+  static constexpr int kTagChatPanel = 1172;
 
   // ---- Menu item tags ----------------------------------------------------------------
   // Top bar.
@@ -226,6 +227,8 @@ class CGameClientView : public engine::Layer, public CFocusCallBack, public ICha
   void ToggleRecorder();
   void OpenOptions();
   void OpenChat();
+  // Remembers an open dialog until the frame after it closed (for the back key).
+  void WatchDialog(engine::Node* pDialog);
   void CreateStartFigures();
   engine::MenuItem* MakeButton(engine::Menu* pMenu, int nTag, const char* pszNormal,
                                const char* pszSelected, const char* pszDisabled, float fx,
@@ -270,4 +273,5 @@ class CGameClientView : public engine::Layer, public CFocusCallBack, public ICha
   engine::Node* m_pSeatFrame[3] = {};
   CRoleAction* m_pRole[3] = {};
   int m_nActiveLayer = -1;  // the button layer switched on, -1 none
+  engine::RefPtr<engine::Node> m_pDialog;  // options or chat while open
 };
