@@ -153,6 +153,53 @@ void AddLeadChains(const BYTE* pHand, BYTE cbHandCount, BYTE cbBlock, BYTE cbMin
   }
 }
 
+// Every choice of cbChoose out of cbUnits attachment units, by Combination over their
+// positions and in its order; none when there are fewer units than choices.
+struct tagUnitChoices {
+  BYTE cbRows[MAX_COMBINATION_ROWS][MAX_COMBINATION_SIZE];
+  BYTE cbRowCount = 0;
+  BYTE cbChoose;
+
+  tagUnitChoices(BYTE cbUnits, BYTE cbChooseOf) : cbChoose(cbChooseOf) {
+    if (cbUnits < cbChoose || cbUnits > MAX_COUNT) return;
+    BYTE cbIndex[MAX_COUNT];
+    for (BYTE k = 0; k < cbUnits; k++) cbIndex[k] = k;
+    BYTE cbWork[MAX_COMBINATION_SIZE];
+    Logic::Combination(cbWork, 0, cbRows, cbRowCount, cbIndex, cbChoose, cbUnits, cbChoose);
+  }
+  // The cards of choice r: the cbUnit cards of every chosen unit of pAttach, in order.
+  BYTE Cards(BYTE r, const BYTE* pAttach, BYTE cbUnit, BYTE* pOut) const {
+    BYTE n = 0;
+    for (BYTE k = 0; k < cbChoose; k++) {
+      for (BYTE b = 0; b < cbUnit; b++) pOut[n++] = pAttach[cbRows[r][k] * cbUnit + b];
+    }
+    return n;
+  }
+};
+
+// The attachment units of the rest of a hand: its cards (cbUnit 1) or its pairs (cbUnit 2,
+// GetAllDoubleCard). Returns the count in cards.
+BYTE AttachmentsOf(const BYTE* pRest, BYTE cbRestCount, BYTE cbUnit, BYTE cbOut[MAX_COUNT]) {
+  if (cbUnit == 2) {
+    BYTE cbCount = 0;
+    Logic::GetAllDoubleCard(pRest, cbRestCount, cbOut, cbCount);
+    return cbCount;
+  }
+  CopyCards(cbOut, pRest, cbRestCount);
+  return cbRestCount;
+}
+
+// A hand without its bombs and rocket; returns the new count.
+BYTE WithoutBombs(const BYTE* pHand, BYTE cbHandCount, BYTE cbOut[MAX_COUNT]) {
+  BYTE cbCount = cbHandCount;
+  CopyCards(cbOut, pHand, cbHandCount);
+  BYTE cbBombs[MAX_COUNT];
+  BYTE cbBombCount = 0;
+  Logic::GetAllBomCard(cbOut, cbCount, cbBombs, cbBombCount);
+  TakeOut(cbBombs, cbBombCount, cbOut, cbCount);
+  return cbCount;
+}
+
 // Planes over a list of triples (three bytes each, descending): a leading triple of 2s is
 // skipped; every chain of two or more consecutive triples, and each of its tails down to
 // its last two triples, gets one candidate per choice of attachments. cbUnit is 1 (single
@@ -163,8 +210,6 @@ void AddPlanes(const BYTE* pTriples, BYTE cbTripleCount, const BYTE* pAttach, BY
   BYTE i = 0;
   if (cbTriples > 0 && LV(pTriples[0]) == LOGIC_TWO) i = 1;
   const BYTE cbUnits = cbAttachCount / cbUnit;
-  BYTE cbIndex[MAX_COUNT];
-  for (BYTE k = 0; k < cbUnits; k++) cbIndex[k] = k;
   while (i < cbTriples) {
     BYTE j = i;
     while (j + 1 < cbTriples && LV(pTriples[(j + 1) * 3]) + 1 == LV(pTriples[j * 3])) j++;
@@ -172,16 +217,10 @@ void AddPlanes(const BYTE* pTriples, BYTE cbTripleCount, const BYTE* pAttach, BY
     for (BYTE u = cbChain; u >= 2; u--) {
       if (cbUnits < u || u > MAX_COMBINATION_SIZE) continue;
       const BYTE* pTail = pTriples + (i + cbChain - u) * 3;
-      BYTE cbRows[MAX_COMBINATION_ROWS][MAX_COMBINATION_SIZE];
-      BYTE cbWork[MAX_COMBINATION_SIZE];
-      BYTE cbRowCount = 0;
-      Logic::Combination(cbWork, 0, cbRows, cbRowCount, cbIndex, u, cbUnits, u);
-      for (BYTE r = 0; r < cbRowCount; r++) {
+      const tagUnitChoices Choices(cbUnits, u);
+      for (BYTE r = 0; r < Choices.cbRowCount; r++) {
         BYTE cbAttach[MAX_COUNT];
-        BYTE n = 0;
-        for (BYTE k = 0; k < u; k++) {
-          for (BYTE b = 0; b < cbUnit; b++) cbAttach[n++] = pAttach[cbRows[r][k] * cbUnit + b];
-        }
+        const BYTE n = Choices.Cards(r, pAttach, cbUnit, cbAttach);
         AddCandidate(Entry, cbType, pTail, static_cast<BYTE>(u * 3), cbAttach, n);
       }
     }
@@ -210,27 +249,13 @@ void AddTripleChainsWith(const BYTE* pHand, BYTE cbHandCount, const BYTE* pTripl
     CopyCards(cbRest, pHand, cbHandCount);
     TakeOut(pChain, cbChainCards, cbRest, cbRestCount);
     BYTE cbAttach[MAX_COUNT];
-    BYTE cbAttachCount = cbRestCount;
-    if (cbUnit == 2)
-      Logic::GetAllDoubleCard(cbRest, cbRestCount, cbAttach, cbAttachCount);
-    else
-      CopyCards(cbAttach, cbRest, cbRestCount);
-    const BYTE cbUnits = cbAttachCount / cbUnit;
+    const BYTE cbUnits = AttachmentsOf(cbRest, cbRestCount, cbUnit, cbAttach) / cbUnit;
     if (cbUnits < cbChainLength) continue;
 
-    BYTE cbIndex[MAX_COUNT];
-    for (BYTE k = 0; k < cbUnits; k++) cbIndex[k] = k;
-    BYTE cbRows[MAX_COMBINATION_ROWS][MAX_COMBINATION_SIZE];
-    BYTE cbWork[MAX_COMBINATION_SIZE];
-    BYTE cbRowCount = 0;
-    Logic::Combination(cbWork, 0, cbRows, cbRowCount, cbIndex, cbChainLength, cbUnits,
-                       cbChainLength);
-    for (BYTE r = 0; r < cbRowCount; r++) {
+    const tagUnitChoices Choices(cbUnits, cbChainLength);
+    for (BYTE r = 0; r < Choices.cbRowCount; r++) {
       BYTE cbTake[MAX_COUNT];
-      BYTE n = 0;
-      for (BYTE k = 0; k < cbChainLength; k++) {
-        for (BYTE b = 0; b < cbUnit; b++) cbTake[n++] = cbAttach[cbRows[r][k] * cbUnit + b];
-      }
+      const BYTE n = Choices.Cards(r, cbAttach, cbUnit, cbTake);
       AddCandidate(Entry, cbType, pChain, cbChainCards, cbTake, n);
     }
   }
@@ -507,12 +532,7 @@ void CGameLogicS::AnalyseOutCardType(const BYTE cbHandCardData[], BYTE cbHandCar
   // Step 8. Triples with singles, on the hand without bombs and rocket.
   {
     BYTE cbRest[MAX_COUNT];
-    BYTE cbRestCount = n;
-    CopyCards(cbRest, cbHand, n);
-    BYTE cbBombs[MAX_COUNT];
-    BYTE cbBombCount = 0;
-    GetAllBomCard(cbRest, cbRestCount, cbBombs, cbBombCount);
-    TakeOut(cbBombs, cbBombCount, cbRest, cbRestCount);
+    BYTE cbRestCount = WithoutBombs(cbHand, n, cbRest);
     BYTE cbTriples[MAX_COUNT];
     BYTE cbTripleCount = 0;
     GetAllThreeCard(cbRest, cbRestCount, cbTriples, cbTripleCount);
@@ -615,13 +635,10 @@ void CGameLogicS::AnalyseOutCardType(const BYTE cbHandCardData[], BYTE cbHandCar
       // Singles are attached from the hand without its bombs and rocket.
       BYTE cbPool[MAX_COUNT];
       BYTE cbPoolCount = n;
-      CopyCards(cbPool, cbHand, n);
-      if (bSingles) {
-        BYTE cbBombs[MAX_COUNT];
-        BYTE cbBombCount = 0;
-        GetAllBomCard(cbPool, cbPoolCount, cbBombs, cbBombCount);
-        TakeOut(cbBombs, cbBombCount, cbPool, cbPoolCount);
-      }
+      if (bSingles)
+        cbPoolCount = WithoutBombs(cbHand, n, cbPool);
+      else
+        CopyCards(cbPool, cbHand, n);
       BYTE cbTurnTriples[MAX_COUNT];
       BYTE cbTurnTripleCount = 0;
       GetAllThreeCard(cbTurn, cbTurnCount, cbTurnTriples, cbTurnTripleCount);
@@ -661,27 +678,14 @@ void CGameLogicS::AnalyseOutCardType(const BYTE cbHandCardData[], BYTE cbHandCar
       }
       if (cbFourCount == 0 || cbRestCount < 2) break;
       const bool bPairs = cbTurnType == CT_FOUR_WITH_TWO_PAIRS;
-      BYTE cbAttach[MAX_COUNT];
-      BYTE cbAttachCount = cbRestCount;
-      if (bPairs)
-        GetAllDoubleCard(cbRest, cbRestCount, cbAttach, cbAttachCount);
-      else
-        CopyCards(cbAttach, cbRest, cbRestCount);
       const BYTE cbUnit = bPairs ? 2 : 1;
-      const BYTE cbUnits = cbAttachCount / cbUnit;
-      BYTE cbIndex[MAX_COUNT];
-      for (BYTE k = 0; k < cbUnits; k++) cbIndex[k] = k;
-      BYTE cbRows[MAX_COMBINATION_ROWS][MAX_COMBINATION_SIZE];
-      BYTE cbWork[MAX_COMBINATION_SIZE];
-      BYTE cbRowCount = 0;
-      if (cbUnits >= 2) Combination(cbWork, 0, cbRows, cbRowCount, cbIndex, 2, cbUnits, 2);
+      BYTE cbAttach[MAX_COUNT];
+      const BYTE cbUnits = AttachmentsOf(cbRest, cbRestCount, cbUnit, cbAttach) / cbUnit;
+      const tagUnitChoices Choices(cbUnits, 2);
       for (BYTE f = 0; f < cbFourCount; f += 4) {
-        for (BYTE r = 0; r < cbRowCount; r++) {
+        for (BYTE r = 0; r < Choices.cbRowCount; r++) {
           BYTE cbTake[4];
-          BYTE t = 0;
-          for (BYTE k = 0; k < 2; k++) {
-            for (BYTE b = 0; b < cbUnit; b++) cbTake[t++] = cbAttach[cbRows[r][k] * cbUnit + b];
-          }
+          const BYTE t = Choices.Cards(r, cbAttach, cbUnit, cbTake);
           if (!bPairs && Face(cbTake[0]) == Face(cbTake[1])) continue;
           AddCandidate(CardTypeResult[cbTurnType], cbTurnType, cbFours + f, 4, cbTake, t);
         }
