@@ -38,6 +38,15 @@ void TakeOut(const BYTE* pRemove, BYTE cbRemoveCount, BYTE* pList, BYTE& cbListC
   if (Logic::RemoveCard(pRemove, cbRemoveCount, pList, cbListCount)) cbListCount -= cbRemoveCount;
 }
 
+// A copy of a list with cards taken out as TakeOut does; returns the copy's count.
+BYTE CopyWithout(const BYTE* pList, BYTE cbListCount, const BYTE* pRemove, BYTE cbRemoveCount,
+                 BYTE* pOut) {
+  BYTE cbCount = cbListCount;
+  CopyCards(pOut, pList, cbListCount);
+  TakeOut(pRemove, cbRemoveCount, pOut, cbCount);
+  return cbCount;
+}
+
 // Length of the group of equal logic values starting at i.
 BYTE GroupSize(const BYTE* pList, BYTE cbCount, BYTE i) {
   BYTE n = 1;
@@ -245,9 +254,7 @@ void AddTripleChainsWith(const BYTE* pHand, BYTE cbHandCount, const BYTE* pTripl
     const BYTE* pChain = pTriples + i * 3;
     const BYTE cbChainCards = static_cast<BYTE>(cbChainLength * 3);
     BYTE cbRest[MAX_COUNT];
-    BYTE cbRestCount = cbHandCount;
-    CopyCards(cbRest, pHand, cbHandCount);
-    TakeOut(pChain, cbChainCards, cbRest, cbRestCount);
+    const BYTE cbRestCount = CopyWithout(pHand, cbHandCount, pChain, cbChainCards, cbRest);
     BYTE cbAttach[MAX_COUNT];
     const BYTE cbUnits = AttachmentsOf(cbRest, cbRestCount, cbUnit, cbAttach) / cbUnit;
     if (cbUnits < cbChainLength) continue;
@@ -353,9 +360,8 @@ bool HasAnswer(const BYTE* pHandCardData, BYTE cbHandCardCount, const BYTE* pTur
         for (BYTE k = 1; k < t && bChain; k++) bChain = LV(cbTriples[(i + k) * 3]) + k == LV(cbTriples[i * 3]);
         if (!bChain) continue;
         BYTE cbRest[MAX_COUNT];
-        BYTE cbRestCount = n;
-        CopyCards(cbRest, cbHand, n);
-        TakeOut(cbTriples + i * 3, static_cast<BYTE>(t * 3), cbRest, cbRestCount);
+        const BYTE cbRestCount =
+            CopyWithout(cbHand, n, cbTriples + i * 3, static_cast<BYTE>(t * 3), cbRest);
         BYTE cbUnits = cbRestCount;
         if (!bSingles) {
           BYTE cbPairs[MAX_COUNT];
@@ -551,9 +557,7 @@ void CGameLogicS::AnalyseOutCardType(const BYTE cbHandCardData[], BYTE cbHandCar
     BYTE cbTripleCount = 0;
     GetAllThreeCard(cbHand, n, cbTriples, cbTripleCount);
     BYTE cbRest[MAX_COUNT];
-    BYTE cbRestCount = n;
-    CopyCards(cbRest, cbHand, n);
-    TakeOut(cbTriples, cbTripleCount, cbRest, cbRestCount);
+    const BYTE cbRestCount = CopyWithout(cbHand, n, cbTriples, cbTripleCount, cbRest);
     BYTE cbPairs[MAX_COUNT];
     BYTE cbPairCount = 0;
     GetAllDoubleCard(cbRest, cbRestCount, cbPairs, cbPairCount);
@@ -862,9 +866,8 @@ bool CGameLogicS::VerifyOutCard(WORD wTestUser, const BYTE cbOutCardData[], BYTE
 
   const BYTE cbOutType = GetCardType(cbOutCardData, cbOutCardCount);
   BYTE cbRest[MAX_COUNT];
-  BYTE cbRestCount = cbCurHandCardCount;
-  CopyCards(cbRest, cbCurHandCardData, cbRestCount);
-  TakeOut(cbOutCardData, cbOutCardCount, cbRest, cbRestCount);
+  const BYTE cbRestCount =
+      CopyWithout(cbCurHandCardData, cbCurHandCardCount, cbOutCardData, cbOutCardCount, cbRest);
 
   // Step 3. Bombs of the hand are not broken up, nor spent without need.
   BYTE cbBombs[MAX_COUNT];
@@ -930,9 +933,8 @@ bool CGameLogicS::TestOutAllCard(WORD wTestUser, const BYTE cbWantOutCard[],
   m_StackHandCardInfo.InitStack();
   tagHandCardInfo* pRoot = m_StackHandCardInfo.PushNode();
   if (pRoot == nullptr) return false;
-  pRoot->cbHandCardCount = cbHandCount;
-  CopyCards(pRoot->cbHandCardData, pHand, cbHandCount);
-  TakeOut(cbWantOutCard, cbWantOutCardCount, pRoot->cbHandCardData, pRoot->cbHandCardCount);
+  pRoot->cbHandCardCount =
+      CopyWithout(pHand, cbHandCount, cbWantOutCard, cbWantOutCardCount, pRoot->cbHandCardData);
   AnalyseOutCardType(pRoot->cbHandCardData, pRoot->cbHandCardCount, pRoot->CardTypeResult);
 
   // Step 3. Depth first through unbeatable candidates, marking each one tried.
@@ -966,9 +968,8 @@ bool CGameLogicS::TestOutAllCard(WORD wTestUser, const BYTE cbWantOutCard[],
         cbCount = 0;
         tagHandCardInfo* pChild = m_StackHandCardInfo.PushNode();
         if (pChild == nullptr) return false;
-        pChild->cbHandCardCount = pTop->cbHandCardCount;
-        CopyCards(pChild->cbHandCardData, pTop->cbHandCardData, pTop->cbHandCardCount);
-        TakeOut(pCard, cbPlayCount, pChild->cbHandCardData, pChild->cbHandCardCount);
+        pChild->cbHandCardCount = CopyWithout(pTop->cbHandCardData, pTop->cbHandCardCount, pCard,
+                                              cbPlayCount, pChild->cbHandCardData);
         AnalyseOutCardType(pChild->cbHandCardData, pChild->cbHandCardCount,
                            pChild->CardTypeResult);
         bChild = true;
