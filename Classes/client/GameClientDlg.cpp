@@ -21,7 +21,6 @@ constexpr const char* kMostCardKey = "dlg.mostcard";
 constexpr const char* kTheLastKey = "dlg.thelast";
 constexpr const char* kClearBidKey = "dlg.clearbid";
 constexpr const char* kClockKey = "dlg.clock";
-constexpr const char* kDealKey = "dlg.deal";
 constexpr const char* kVoiceKey = "dlg.voice";
 
 bool InRange(WORD wValue, WORD wFirst, WORD wLast) { return wValue >= wFirst && wValue <= wLast; }
@@ -902,11 +901,19 @@ bool CGameClientDlg::OnGameSceneMessage(BYTE cbGameStatus, bool, const void* pDa
 
 void CGameClientDlg::OnEventUserEnter(tagUserData* pUserData, WORD wChairID, bool) {
   if (pUserData == nullptr || !IsValidChair(wChairID)) return;
+  // The seats are placed around the player: users who came before the player's own record
+  // get their figures when it arrives.
+  const WORD wMe = GetMeChairID();
+  if (!IsValidChair(wMe)) return;
   const WORD v = SwitchViewChairID(wChairID);
   if (v == 1) {
     std::memcpy(g_GlobalUnits.m_GlobalUserData.lHonorData, pUserData->lHonorData,
                 sizeof(g_GlobalUnits.m_GlobalUserData.lHonorData));
     m_pGameClientView->UpdateUserScore();
+    for (WORD i = 0; i < GAME_PLAYER; i++) {
+      tagUserData* pOther = m_pClientKernel != nullptr ? m_pClientKernel->GetUserInfo(i) : nullptr;
+      if (i != wMe && pOther != nullptr) OnEventUserEnter(pOther, i, false);
+    }
     return;
   }
   // 1. A new figure and new player-card flags for the seat.

@@ -8,6 +8,7 @@
 #include "GameTableFixture.h"
 #include "AnimationGather.h"
 #include "MyMessageBox.h"
+#include "RoleAction.h"
 
 namespace {
 
@@ -671,6 +672,258 @@ TEST(ClientDlgMission, SplitAtTheMarks) {
   long value = 0;
   EXPECT_TRUE(CGameClientDlg::SplitMission(field, sizeof(field), name, text, reward, value));
   EXPECT_EQ(reward, ":9xy");
+}
+
+}  // namespace
+
+// ---- Online: through the kernel, fed with IPC messages as the room sends them -------------
+
+#include "KernelMessages.h"
+
+namespace {
+
+using kerneltest::Bytes;
+
+class ClientDlgOnlineTest : public ::testing::Test {
+ protected:
+  static constexpr std::uint32_t kMe = 1001;
+  void SetUp() override {
+    settingsPath = (std::filesystem::temp_directory_path() /
+                    ("ddz-online-" + std::to_string(::getpid()) + "-settings.txt")).string();
+    std::filesystem::remove(settingsPath);
+    engine::UserDefault::setDefaultPath(settingsPath);
+    engine::UserDefault::get().setBoolForKey("isEffect", true);
+    CFocusMain::GetInstance()->DelAll();
+    director = std::make_unique<engine::Director>();
+    scene = engine::Scene::create();
+    director->runWithScene(scene);
+    dlg = CGameClientDlg::CreateLayer(true);
+    kernel = std::make_unique<CClientKernel>(dlg.get(), &room);
+    dlg->SetClientKernel(kernel.get());
+    scene->addChild(dlg);
+    view = dlg->GetView();
+    std::vector<Bytes> users;
+    for (std::uint32_t id : {1000u, kMe, 1002u}) {
+      tagUserInfoHead head = kerneltest::UserHead(id, 5, static_cast<WORD>(id - 1000));
+      head.dwReserved6 = id == 1002 ? 1 : 0;
+      users.push_back(kerneltest::NamedUserRecord(head, "acc", "nick"));
+    }
+    ASSERT_TRUE(kerneltest::StartGameClient(*kernel, kerneltest::ConfigRecord(kMe, 5, 1), users));
+    director->advance(0.05);
+  }
+  void TearDown() override {
+    CFocusMain::GetInstance()->DelAll();
+    scene = nullptr;
+    dlg = nullptr;
+    director.reset();
+    engine::ReleasePool::drain();
+    kernel.reset();
+    std::filesystem::remove(settingsPath);
+  }
+  bool Server(WORD main, WORD sub, const Bytes& payload) {
+    return kerneltest::FeedServer(*kernel, main, sub, payload);
+  }
+  template <typename T>
+  bool Game(WORD sub, const T& record) {
+    return Server(MAIN_GAME, sub, kerneltest::BytesOf(record));
+  }
+  // The requests the room was asked to send to the server, as (main, sub).
+  std::vector<std::pair<WORD, WORD>> Requests() {
+    std::vector<std::pair<WORD, WORD>> out;
+    for (const auto& s : room.sent) {
+      if (s.wMainCmdID == IPC_MAIN_SOCKET && s.wSubCmdID == IPC_SUB_SOCKET_SEND) out.push_back({s.ServerMain(), s.ServerSub()});
+    }
+    return out;
+  }
+  bool Requested(WORD main, WORD sub) {
+    auto r = Requests();
+    return std::find(r.begin(), r.end(), std::make_pair(main, sub)) != r.end();
+  }
+  engine::MenuItem* Button(int tag) { return view->GetButton(tag); }
+  void Tap(engine::Node* n) {
+    engine::Size s = n->getContentSize();
+    engine::Vec2 p = n->convertToWorldSpace({s.width / 2, s.height / 2});
+    director->injectTouchBegan(p);
+    director->injectTouchEnded(p);
+  }
+
+  std::string settingsPath;
+  std::unique_ptr<engine::Director> director;
+  engine::RefPtr<engine::Scene> scene;
+  engine::RefPtr<CGameClientDlg> dlg;
+  CGameClientView* view = nullptr;
+  kerneltest::RecordingRoom room;
+  std::unique_ptr<CClientKernel> kernel;
+};
+
+TEST_F(ClientDlgOnlineTest, UsersEnterWithFiguresAndTheOwnChairComesFromTheKernel) {
+  EXPECT_EQ(dlg->GetMeChairID(), 1);
+  EXPECT_EQ(dlg->SwitchViewChairID(1), 1);
+  EXPECT_EQ(dlg->SwitchViewChairID(0), 0);
+  EXPECT_EQ(dlg->SwitchViewChairID(2), 2);
+  EXPECT_NE(view->GetRoleAction(0), nullptr);
+  EXPECT_NE(view->GetRoleAction(2), nullptr);
+  for (WORD chair : {WORD{0}, WORD{2}}) {
+    const tagUserData* user = dlg->GetUserData(chair);
+    ASSERT_NE(user, nullptr);
+    EXPECT_GE(user->wFaceID, 1);
+    EXPECT_LE(user->wFaceID, 4);
+    EXPECT_EQ(view->GetRoleAction(chair)->getActID(), user->wFaceID - 1);
+  }
+  // The room's robot (reserved word 6 = 1) shows fabricated statistics of server type 0.
+  const tagUserData* robot = dlg->GetUserData(2);
+  EXPECT_GE(robot->lGold, 2000);
+  EXPECT_LT(robot->lGold, 6000);
+  EXPECT_GE(robot->lGameCount[0], 10);
+  EXPECT_LT(robot->lGameCount[0], 190);
+  for (int i = 0; i < 4; i++) EXPECT_FALSE(dlg->GetOpponentFlag(2, i));
+  // The player leaving a seat removes that figure.
+  ASSERT_TRUE(kerneltest::Feed(*kernel, IPC_MAIN_USER, IPC_SUB_USER_STATUS, kerneltest::StatusRecord(1000, 0)));
+  EXPECT_EQ(view->GetRoleAction(0), nullptr);
+  // The own number is the displayed number with a leading zero.
+  EXPECT_EQ(view->GetOwnNumberLabel()->getString().substr(0, 1), "0");
+}
+
+TEST_F(ClientDlgOnlineTest, FreeSceneAndReadyThroughTheKernel) {
+  ASSERT_TRUE(Server(MAIN_FRAME, SUB_FRAME_STATUS, Bytes{GAME_STATUS_FREE, 0}));
+  CMD_S_SceneFree free{};
+  free.lBaseScore = 50;
+  free.wRoomKind = 22050;
+  ASSERT_TRUE(Server(MAIN_FRAME, SUB_FRAME_SCENE, kerneltest::BytesOf(free)));
+  EXPECT_TRUE(Button(CGameClientView::kBtnStart)->isVisible());
+  EXPECT_EQ(dlg->GetTimerID(), CGameClientDlg::IDI_START_GAME);
+  EXPECT_EQ(dlg->GetTimerLeft(), 10);
+  EXPECT_EQ(dlg->GetRoomKind(), 22050);
+  // A scene of the wrong size is ignored.
+  const WORD kind = dlg->GetRoomKind();
+  Server(MAIN_FRAME, SUB_FRAME_SCENE, Bytes(103, 0));
+  EXPECT_EQ(dlg->GetRoomKind(), kind);
+  Tap(Button(CGameClientView::kBtnStart));
+  EXPECT_TRUE(Requested(MAIN_FRAME, SUB_FRAME_READY));
+  EXPECT_FALSE(Requested(MAIN_GAME, SUB_C_START));
+}
+
+TEST_F(ClientDlgOnlineTest, AutoReadyRoomStartsAtOnce) {
+  ASSERT_TRUE(Server(MAIN_FRAME, SUB_FRAME_STATUS, Bytes{GAME_STATUS_FREE, 0}));
+  CMD_S_SceneFree free{};
+  free.wRoomKind = 20050;
+  ASSERT_TRUE(Server(MAIN_FRAME, SUB_FRAME_SCENE, kerneltest::BytesOf(free)));
+  EXPECT_TRUE(Requested(MAIN_FRAME, SUB_FRAME_READY));
+}
+
+TEST_F(ClientDlgOnlineTest, DealBidAndPlayGoThroughTheKernel) {
+  CMD_S_Deal deal = DealRecord(1);
+  // The own row is chair 1's.
+  for (int i = 0; i < NORMAL_COUNT; i++) {
+    deal.cbCardData[1][i] = kOwn[i];
+    deal.cbCardData[0][i] = 0;
+  }
+  deal.dwUserID[0] = 1002;  // the server seats the users anew
+  deal.dwUserID[1] = kMe;
+  deal.dwUserID[2] = 1000;
+  deal.wTableID = 5;
+  ASSERT_TRUE(Game(SUB_S_DEAL, deal));
+  EXPECT_EQ(kernel->GetUserInfo(0)->dwUserID, 1002u);
+  EXPECT_EQ(kernel->GetUserInfo(2)->dwUserID, 1000u);
+  EXPECT_EQ(kernel->GetGameStatus(), GAME_STATUS_BID);
+  director->advance(3);
+  EXPECT_EQ(view->GetHandControl(1)->getCardCount(), 17);
+  Tap(Button(CGameClientView::kBtnThreeScore));
+  ASSERT_TRUE(Requested(MAIN_GAME, SUB_C_BID));
+  EXPECT_EQ(room.sent.back().Payload(), Bytes{3});
+  ASSERT_TRUE(Game(SUB_S_BID, BidRecord(1, INVALID_CHAIR, 3, 3)));
+  CMD_S_Banker banker = BankerRecord(1, 3);
+  std::snprintf(banker.szMission, sizeof(banker.szMission), "M@Play a rocket#Prize:800gold");
+  ASSERT_TRUE(Game(SUB_S_BANKER, banker));
+  EXPECT_EQ(kernel->GetGameStatus(), GAME_STATUS_PLAY);
+  EXPECT_EQ(dlg->GetHandCardCount(), MAX_COUNT);
+  EXPECT_EQ(dlg->GetMissionText(), "Play a rocket");
+  EXPECT_EQ(dlg->GetMissionReward(), 800);
+  EXPECT_NE(view->getChildByTag(CGameClientView::kTagMission), nullptr);
+  // The player's play goes out under MAIN_GAME with count and cards.
+  view->GetHandControl(1)->setPopCard(std::vector<BYTE>{kBigJoker, kSmallJoker}.data(), 2);
+  Tap(Button(CGameClientView::kBtnOutCard));
+  ASSERT_TRUE(Requested(MAIN_GAME, SUB_C_PLAY));
+  EXPECT_EQ(room.sent.back().Payload(), (Bytes{2, kBigJoker, kSmallJoker}));
+  // A task message marks the mission done; the game end shows it.
+  ASSERT_TRUE(Server(MAIN_FRAME, SUB_FRAME_MESSAGE, kerneltest::TextMessagePayload(0x0040, "taskFinish#1")));
+  EXPECT_TRUE(dlg->IsMissionDone());
+  CMD_S_GameEnd end = EndRecord(-600, 1200, -600);
+  end.wRoomKind = 22000;
+  ASSERT_TRUE(Game(SUB_S_GAME_END, end));
+  EXPECT_NE(view->getChildByTag(CGameClientView::kTagMissionFinish), nullptr);
+  // A countdown room offers no continue and no exit online.
+  EXPECT_FALSE(Button(CGameClientView::kBtnContinue)->isVisible());
+  EXPECT_FALSE(Button(CGameClientView::kBtnExit)->isVisible());
+  EXPECT_EQ(kernel->GetGameStatus(), GAME_STATUS_FREE);
+}
+
+TEST_F(ClientDlgOnlineTest, ContinueSendsItsCommandAndLeavingClosesTheRoom) {
+  ASSERT_TRUE(Game(SUB_S_GAME_END, EndRecord(0, 0, 0)));
+  ASSERT_TRUE(Button(CGameClientView::kBtnContinue)->isVisible());
+  Tap(Button(CGameClientView::kBtnContinue));
+  EXPECT_TRUE(Requested(MAIN_GAME, SUB_C_CONTINUE));
+  EXPECT_FALSE(Requested(MAIN_FRAME, SUB_FRAME_READY));
+  EXPECT_FALSE(view->GetHandControl(0)->isVisible());
+  // During a game leaving warns first; OK asks the room to close.
+  kernel->SetGameStatus(GAME_STATUS_PLAY);
+  dlg->PostMessage(CGameClientDlg::IDM_CLOSE_GAME, 0, 0);
+  auto* box = dynamic_cast<MyMessageBox*>(dlg->getChildByTag(CGameClientDlg::kTagLeaveBox));
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->GetText(), "您正在游戏中.逃跑会受到惩罚,确定要退出吗?");
+  director->advance(0.1);
+  Tap(box->GetButton(MyMessageBox::kTagOk));
+  EXPECT_EQ(room.closeCount, 1);
+  dlg->PostMessage(CGameClientDlg::IDM_CLOSE_GAME, 1, 1);
+  EXPECT_EQ(room.closeCount, 2);
+}
+
+TEST_F(ClientDlgOnlineTest, ChatShowsTheBubbleAndAPhraseGoesOut) {
+  ASSERT_TRUE(Server(MAIN_FRAME, SUB_FRAME_CHAT, kerneltest::ChatPayload(1002, 0, "", 5)));
+  auto* bubble = dynamic_cast<CChatBubble*>(view->getChildByTag(CGameClientView::kTagChat));
+  ASSERT_NE(bubble, nullptr);
+  EXPECT_EQ(bubble->GetPhrase(), 5);
+  EXPECT_TRUE(bubble->isVisible());
+  dlg->OnChat(7);
+  EXPECT_TRUE(Requested(MAIN_FRAME, SUB_FRAME_CHAT_FACE));
+}
+
+TEST_F(ClientDlgOnlineTest, PlaySceneRestoresTheTable) {
+  ASSERT_TRUE(Server(MAIN_FRAME, SUB_FRAME_STATUS, Bytes{GAME_STATUS_PLAY, 0}));
+  CMD_S_ScenePlay play{};
+  play.wLandlord = 0;
+  play.wMultiple = 2;
+  play.lBaseScore = 100;
+  play.cbTopBid = 2;
+  play.wStandingUser = 0;
+  play.wCurrentUser = 1;
+  play.cbBottomCard[0] = C(1, 3);
+  play.cbBottomCard[1] = C(1, 4);
+  play.cbBottomCard[2] = C(1, 6);
+  for (int i = 0; i < NORMAL_COUNT; i++) play.cbHandCards[1][i] = kOwn[i];
+  play.cbHandCount[0] = 18;
+  play.cbHandCount[1] = 17;
+  play.cbHandCount[2] = 17;
+  play.cbStandingCount = 2;
+  play.cbStandingCards[0] = C(0, 10);
+  play.cbStandingCards[1] = C(1, 10);
+  play.cbPlayedCount[0] = 2;
+  play.cbPlayedCards[0][0] = C(0, 10);
+  play.cbPlayedCards[0][1] = C(1, 10);
+  ASSERT_TRUE(Server(MAIN_FRAME, SUB_FRAME_SCENE, kerneltest::BytesOf(play)));
+  EXPECT_EQ(dlg->GetLandlord(), 0);
+  EXPECT_EQ(view->GetMultipleLabel()->getString(), "4");
+  EXPECT_EQ(dlg->GetStandingType(), CT_PAIR);
+  EXPECT_EQ(view->GetPlayedControl(0)->getCardCount(), 2);
+  EXPECT_EQ(view->GetHandControl(1)->getCardCount(), 17);
+  EXPECT_EQ(view->GetHandControl(0)->getCardCount(), 18);
+  EXPECT_TRUE(Button(CGameClientView::kBtnPass)->isEnabled());
+  EXPECT_EQ(dlg->GetTimerChair(), 1);
+  EXPECT_EQ(view->GetCountLabel(0)->getString(), "18");
+  // A chair out of range in the scene is refused.
+  play.wLandlord = 7;
+  dlg->OnGameSceneMessage(GAME_STATUS_PLAY, false, &play, sizeof(play));
+  EXPECT_EQ(dlg->GetLandlord(), 0);
 }
 
 }  // namespace
