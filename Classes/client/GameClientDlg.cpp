@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "AlmsScore.h"
 #include "AnimationGather.h"
 #include "BuiltinTexts.h"
 #include "GameClientView.h"
@@ -1348,7 +1349,7 @@ void CGameClientDlg::OnGameClose() {
   GlobalUtil::LeaveOfflineGame();
 }
 
-void CGameClientDlg::OnNoGoldClose(BYTE) {
+void CGameClientDlg::OnNoGoldClose(BYTE cbReason) {
   CGameClientView* pView = m_pGameClientView;
   engine::MenuItem* pContinue = pView->GetButton(CGameClientView::kBtnContinue);
   if (pContinue != nullptr) {
@@ -1357,8 +1358,11 @@ void CGameClientDlg::OnNoGoldClose(BYTE) {
   }
   pView->ShowExitButton(false);
   KillGameTimer(IDI_START_GAME);
-  // The relief dialog is not part of the game client yet: every reason shows the box that
-  // leaves the room.
+  // The relief cases open the relief dialog; any other reason the box that leaves.
+  if (cbReason >= 2 && cbReason <= 5) {
+    CAlmsScore::ShowForCase(this, cbReason);
+    return;
+  }
   if (getChildByTag(kTagLeaveBox) != nullptr) return;
   engine::RefPtr<MyMessageBox> pBox = MyMessageBox::create();
   pBox->Parameter(MyMessageBox::kTypeOk, ToDisplay(txt::DLG_NO_GOLD), this,

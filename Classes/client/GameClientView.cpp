@@ -1,12 +1,14 @@
 #include "GameClientView.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "BuiltinTexts.h"
 #include "CardRember.h"
 #include "Chat.h"
 #include "GameClientDlg.h"
 #include "GlobalUnits.h"
+#include "IdCard.h"
 #include "OptionLayer.h"
 #include "RoleAction.h"
 #include "TextEncoding.h"
@@ -62,6 +64,7 @@ void CGameClientView::Build() {
   if (m_bBuilt) return;
   m_bBuilt = true;
   setKeypadEnabled(true);
+  setTouchEnabled(true);
   auto Picture = [this](const char* pszName, engine::Vec2 at, int z, int tag) {
     engine::RefPtr<engine::Sprite> p = engine::Sprite::create(pszName);
     p->setPosition(at);
@@ -537,6 +540,7 @@ void CGameClientView::menuCallback(engine::Object* sender) {
 
 void CGameClientView::OnButton(int nTag) {
   if (m_pDlg == nullptr) return;
+  HideOneInfo();
   switch (nTag) {
     case kBtnLeave:
       m_pDlg->PostMessage(CGameClientDlg::IDM_CLOSE_GAME, 0, 0);
@@ -597,9 +601,28 @@ void CGameClientView::OnButton(int nTag) {
   }
 }
 
-bool CGameClientView::onTouchBegan(engine::Touch*) { return false; }
+bool CGameClientView::onTouchBegan(engine::Touch* touch) {
+  // A tap on the table closes an open player card; a tap on a seat frame opens its card.
+  if (getChildByTag(kTagPlayerCard) != nullptr) {
+    HideOneInfo();
+    return true;
+  }
+  const engine::Vec2 p = convertTouchToNodeSpace(touch);
+  for (WORD v = 0; v < 3; v++) {
+    if (m_pSeatFrame[v] != nullptr && m_pSeatFrame[v]->boundingBox().containsPoint(p)) return true;
+  }
+  return false;
+}
 
-void CGameClientView::onTouchEnded(engine::Touch*) {}
+void CGameClientView::onTouchEnded(engine::Touch* touch) {
+  const engine::Vec2 p = convertTouchToNodeSpace(touch);
+  for (WORD v = 0; v < 3; v++) {
+    if (m_pSeatFrame[v] != nullptr && m_pSeatFrame[v]->boundingBox().containsPoint(p)) {
+      ShowOneInfo(v);
+      return;
+    }
+  }
+}
 
 void CGameClientView::keyBackClicked() {
   CFocusMain* pRoot = CFocusMain::GetInstance();
@@ -973,6 +996,47 @@ void CGameClientView::HideRestsPlayerIng() {
   m_pWaiting->setVisible(false);
 }
 
-void CGameClientView::ShowOneInfo(WORD) {}
+int CGameClientView::HonourRank(std::uint32_t dwValue) {
+  static const std::uint32_t kThresholds[] = {1, 2000, 5000, 10000, 20000, 50000, 100000, 200000, 500000, 1000000};
+  int nRank = 0;
+  for (std::uint32_t dwThreshold : kThresholds) nRank += dwValue >= dwThreshold;
+  return nRank;
+}
+
+void CGameClientView::ShowOneInfo(WORD wViewChair) {
+  if (wViewChair >= 3 || m_pDlg == nullptr) return;
+  HideOneInfo();
+  const WORD wMe = m_pDlg->GetMeChairID();
+  WORD wChair = INVALID_CHAIR;
+  for (WORD i = 0; i < 3; i++) {
+    if (m_pDlg->SwitchViewChairID(i) == wViewChair) wChair = i;
+  }
+  const tagUserData* pUser = m_pDlg->GetUserData(wChair);
+  if (pUser == nullptr) return;
+  Person_CIdCard_Info Info{};
+  const bool bOwn = wViewChair == 1 && wChair == wMe;
+  if (bOwn) {
+    std::uint32_t dwHead = g_GlobalUnits.m_GlobalUserData.dwHeadIndex;
+    Info.wHeadIndex = static_cast<uint16_t>(dwHead == 0 ? 0 : dwHead - 1);
+    for (int i = 0; i < 3; i++) Info.lHonor[i] = g_GlobalUnits.m_GlobalUserData.lHonorData[i];
+    Info.lHonor[3] = HonourRank(static_cast<std::uint32_t>(g_GlobalUnits.m_GlobalUserData.lHonorData[3]));
+    Info.cbIsSelf = 1;
+  } else {
+    const bool bOnline = m_pDlg->IsOnline();
+    const int nFigure = bOnline || m_pRole[wViewChair] == nullptr ? pUser->wFaceID - 1 : m_pRole[wViewChair]->getActID();
+    Info.wHeadIndex = static_cast<uint16_t>(nFigure < 0 ? 0 : nFigure);
+    for (int i = 0; i < 4; i++) Info.lHonor[i] = m_pDlg->GetOpponentFlag(wViewChair, i) ? 1 : 0;
+  }
+  std::memcpy(Info.szNickName, pUser->szNickName, sizeof(Info.szNickName));
+  Info.szNickName[sizeof(Info.szNickName) - 1] = 0;
+  Info.cbUserFlag = pUser->cbGender;
+  Info.lScore = pUser->lCardScore;
+  Info.lGold = pUser->lGold;
+  Info.lWinCount = pUser->lGameCount[0];
+  Info.lLoseCount = pUser->lGameCount[1];
+  engine::RefPtr<CIdCard> pCard = CIdCard::create();
+  pCard->SetInfo(Info);
+  addChild(pCard, kPlayerCardZ, kTagPlayerCard);
+}
 
 void CGameClientView::HideOneInfo() { removeChildByTag(kTagPlayerCard); }

@@ -153,7 +153,10 @@ class CGameClientView : public engine::Layer, public CFocusCallBack, public ICha
   void PlayMissionFinish(long lReward);
   void GetRestsPlayerIng();   // (re)starts the waiting animation
   void HideRestsPlayerIng();  // stops and hides it
+  // The player card of the user at a view chair (above the table).
   void ShowOneInfo(WORD wViewChair);
+  // How many of the honour thresholds (1 .. 1000000) a value reaches: 0 to 10.
+  static int HonourRank(std::uint32_t dwValue);
   void HideOneInfo();
   // The figure of a seat: created from `nFigure`, replacing any there; the right seat is
   // mirrored. nullptr removes it.

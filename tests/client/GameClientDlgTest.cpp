@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "GameTableFixture.h"
+#include "AlmsScore.h"
 #include "AnimationGather.h"
 #include "MyMessageBox.h"
 #include "RoleAction.h"
@@ -590,6 +591,11 @@ TEST_F(ClientDlgTest, NoCoinsShowsTheBoxThatLeaves) {
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(box->GetText(), "金币不足，无法继续游戏");
   EXPECT_EQ(box->GetType(), MyMessageBox::kTypeOk);
+  // A relief case opens the relief dialog instead.
+  dlg->OnNoGoldClose(3);
+  bool relief = false;
+  for (const auto& child : dlg->getChildren()) relief = relief || dynamic_cast<CAlmsScore*>(child.get()) != nullptr;
+  EXPECT_TRUE(relief);
 }
 
 // ---- Voices ------------------------------------------------------------------------------------

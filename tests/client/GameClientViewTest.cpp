@@ -2,6 +2,9 @@
 // multiplier and label rules, the recorder switch and its setting, and the remote-control
 // focus layers with their links and switching by keys.
 #include "GameTableFixture.h"
+#include "BuiltinTexts.h"
+#include "GlobalUnits.h"
+#include "IdCard.h"
 #include "MyMessageBox.h"
 
 namespace {
@@ -341,6 +344,39 @@ TEST_F(ClientViewTest, ChatOpensOfflineAndSendsNothing) {
   Run(0.1);
   EXPECT_TRUE(chat->IsClosed());
   EXPECT_EQ(table->GetQueueCount(), 0);
+}
+
+TEST_F(ClientViewTest, SeatFrameOpensThePlayerCard) {
+  g_GlobalUnits.m_GlobalUserData.lHonorData[0] = 3;
+  g_GlobalUnits.m_GlobalUserData.lHonorData[3] = 20000;
+  Tap(Child(CGameClientView::kTagSeatFrame + 1));
+  auto* card = dynamic_cast<CIdCard*>(Child(CGameClientView::kTagPlayerCard));
+  ASSERT_NE(card, nullptr);
+  EXPECT_EQ(card->getZOrder(), 111);
+  EXPECT_EQ(card->GetInfo().cbIsSelf, 1);
+  EXPECT_EQ(card->GetInfo().lGold, 100000);
+  EXPECT_EQ(card->GetInfo().lHonor[0], 3);
+  EXPECT_EQ(card->GetInfo().lHonor[3], 5);
+  EXPECT_EQ(std::string(card->GetInfo().szNickName), txt::DLG_LOCAL_NAME_0);
+  view->HideOneInfo();
+  // An opponent's card: the seat's local record (chair 2 sits left offline).
+  view->ShowOneInfo(0);
+  card = dynamic_cast<CIdCard*>(Child(CGameClientView::kTagPlayerCard));
+  ASSERT_NE(card, nullptr);
+  EXPECT_EQ(card->GetInfo().cbIsSelf, 0);
+  EXPECT_EQ(std::string(card->GetInfo().szNickName), txt::DLG_LOCAL_NAME_2);
+  // Any game button closes it.
+  view->OnButton(CGameClientView::kBtnSort);
+  EXPECT_EQ(Child(CGameClientView::kTagPlayerCard), nullptr);
+  g_GlobalUnits.m_GlobalUserData.lHonorData[0] = 0;
+  g_GlobalUnits.m_GlobalUserData.lHonorData[3] = 0;
+}
+
+TEST(ClientViewHonour, RankCountsTheThresholdsReached) {
+  const std::pair<std::uint32_t, int> cases[] = {{0, 0},      {1, 1},      {1999, 1},   {2000, 2},
+                                                 {99999, 6},  {100000, 7}, {999999, 9}, {1000000, 10},
+                                                 {0xFFFFFFFFu, 10}};
+  for (auto [value, rank] : cases) EXPECT_EQ(CGameClientView::HonourRank(value), rank) << value;
 }
 
 }  // namespace
