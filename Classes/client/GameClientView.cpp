@@ -280,9 +280,10 @@ void CGameClientView::BuildCardControls() {
 engine::MenuItem* CGameClientView::MakeButton(engine::Menu* pMenu, int nTag, const char* pszNormal,
                                               const char* pszSelected, const char* pszDisabled, float fx,
                                               float fy) {
+  // A call-back rather than a target: the items must not keep their own screen alive.
   engine::RefPtr<engine::MenuItemImage> p = engine::MenuItemImage::create(
-      pszNormal, pszSelected, pszDisabled ? pszDisabled : "", this,
-      engine::menuSelector(&CGameClientView::menuCallback));
+      pszNormal, pszSelected, pszDisabled ? pszDisabled : "",
+      [this](engine::Object* sender) { menuCallback(sender); });
   p->setPosition(At(fx, fy));
   pMenu->addChild(p, 0, nTag);
   if (nTag >= 0 && nTag < 64) m_pButtons[nTag] = p.get();
@@ -302,7 +303,7 @@ engine::MenuItem* CGameClientView::MakeTextButton(engine::Menu* pMenu, int nTag,
   engine::RefPtr<engine::LayerColor> pSelected = Face({24, 70, 130, 230});
   engine::RefPtr<engine::LayerColor> pDisabled = Face({110, 110, 110, 200});
   engine::RefPtr<engine::MenuItemSprite> p = engine::MenuItemSprite::create(
-      pNormal, pSelected, pDisabled, this, engine::menuSelector(&CGameClientView::menuCallback));
+      pNormal, pSelected, pDisabled, [this](engine::Object* sender) { menuCallback(sender); });
   p->setAnchorPoint({0.5f, 0.5f});
   p->setPosition(x, y);
   pMenu->addChild(p, 0, nTag);

@@ -141,7 +141,12 @@ TEST_F(ClientDlgTest, RecordsFailingTheirChecksChangeNothing) {
       {"banker short", SUB_S_BANKER, Raw(BankerRecord(0, 1), 219)},
       {"banker bid 0", SUB_S_BANKER, Raw(BankerRecord(0, 0))},
       {"play size 7, count 2", SUB_S_PLAY, Raw(play, 7)},
-      {"play of 21", SUB_S_PLAY, PlayRecord(1, 2, Bytes(21, C(0, 3)))},
+      {"play of 21", SUB_S_PLAY, [] {
+         Bytes b = PlayRecord(1, 2, Bytes(20, C(0, 3)));
+         b[0] = 21;
+         b.push_back(C(0, 3));
+         return b;
+       }()},
       {"play by chair 3", SUB_S_PLAY, PlayRecord(3, 2, {C(0, 3)})},
       {"play of no card", SUB_S_PLAY, PlayRecord(1, 2, {0x5F})},
       {"play of more than held", SUB_S_PLAY, PlayRecord(1, 2, Bytes(18, C(0, 3)))},

@@ -335,7 +335,7 @@ TEST_F(ClientViewTest, KeysPlayTheGameTurn) {
 TEST_F(ClientViewTest, ChatOpensOfflineAndSendsNothing) {
   Tap(Button(CGameClientView::kBtnChat));
   Run(0.1);
-  Chat* chat = nullptr;
+  engine::RefPtr<Chat> chat;  // held: the panel frees itself when it closes
   for (const auto& child : view->getChildren()) {
     if (auto* c = dynamic_cast<Chat*>(child.get())) chat = c;
   }
