@@ -9,6 +9,7 @@
 
 #include "CardText.h"
 #include "RobotGame.h"
+#include "RobotPositions.h"
 
 namespace {
 
@@ -212,6 +213,14 @@ TEST(RulesRobotGolden, DecisionsMatchTheRecordedTrace) {
   for (size_t i = 0; i < lines.size(); i++) {
     ASSERT_EQ(lines[i], golden[i]) << "first difference at decision " << i;
   }
+}
+
+// Positions self-play seldom reaches (partial hands on every seat, farmers on their last
+// cards, full hands against a bomb, turns of every type): a fingerprint of the decisions on
+// 2000 random positions, recorded once, so a rewrite of the strategies shows it decides the
+// same everywhere, not only on the traced games.
+TEST(RulesRobotGolden, RandomPositionsMatchTheRecordedFingerprint) {
+  EXPECT_EQ(robotpositions::DecisionFingerprint(2000), 2204617444u);
 }
 
 }  // namespace
