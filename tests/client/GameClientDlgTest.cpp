@@ -376,6 +376,40 @@ TEST_F(ClientDlgTest, BombsDoubleTheMultiplierAndRunTheirAnimation) {
   EXPECT_EQ(Effects("M_ZD"), 1u);
 }
 
+TEST_F(ClientDlgTest, SortShowPreviousAndTrusteeMarks) {
+  Landlord(1);
+  // Sort: the current order now, the other one next time.
+  EXPECT_TRUE(dlg->IsSortByCount());
+  Tap(view->GetButton(CGameClientView::kBtnSort));
+  EXPECT_FALSE(dlg->IsSortByCount());
+  Tap(view->GetButton(CGameClientView::kBtnSort));
+  Bytes byValue = kOwn;
+  CGameLogic::SortCardList(byValue.data(), static_cast<BYTE>(byValue.size()), SORT_BY_VALUE);
+  EXPECT_EQ(OwnCards(), byValue);
+  // Show previous: the first seat with a previous play shows it for 2 s.
+  ASSERT_TRUE(Send(SUB_S_PLAY, PlayRecord(1, 2, {C(1, 7)})));
+  ASSERT_TRUE(Send(SUB_S_PASS, PassRecord(2, 0)));
+  ASSERT_TRUE(Send(SUB_S_PASS, PassRecord(0, 1, 1)));
+  ASSERT_TRUE(Send(SUB_S_PLAY, PlayRecord(1, 2, {C(1, 8)})));
+  EXPECT_EQ(dlg->GetLastPlay(2).cbCardCount, 1);
+  EXPECT_EQ(dlg->GetLastPlay(2).cbCardData[0], C(1, 7));
+  view->GetPlayedControl(2)->setCardData(nullptr, 0);
+  Tap(view->GetButton(CGameClientView::kBtnTheLast));
+  ASSERT_EQ(view->GetPlayedControl(2)->getCardCount(), 1);
+  EXPECT_EQ(view->GetPlayedControl(2)->getCardData()[0], C(1, 7));
+  Run(2.1);
+  EXPECT_EQ(view->GetPlayedControl(2)->getCardCount(), 0);
+  // A seat's trustee mark follows the relayed flag.
+  CMD_Trustee trustee{};
+  trustee.wChairID = 2;
+  trustee.cbAutoPlay = 1;
+  ASSERT_TRUE(Send(SUB_TRUSTEE, trustee));
+  EXPECT_TRUE(view->getChildByTag(CGameClientView::kTagTrustee + 0)->isVisible());
+  trustee.cbAutoPlay = 0;
+  ASSERT_TRUE(Send(SUB_TRUSTEE, trustee));
+  EXPECT_FALSE(view->getChildByTag(CGameClientView::kTagTrustee + 0)->isVisible());
+}
+
 // ---- Hints ----------------------------------------------------------------------------------
 
 TEST_F(ClientDlgTest, BombCategoryCyclesThroughTheBombs) {
