@@ -131,15 +131,13 @@ BYTE SortedCopy(const BYTE* pCards, BYTE cbCount, BYTE cbOut[MAX_COUNT]) {
   return cbCount;
 }
 
-// The chains of the lead form for one block size (1 single runs, 2 pair runs, 3 triple
-// runs): from the first card below a 2, the first chain of at least cbMinLength values of
-// cbBlock cards each. With bParts it gives its prefixes from cbMinLength values up to one
-// short of the whole (all from its top), then its suffixes from cbMinLength values up to
-// the whole chain (all down to its lowest value); otherwise the whole chain once. The
-// chain's cards leave the working copy and the search repeats from the same start while
-// more than cbMinLeft cards remain.
-void AddLeadChains(const BYTE* pHand, BYTE cbHandCount, BYTE cbBlock, BYTE cbMinLength,
-                   BYTE cbMinLeft, bool bParts, BYTE cbType, tagOutCardTypeResult& Entry) {
+// The chain walk of the run enumerations: on a copy of the hand, from its first card below
+// a 2, the first chain of at least cbMinLength values of cbBlock cards each goes to
+// OnChain(cards, values, card count) and then leaves the copy; the walk repeats from the
+// same start while more than cbMinLeft cards remain, a chain is found and OnChain is true.
+template <class ChainStep>
+void WalkChains(const BYTE* pHand, BYTE cbHandCount, BYTE cbBlock, BYTE cbMinLength,
+                BYTE cbMinLeft, ChainStep&& OnChain) {
   BYTE cbWork[MAX_COUNT];
   BYTE cbLeft = cbHandCount;
   CopyCards(cbWork, pHand, cbHandCount);
@@ -150,16 +148,31 @@ void AddLeadChains(const BYTE* pHand, BYTE cbHandCount, BYTE cbBlock, BYTE cbMin
     const BYTE cbLength = FindChain(cbWork, cbLeft, cbStart, cbBlock, cbMinLength, cbAt);
     if (cbLength == 0) break;
     const BYTE cbCards = ChainCards(cbWork, cbAt, cbLength, cbBlock, cbRun);
-    if (bParts) {
-      for (BYTE k = cbMinLength; k < cbLength; k++)
-        AddCandidate(Entry, cbType, cbRun, static_cast<BYTE>(k * cbBlock));
-      for (BYTE k = cbMinLength; k <= cbLength; k++)
-        AddCandidate(Entry, cbType, cbRun + (cbLength - k) * cbBlock, static_cast<BYTE>(k * cbBlock));
-    } else {
-      AddCandidate(Entry, cbType, cbRun, cbCards);
-    }
+    if (!OnChain(static_cast<const BYTE*>(cbRun), cbLength, cbCards)) break;
     TakeOut(cbRun, cbCards, cbWork, cbLeft);
   }
+}
+
+// The chains of the lead form for one block size (1 single runs, 2 pair runs, 3 triple
+// runs), walked while more than cbMinLeft cards remain. With bParts each chain gives its
+// prefixes from cbMinLength values up to one short of the whole (all from its top), then
+// its suffixes from cbMinLength values up to the whole chain (all down to its lowest
+// value); otherwise the whole chain once.
+void AddLeadChains(const BYTE* pHand, BYTE cbHandCount, BYTE cbBlock, BYTE cbMinLength,
+                   BYTE cbMinLeft, bool bParts, BYTE cbType, tagOutCardTypeResult& Entry) {
+  WalkChains(pHand, cbHandCount, cbBlock, cbMinLength, cbMinLeft,
+             [&](const BYTE* pRun, BYTE cbLength, BYTE cbCards) {
+               if (!bParts) {
+                 AddCandidate(Entry, cbType, pRun, cbCards);
+                 return true;
+               }
+               for (BYTE k = cbMinLength; k < cbLength; k++)
+                 AddCandidate(Entry, cbType, pRun, static_cast<BYTE>(k * cbBlock));
+               for (BYTE k = cbMinLength; k <= cbLength; k++)
+                 AddCandidate(Entry, cbType, pRun + (cbLength - k) * cbBlock,
+                              static_cast<BYTE>(k * cbBlock));
+               return true;
+             });
 }
 
 // Every choice of cbChoose out of cbUnits attachment units, by Combination over their
@@ -612,24 +625,15 @@ void CGameLogicS::AnalyseOutCardType(const BYTE cbHandCardData[], BYTE cbHandCar
       // Windows of the turn's length down every run whose top beats the turn's.
       const BYTE cbBlock = cbTurnType == CT_SINGLE_RUN ? 1 : (cbTurnType == CT_PAIR_RUN ? 2 : 3);
       const BYTE cbLength = cbTurnCount / cbBlock;
-      BYTE cbWork[MAX_COUNT];
-      BYTE cbLeft = n;
-      CopyCards(cbWork, cbHand, n);
-      const BYTE cbStart = FirstBelowTwo(cbWork, cbLeft);
-      BYTE cbAt[MAX_COUNT];
-      BYTE cbRun[MAX_COUNT];
-      for (;;) {
-        BYTE cbRunLength = FindChain(cbWork, cbLeft, cbStart, cbBlock, cbLength, cbAt);
-        if (cbRunLength == 0) break;
-        BYTE cbCards = ChainCards(cbWork, cbAt, cbRunLength, cbBlock, cbRun);
-        if (LV(cbRun[0]) <= cbTurnTop) break;
+      WalkChains(cbHand, n, cbBlock, cbLength, 0, [&](const BYTE* pRun, BYTE cbRunLength, BYTE) {
+        if (LV(pRun[0]) <= cbTurnTop) return false;
         for (BYTE s = 0; s + cbLength <= cbRunLength; s++) {
-          if (LV(cbRun[s * cbBlock]) <= cbTurnTop) break;
-          AddCandidate(CardTypeResult[cbTurnType], cbTurnType, cbRun + s * cbBlock,
+          if (LV(pRun[s * cbBlock]) <= cbTurnTop) break;
+          AddCandidate(CardTypeResult[cbTurnType], cbTurnType, pRun + s * cbBlock,
                        static_cast<BYTE>(cbLength * cbBlock));
         }
-        TakeOut(cbRun, cbCards, cbWork, cbLeft);
-      }
+        return true;
+      });
       break;
     }
     case CT_TRIPLE_WITH_SINGLE:
