@@ -138,7 +138,7 @@ void CGameClientView::BuildSeats() {
     m_pTwoCard[v] = pTwo.get();
   }
   // Bid and pass labels: one frame of the strip per seat.
-  const engine::Vec2 operate[3] = {At(0.25f, 0.66f), At(0.5f, 0.6f), At(0.75f, 0.66f)};
+  const engine::Vec2 operate[3] = {At(0.25f, 0.66f), At(0.33f, 0.62f), At(0.75f, 0.66f)};
   const engine::Vec2 trustee[3] = {At(0.1f, 0.64f), At(0.1f, 0.28f), At(0.9f, 0.64f)};
   for (WORD v = 0; v < 3; v++) {
     engine::RefPtr<engine::Sprite> p = engine::Sprite::create(kOperateStrip);

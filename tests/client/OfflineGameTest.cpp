@@ -169,17 +169,21 @@ TEST_F(ClientOfflineScreenshot, BiddingTrickAndEndPanel) {
   std::vector<BYTE> deck(CGameLogic::m_cbCardData, CGameLogic::m_cbCardData + FULL_COUNT);
   Deal({deck.begin(), deck.begin() + 17}, {deck.begin() + 17, deck.begin() + 34},
        {deck.begin() + 34, deck.begin() + 51}, {deck.begin() + 51, deck.end()}, 0);
-  bool bid = false, trick = false;
+  bool bid = false, trick = false, turn = false;
   for (double t = 0; t < 900 && view->GetGameEndView() == nullptr; t += 0.25) {
     Run(0.25);
     if (!bid && Shows(CGameClientView::kBtnGiveUpScore)) {
       EXPECT_TRUE(SaveScreenshot("table_bidding.png"));
       bid = true;
-      Tap(Button(Button(CGameClientView::kBtnOneScore)->isEnabled() ? CGameClientView::kBtnOneScore
-                                                                      : CGameClientView::kBtnGiveUpScore));
+      Tap(Button(CGameClientView::kBtnThreeScore));  // three points: the player leads at once
     }
     if (Shows(CGameClientView::kBtnHint) && !dlg->IsMostCardPending()) {
       Tap(Button(CGameClientView::kBtnHint));
+      BYTE popped[MAX_COUNT] = {};
+      if (!turn && view->GetHandControl(1)->getPopCard(popped, MAX_COUNT) > 0) {
+        EXPECT_TRUE(SaveScreenshot("table_turn.png"));  // the hint's cards raised
+        turn = true;
+      }
       if (!trick && view->GetPlayedControl(0)->getCardCount() + view->GetPlayedControl(2)->getCardCount() > 0) {
         EXPECT_TRUE(SaveScreenshot("table_trick.png"));
         trick = true;
@@ -192,6 +196,7 @@ TEST_F(ClientOfflineScreenshot, BiddingTrickAndEndPanel) {
   EXPECT_TRUE(SaveScreenshot("table_end.png"));
   EXPECT_TRUE(trick);
   EXPECT_TRUE(bid);
+  EXPECT_TRUE(turn);
 }
 
 }  // namespace
