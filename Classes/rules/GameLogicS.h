@@ -313,11 +313,11 @@ class CGameLogicS : public CCardLogic<CTableRules> {
   // type or R is one legal play. Then the rocket when held; otherwise the highest four when
   // R does not beat the turn, or the four is above every opponent's highest bomb, or the
   // role's AlsoWhen() holds. True when played. Defined in RobotUtil.h.
-  template <class RoleTest>
+  template <class RoleCondition>
   bool FollowBombDecision(const BYTE cbHandCardData[], BYTE cbHandCardCount,
                           const BYTE cbTurnCardData[], BYTE cbTurnCardCount,
                           const tagOutCardTypeResult CardTypeResult[TYPE_ENTRY_COUNT],
-                          const WORD wEnemy[], BYTE cbEnemyCount, RoleTest&& AlsoWhen,
+                          const WORD wEnemy[], BYTE cbEnemyCount, RoleCondition&& AlsoWhen,
                           tagOutCardResult& OutCardResult);
   // Every answer of one type (the entry of cbType) scored into a top-four list.
   void ScoreAnswers(const BYTE cbHandCardData[], BYTE cbHandCardCount,

@@ -188,11 +188,11 @@ bool CGameLogicS::LeadPass2(const BYTE cbHandCardData[], BYTE cbHandCardCount,
 
 // ---- The bomb decision shared by the follow forms ----------------------------------------
 
-template <class RoleTest>
+template <class RoleCondition>
 bool CGameLogicS::FollowBombDecision(const BYTE cbHandCardData[], BYTE cbHandCardCount,
                                      const BYTE cbTurnCardData[], BYTE cbTurnCardCount,
                                      const tagOutCardTypeResult CardTypeResult[TYPE_ENTRY_COUNT],
-                                     const WORD wEnemy[], BYTE cbEnemyCount, RoleTest&& AlsoWhen,
+                                     const WORD wEnemy[], BYTE cbEnemyCount, RoleCondition&& AlsoWhen,
                                      tagOutCardResult& OutCardResult) {
   using namespace robot;
   const BYTE* H = cbHandCardData;
