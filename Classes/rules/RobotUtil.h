@@ -192,8 +192,8 @@ template <class RoleCondition>
 bool CGameLogicS::FollowBombDecision(const BYTE cbHandCardData[], BYTE cbHandCardCount,
                                      const BYTE cbTurnCardData[], BYTE cbTurnCardCount,
                                      const tagOutCardTypeResult CardTypeResult[TYPE_ENTRY_COUNT],
-                                     const WORD wEnemy[], BYTE cbEnemyCount, RoleCondition&& AlsoWhen,
-                                     tagOutCardResult& OutCardResult) {
+                                     const WORD wEnemy[], BYTE cbEnemyCount,
+                                     RoleCondition&& AlsoWhen, tagOutCardResult& OutCardResult) {
   using namespace robot;
   const BYTE* H = cbHandCardData;
   const BYTE n = cbHandCardCount;
