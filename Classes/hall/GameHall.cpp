@@ -161,7 +161,7 @@ void NetworkGameHallScene::BuildFocus() {
   layer->AddItem(m_pBack, kItemBack, -1, kItemEnter, -1, kItemEnter);
   layer->AddItem(m_pBank, kItemBank, kItemEnter, -1, kItemEnter, -1);
   layer->AddItem(m_pEnter, kItemEnter, kItemBack, m_pBank->isEnabled() ? kItemBank : -1, kItemBack, -1);
-  if (CFocusMain::GetInstance()->AddFocusLayer(layer, kFocusLayerID, kFocusLayerID) != 1) {
+  if (CFocusMain::GetInstance()->AddFocusLayer(layer, kFocusLayerID, kFocusZOrder) != 1) {
     engine::log("NetworkGameHallScene: focus layer %d is taken", kFocusLayerID);
     delete layer;
     return;
@@ -174,9 +174,21 @@ void NetworkGameHallScene::BuildFocus() {
 
 void NetworkGameHallScene::onEnter() { CNetworkLayer::onEnter(); }
 
+NetworkGameHallScene::~NetworkGameHallScene() { DropFocusLayer(); }
+
 void NetworkGameHallScene::onExit() {
   GetServiceLink().KillHandler(this);
+  DropFocusLayer();
   CNetworkLayer::onExit();
+}
+
+void NetworkGameHallScene::DropFocusLayer() {
+  // No key may reach the hall's items once it is gone; another screen's layer stays.
+  CFocusMain* focus = CFocusMain::GetInstance();
+  if (CFocusLayerManager* group = focus->SearchManager(kFocusZOrder)) {
+    CFocusLayer* layer = group->Search(kFocusLayerID);
+    if (layer && layer->GetCallBack() == static_cast<CFocusCallBack*>(this)) focus->DelZ(kFocusZOrder);
+  }
 }
 
 // ---- Requests ---------------------------------------------------------------------------------

@@ -19,7 +19,8 @@
 class NetworkGameHallScene : public CNetworkLayer, public CFocusCallBack {
  public:
   // ---- Places and identities ----
-  static constexpr int kFocusLayerID = 1;   // the screen's focus layer (id and z order)
+  static constexpr int kFocusLayerID = 1;   // the screen's focus layer, in the group of z order 0
+  static constexpr int kFocusZOrder = 0;
   static constexpr int kItemBack = 1;       // focus items
   static constexpr int kItemEnter = 2;
   static constexpr int kItemBank = 5;
@@ -47,6 +48,7 @@ class NetworkGameHallScene : public CNetworkLayer, public CFocusCallBack {
   static constexpr int kTagHall = 6300;
   static engine::RefPtr<engine::Scene> Create();
   static engine::RefPtr<NetworkGameHallScene> create();
+  ~NetworkGameHallScene() override;
 
   // Where the back button, the back key and focus item 1 lead (the logon screen
   // registers its scene here); unset, the hall stays and logs one line.
@@ -79,7 +81,7 @@ class NetworkGameHallScene : public CNetworkLayer, public CFocusCallBack {
 
   // ---- Screen ----
   void onEnter() override;
-  void onExit() override;  // detaches from the connection
+  void onExit() override;  // detaches from the connection, drops its focus layer if still up
   bool onTouchBegan(engine::Touch* touch) override;
   void onTouchMoved(engine::Touch* touch) override;
   void onTouchEnded(engine::Touch* touch) override;
@@ -107,6 +109,7 @@ class NetworkGameHallScene : public CNetworkLayer, public CFocusCallBack {
   void Build();
   void BuildGameList();
   void BuildFocus();
+  void DropFocusLayer();
   void menuBackCallback(engine::Object* sender);
   void menuBankCallback(engine::Object* sender);
   // A take of the bank: from a touch (messages and loading layer) or from the remote.

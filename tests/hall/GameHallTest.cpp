@@ -315,6 +315,10 @@ TEST_F(HallGameHall, ArrowKeysFollowTheLinksAndTheIconFollowsTheFocus) {
     SetUser(77, 200, c.bank);
     OpenHall();
     ASSERT_EQ(FocusedItem(), NetworkGameHallScene::kItemEnter) << c.name;  // selected at start
+    CFocusLayerManager* group = CFocusMain::GetInstance()->GetCurManager();
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->GetZOrder(), 0);
+    EXPECT_NE(group->Search(NetworkGameHallScene::kFocusLayerID), nullptr);
     for (const Step& s : c.steps) {
       Key(s.key);
       ASSERT_EQ(FocusedItem(), s.focused) << c.name << " after " << engine::keyName(s.key);
@@ -382,6 +386,20 @@ TEST_F(HallGameHall, BackKeyAndBackButtonReturnToTheLogonScreen) {
   Key(engine::KeyCode::Back);
   EXPECT_EQ(RunningSceneTag(), engine::kNoTag);
   EXPECT_NE(director->getRunningScene()->getChildByTag(NetworkGameHallScene::kTagHall), nullptr);
+}
+
+TEST_F(HallGameHall, LeavingAnyWayDropsTheFocusLayerAndTheConnection) {
+  OpenHall();
+  TCPSocketsetHandler(hall.get());  // as after a request
+  director->replaceScene(MarkedScene(kRoomListMark));
+  frames(1);
+  EXPECT_EQ(CFocusMain::GetInstance()->SearchManager(0), nullptr);
+  EXPECT_EQ(g_SocketVUZ.GetHandler(), nullptr);
+  // A hall that never ran takes its layer along when it goes.
+  NetworkGameHallScene::create();
+  EXPECT_NE(CFocusMain::GetInstance()->SearchManager(0), nullptr);
+  engine::ReleasePool::drain();
+  EXPECT_EQ(CFocusMain::GetInstance()->SearchManager(0), nullptr);
 }
 
 TEST_F(HallGameHall, IntoRoomOfEachIndex) {
