@@ -57,9 +57,10 @@ BYTE GroupSize(const BYTE* pList, BYTE cbCount, BYTE i) {
 // The extractors' walk over a sorted copy (by value) of a list of up to a whole deck (a
 // longer list gives nothing): with bRocketFirst the rocket first when the copy begins with
 // it, then the first cbMinSize cards of every group of cbMinSize to cbMaxSize equal values.
-// The out count is in cards.
-void ExtractGroups(const BYTE* pCards, BYTE cbCount, BYTE cbMinSize, BYTE cbMaxSize,
-                   bool bRocketFirst, BYTE* pOut, BYTE& cbOutCount) {
+// The out count is in cards. (The sizes are template arguments: the extractors are the
+// innermost loops of the leftover score.)
+template <BYTE cbMinSize, BYTE cbMaxSize, bool bRocketFirst>
+void ExtractGroups(const BYTE* pCards, BYTE cbCount, BYTE* pOut, BYTE& cbOutCount) {
   cbOutCount = 0;
   if (cbCount > FULL_COUNT) return;
   BYTE cbTemp[FULL_COUNT];
@@ -451,22 +452,22 @@ void tagStackHandCardInfo::ClearAll() {
 
 void CGameLogicS::GetAllSingleCard(const BYTE cbCardData[], BYTE cbCardCount,
                                    BYTE cbSingleCard[], BYTE& cbSingleCardCount) {
-  ExtractGroups(cbCardData, cbCardCount, 1, 1, false, cbSingleCard, cbSingleCardCount);
+  ExtractGroups<1, 1, false>(cbCardData, cbCardCount, cbSingleCard, cbSingleCardCount);
 }
 
 void CGameLogicS::GetAllDoubleCard(const BYTE cbCardData[], BYTE cbCardCount,
                                    BYTE cbDoubleCard[], BYTE& cbDoubleCardCount) {
-  ExtractGroups(cbCardData, cbCardCount, 2, FULL_COUNT, false, cbDoubleCard, cbDoubleCardCount);
+  ExtractGroups<2, FULL_COUNT, false>(cbCardData, cbCardCount, cbDoubleCard, cbDoubleCardCount);
 }
 
 void CGameLogicS::GetAllThreeCard(const BYTE cbCardData[], BYTE cbCardCount, BYTE cbThreeCard[],
                                   BYTE& cbThreeCardCount) {
-  ExtractGroups(cbCardData, cbCardCount, 3, FULL_COUNT, false, cbThreeCard, cbThreeCardCount);
+  ExtractGroups<3, FULL_COUNT, false>(cbCardData, cbCardCount, cbThreeCard, cbThreeCardCount);
 }
 
 void CGameLogicS::GetAllBomCard(const BYTE cbCardData[], BYTE cbCardCount, BYTE cbBomCardData[],
                                 BYTE& cbBomCardCount) {
-  ExtractGroups(cbCardData, cbCardCount, 4, 4, true, cbBomCardData, cbBomCardCount);
+  ExtractGroups<4, 4, true>(cbCardData, cbCardCount, cbBomCardData, cbBomCardCount);
 }
 
 // ---- Combinatorial helpers -------------------------------------------------------------
