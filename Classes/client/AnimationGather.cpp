@@ -6,9 +6,9 @@
 
 namespace {
 
-using Spec = AnimationGather::tagAnimationSpec;
+using Info = AnimationGather::tagAnimationInfo;
 
-constexpr Spec kSpecs[] = {
+constexpr Info kInfos[] = {
     {AnimationGather::kRocket, "gamescene/animation/KingBom_%d.png", 3, 0.08f, true, 0.5f, 0.01f, 0.5f, 2.0f},
     {AnimationGather::kPlane, "gamescene/animation/Plane_%d.png", 3, 0.08f, true, 1.0f, 0.5f, -0.3f, 0.5f},
     {AnimationGather::kSingleLine, "gamescene/animation/OneObey_%d.png", 17, 0.08f, false, 0.5f, 0.6f, 0.5f, 0.6f},
@@ -19,9 +19,9 @@ constexpr Spec kSpecs[] = {
 
 }  // namespace
 
-const AnimationGather::tagAnimationSpec* AnimationGather::GetSpec(int id) {
+const AnimationGather::tagAnimationInfo* AnimationGather::GetInfo(int id) {
   if (id < kFirstId || id > kLastId) return nullptr;
-  return &kSpecs[id - kFirstId];
+  return &kInfos[id - kFirstId];
 }
 
 engine::RefPtr<AnimationGather> AnimationGather::create() { return new AnimationGather(); }
@@ -34,31 +34,31 @@ void AnimationGather::onEnter() {
 void AnimationGather::Build() {
   if (m_bBuilt) return;
   m_bBuilt = true;
-  for (const Spec& spec : kSpecs) {
+  for (const Info& info : kInfos) {
     engine::RefPtr<engine::Animation> animation = engine::Animation::create();
-    for (int i = 1; i <= spec.nFrames; ++i) {
+    for (int i = 1; i <= info.nFrames; ++i) {
       char name[96];
-      std::snprintf(name, sizeof(name), spec.pszFrame, i);
+      std::snprintf(name, sizeof(name), info.pszFrame, i);
       animation->addSpriteFrameWithFileName(name);  // loads the picture now
     }
-    animation->setDelayPerUnit(spec.fFrameSeconds);
+    animation->setDelayPerUnit(info.fFrameSeconds);
     animation->setLoops(1);
-    m_Animations[spec.nId - kFirstId] = animation;
+    m_Animations[info.nId - kFirstId] = animation;
 
     engine::RefPtr<engine::Sprite> sprite = engine::Sprite::create(kBlank);
     sprite->setVisible(false);
-    addChild(sprite, 0, spec.nId);
+    addChild(sprite, 0, info.nId);
   }
 }
 
 engine::Sprite* AnimationGather::GetAnimationSprite(int id) const {
-  if (!GetSpec(id)) return nullptr;
+  if (!GetInfo(id)) return nullptr;
   return dynamic_cast<engine::Sprite*>(getChildByTag(id));
 }
 
 void AnimationGather::SelectAnimation(int id) {
-  const Spec* spec = GetSpec(id);
-  if (!spec) return;
+  const Info* info = GetInfo(id);
+  if (!info) return;
   Build();
   engine::Sprite* sprite = GetAnimationSprite(id);
   if (!sprite) return;
@@ -67,15 +67,15 @@ void AnimationGather::SelectAnimation(int id) {
   // 1. Back to the start: first frame, first place, shown.
   sprite->stopAllActions();
   const engine::Size win = GetWinSize();
-  sprite->setPosition(spec->fStartX * win.width, spec->fStartY * win.height);
+  sprite->setPosition(info->fStartX * win.width, info->fStartY * win.height);
   if (!animation->getFrames().empty()) sprite->setDisplayFrame(animation->getFrames().front());
   sprite->setVisible(true);
 
   // 2. A flight loops its frames while it moves and hides on arrival; the others play
   // their frames once and hide.
-  if (spec->bLooping) {
+  if (info->bLooping) {
     sprite->runAction(engine::RepeatForever::create(engine::Animate::create(animation).get()));
-    engine::Vec2 end(spec->fEndX * win.width, spec->fEndY * win.height);
+    engine::Vec2 end(info->fEndX * win.width, info->fEndY * win.height);
     sprite->runAction(engine::Sequence::create(
         {engine::MoveTo::create(kFlightSeconds, end).get(),
          engine::CallFuncN::create([](engine::Node* n) {

@@ -19,7 +19,7 @@ class AnimationGather : public engine::Layer {
   static constexpr const char* kBlank = "gamescene/animation/blank.png";
 
   // How one animation runs.
-  struct tagAnimationSpec {
+  struct tagAnimationInfo {
     int nId;
     const char* pszFrame;    // frame picture name with %d
     int nFrames;             // frames 1..nFrames
@@ -28,8 +28,8 @@ class AnimationGather : public engine::Layer {
     float fStartX, fStartY;  // fractions of the visible size
     float fEndX, fEndY;      // where a flight ends (same as the start when it stays)
   };
-  // The spec of animation id, or nullptr outside 101..106.
-  static const tagAnimationSpec* GetSpec(int id);
+  // The info of animation id, or nullptr outside 101..106.
+  static const tagAnimationInfo* GetInfo(int id);
 
   static engine::RefPtr<AnimationGather> create();
 
