@@ -12,6 +12,7 @@ endfunction()
 # The main() shared by all test programs (headless SDL drivers, the content folder).
 add_library(ddz_test_main STATIC ${CMAKE_CURRENT_LIST_DIR}/../tests/support/TestMain.cpp)
 target_link_libraries(ddz_test_main PUBLIC GTest::gtest)
+target_include_directories(ddz_test_main PUBLIC ${CMAKE_CURRENT_LIST_DIR}/../tests/support)
 target_compile_definitions(ddz_test_main PRIVATE DDZ_TEST_CONTENT_DIR="${DDZ_CONTENT_DIR}")
 
 # ddz_test(name SOURCES ... DEPS ...): a GoogleTest program registered with CTest.
