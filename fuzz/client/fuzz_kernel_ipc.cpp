@@ -1,0 +1,6 @@
+// libFuzzer entry: see kernelfuzz::FuzzKernelIpc.
+#include "KernelFuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  return kernelfuzz::FuzzKernelIpc(data, size);
+}
