@@ -1043,8 +1043,15 @@ void CGameClientDlg::PostMessage(int nCode, int nFirst, int) {
 }
 
 void CGameClientDlg::OnStart() {
-  CGameClientView* pView = m_pGameClientView;
   ResetGameState(false);
+  ClearTableForNextGame();
+  SendUserReady();
+}
+
+// Takes the last game off the table: labels, marks, the end panel, every card control, the
+// start and game-end buttons and the ready clock.
+void CGameClientDlg::ClearTableForNextGame() {
+  CGameClientView* pView = m_pGameClientView;
   pView->SetUserOperate(INVALID_CHAIR, 0);
   pView->SetUserStatus(INVALID_CHAIR, false);
   pView->SetCribber(nullptr, 0, true);
@@ -1058,7 +1065,6 @@ void CGameClientDlg::OnStart() {
   }
   pView->ShowStartButton(false, false);
   pView->ShowGameEndButtons(false, false);
-  SendUserReady();
 }
 
 void CGameClientDlg::ResetGameState(bool bClearBombs) {
@@ -1083,19 +1089,7 @@ void CGameClientDlg::OnContinue() {
     return;
   }
   ResetGameState(true);
-  pView->SetUserOperate(INVALID_CHAIR, 0);
-  pView->SetUserStatus(INVALID_CHAIR, false);
-  pView->SetCribber(nullptr, 0, true);
-  pView->SetGameEndView(nullptr, true);
-  KillGameTimer(IDI_START_GAME);
-  pView->SetCardCount(INVALID_CHAIR, 0);
-  pView->GetBottomControl()->setCardData(nullptr, 0);
-  for (WORD v = 0; v < GAME_PLAYER; v++) {
-    pView->GetPlayedControl(v)->setCardData(nullptr, 0);
-    pView->GetHandControl(v)->setCardData(nullptr, 0);
-  }
-  pView->ShowStartButton(false, false);
-  pView->ShowGameEndButtons(false, false);
+  ClearTableForNextGame();
   pView->GetHandControl(0)->setVisible(false);
   pView->GetHandControl(2)->setVisible(false);
   pView->GetBackCardBox()->setVisible(false);

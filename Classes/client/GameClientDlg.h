@@ -254,6 +254,7 @@ class CGameClientDlg : public engine::Layer,
   // standing play, else its play time.
   void StartPlayClock(WORD wChairID);
   void ResetGameState(bool bClearBombs);
+  void ClearTableForNextGame();
   void ClearStandingPlay();
   void RecordPlay(WORD wChairID, const BYTE cbCards[], BYTE cbCount);
   void ShowOwnHand();
