@@ -6,13 +6,12 @@
 
 #include "BuiltinTexts.h"
 #include "GlobalUnits.h"
+#include "Logon.h"
 #include "MyMessageBox.h"
 #include "ServiceLink.h"
 #include "WinSize.h"
 
 namespace {
-
-NetworkGameHallScene::SceneFactory s_pLogonFactory = nullptr;
 
 std::function<engine::RefPtr<engine::Scene>(int)>& RoomListFactory() {
   static std::function<engine::RefPtr<engine::Scene>(int)> factory;
@@ -36,8 +35,6 @@ engine::RefPtr<NetworkGameHallScene> NetworkGameHallScene::create() {
   hall->Build();
   return hall;
 }
-
-void NetworkGameHallScene::SetLogonSceneFactory(SceneFactory pFactory) { s_pLogonFactory = pFactory; }
 
 void NetworkGameHallScene::SetRoomListFactory(std::function<engine::RefPtr<engine::Scene>(int)> factory) {
   RoomListFactory() = std::move(factory);
@@ -226,13 +223,8 @@ void NetworkGameHallScene::OpenRoomList() {
 void NetworkGameHallScene::ShowComingSoon() { CBankBox::ShowMessage(this, txt::HALL_COMING_SOON); }
 
 void NetworkGameHallScene::ReturnToLogon() {
-  engine::RefPtr<engine::Scene> next = s_pLogonFactory ? s_pLogonFactory() : nullptr;
-  if (!next) {
-    engine::log("NetworkGameHallScene: no logon screen to return to");
-    return;
-  }
   CFocusMain::GetInstance()->DelAll();
-  engine::Director::get()->replaceScene(next);
+  engine::Director::get()->replaceScene(CLogon::scene());
 }
 
 // ---- The bank box -----------------------------------------------------------------------------

@@ -50,10 +50,6 @@ class NetworkGameHallScene : public CNetworkLayer, public CFocusCallBack {
   static engine::RefPtr<NetworkGameHallScene> create();
   ~NetworkGameHallScene() override;
 
-  // Where the back button, the back key and focus item 1 lead (the logon screen
-  // registers its scene here); unset, the hall stays and logs one line.
-  using SceneFactory = engine::RefPtr<engine::Scene> (*)();
-  static void SetLogonSceneFactory(SceneFactory pFactory);
   // The room list of a game kind; unset, the game entry shows "游戏即将开放,敬请期待".
   static void SetRoomListFactory(std::function<engine::RefPtr<engine::Scene>(int nKindID)> factory);
 
@@ -114,6 +110,7 @@ class NetworkGameHallScene : public CNetworkLayer, public CFocusCallBack {
   void menuBankCallback(engine::Object* sender);
   // A take of the bank: from a touch (messages and loading layer) or from the remote.
   void TakeBank(bool bFromTouch);
+  // The back button, the back key and focus item 1: the logon screen (CLogon::scene()).
   void ReturnToLogon();
   void OpenRoomList();
   void ShowComingSoon();

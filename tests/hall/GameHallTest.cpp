@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Bank.h"
@@ -23,6 +24,7 @@
 #include "Focus.h"
 #include "GameHall.h"
 #include "GlobalUnits.h"
+#include "Logon.h"
 #include "MyMessageBox.h"
 #include "NetPeer.h"
 #include "SdlBackends.h"
@@ -32,7 +34,6 @@
 
 namespace {
 
-constexpr int kLogonMark = 4242;     // tag of the stand-in logon scene
 constexpr int kRoomListMark = 4343;  // tag of the stand-in room list scene
 int g_nRoomListKind = -1;
 
@@ -41,7 +42,6 @@ engine::RefPtr<engine::Scene> MarkedScene(int tag) {
   scene->setTag(tag);
   return scene;
 }
-engine::RefPtr<engine::Scene> LogonScene() { return MarkedScene(kLogonMark); }
 
 std::string Le32(int32_t v) {
   const auto u = static_cast<uint32_t>(v);
@@ -79,7 +79,6 @@ class HallGameHall : public ::testing::Test {
     SetUser(1234567, 200, 5000);
     CFocusMain::GetInstance()->DelAll();
     MyMessageBox::GlobleHide();
-    NetworkGameHallScene::SetLogonSceneFactory(&LogonScene);
     NetworkGameHallScene::SetRoomListFactory(nullptr);
     g_nRoomListKind = -1;
   }
@@ -90,11 +89,11 @@ class HallGameHall : public ::testing::Test {
     link.reset();
     CFocusMain::GetInstance()->DelAll();
     MyMessageBox::GlobleHide();
-    NetworkGameHallScene::SetLogonSceneFactory(nullptr);
     NetworkGameHallScene::SetRoomListFactory(nullptr);
     hall = nullptr;
     director.reset();
     engine::ReleasePool::drain();
+    WaitForProbes();  // the logon screen's network-line workers read the settings
     g_GlobalUnits.m_GlobalUserData = savedUser;
     SetDeploymentConfig(savedConfig);
     std::filesystem::remove(settingsPath);
@@ -119,6 +118,7 @@ class HallGameHall : public ::testing::Test {
     hall = nullptr;
     director.reset();
     engine::ReleasePool::drain();
+    WaitForProbes();
     director = std::make_unique<engine::Director>(device, sound);
     if (device) director->setDrawEveryFrame(false);
     engine::RefPtr<engine::Scene> scene = NetworkGameHallScene::Create();
@@ -162,6 +162,13 @@ class HallGameHall : public ::testing::Test {
     return item ? item->nID : -1;
   }
   int RunningSceneTag() const { return director->getRunningScene()->getTag(); }
+  // The running scene is the logon screen.
+  bool OnLogon() const {
+    return dynamic_cast<CLogon*>(director->getRunningScene()->getChildByTag(CLogon::kTagLogon)) != nullptr;
+  }
+  static void WaitForProbes() {
+    while (CLogon::RunningNetworkProbes() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   // The 104 bytes of the take of the fixture's user.
   static std::string ExpectedRequest(int32_t amount) {
     return Field("VM123456789012345", 32) + Field("3ce183c06ee60143556b8509991e3aa5", 33) +
@@ -331,13 +338,15 @@ TEST_F(HallGameHall, ArrowKeysFollowTheLinksAndTheIconFollowsTheFocus) {
 }
 
 TEST_F(HallGameHall, EnterOnTheItemsOpensTheirScreens) {
-  // Back (item 1): the logon screen, focus cleared.
+  // Back (item 1): the logon screen, whose items alone take the keys now.
   OpenHall();
   Key(engine::KeyCode::Up);
   Key(engine::KeyCode::Enter);
   EXPECT_TRUE(hall->GetFocusIcon()->IsPressed());
-  EXPECT_EQ(RunningSceneTag(), kLogonMark);
-  EXPECT_TRUE(CFocusMain::GetInstance()->GetManagers().empty());
+  EXPECT_TRUE(OnLogon());
+  for (const auto& group : CFocusMain::GetInstance()->GetManagers())
+    for (const auto& layer : group->GetLayers())
+      EXPECT_NE(layer->GetCallBack(), static_cast<CFocusCallBack*>(hall.get()));
 
   // Enter button (item 2) without a room list yet: the coming-soon box; the hall keeps
   // its focus layer below the box's.
@@ -364,28 +373,22 @@ TEST_F(HallGameHall, EnterOnTheItemsOpensTheirScreens) {
 
 TEST_F(HallGameHall, BackKeyAndBackButtonReturnToTheLogonScreen) {
   OpenHall();
+  TCPSocketsetHandler(hall.get());  // as after a request
   Key(engine::KeyCode::Back);
-  EXPECT_EQ(RunningSceneTag(), kLogonMark);
+  EXPECT_TRUE(OnLogon());
   // Left, the hall no longer receives the connection's events.
   EXPECT_NE(g_SocketVUZ.GetHandler(), static_cast<NetworkDelegate*>(hall.get()));
 
   OpenHall();
   Tap(CentreOf(hall->GetBackButton()));
-  EXPECT_EQ(RunningSceneTag(), kLogonMark);
+  EXPECT_TRUE(OnLogon());
 
   // Also over an open box, the back key leaves the hall.
   OpenHall();
   hall->IntoRoom(1);
   ASSERT_NE(Box(), nullptr);
   Key(engine::KeyCode::Back);
-  EXPECT_EQ(RunningSceneTag(), kLogonMark);
-
-  // Without a logon screen to go to the hall stays.
-  NetworkGameHallScene::SetLogonSceneFactory(nullptr);
-  OpenHall();
-  Key(engine::KeyCode::Back);
-  EXPECT_EQ(RunningSceneTag(), engine::kNoTag);
-  EXPECT_NE(director->getRunningScene()->getChildByTag(NetworkGameHallScene::kTagHall), nullptr);
+  EXPECT_TRUE(OnLogon());
 }
 
 TEST_F(HallGameHall, LeavingAnyWayDropsTheFocusLayerAndTheConnection) {
