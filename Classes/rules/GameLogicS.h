@@ -344,6 +344,11 @@ class CGameLogicS : public CCardLogic<CTableRules> {
                      WORD wOutCardUser, const BYTE cbTurnCardData[], BYTE cbTurnCardCount,
                      tagOutCardResult& OutCardResult);
 
+  // VerifyOutCard from its step 3, for a play already known to be unbeatable.
+  bool VerifyUnbeatenOutCard(WORD wTestUser, const BYTE cbOutCardData[], BYTE cbOutCardCount,
+                             const BYTE cbCurHandCardData[], BYTE cbCurHandCardCount,
+                             bool bFirstOutCard);
+
   // Score of a hand after a play.
   BYTE Score(const BYTE cbHandCardData[], BYTE cbHandCardCount, const BYTE cbCardData[],
              BYTE cbCardCount) {

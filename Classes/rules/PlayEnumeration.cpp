@@ -307,51 +307,112 @@ struct tagExtractorOrders {
   }
 };
 
+// An opponent's hand as the safety tests read it: a sorted copy and its groups of equal
+// values (highest first), with what the answers to bombs need. The opponents' hands do not
+// change during a play-out search, so TestOutAllCard prepares them once for all its tests.
+struct tagPreparedHand {
+  bool bValid = false;  // 1..MAX_COUNT cards
+  BYTE cbCards[MAX_COUNT];
+  BYTE n = 0;
+  BYTE cbGroupCount = 0;
+  BYTE cbGroupSize[MAX_COUNT];
+  BYTE cbGroupValue[MAX_COUNT];
+  bool bRocket = false;
+  bool bAnyFour = false;
+  BYTE cbTopFour = 0;  // value of the highest group of exactly four cards, 0 when none
+
+  void Prepare(const BYTE* pHand, BYTE cbCount) {
+    bValid = cbCount > 0 && cbCount <= MAX_COUNT;
+    if (!bValid) return;
+    n = SortedCopy(pHand, cbCount, cbCards);
+    bRocket = n >= 2 && cbCards[0] == CARD_BIG_JOKER && cbCards[1] == CARD_SMALL_JOKER;
+    for (BYTE i = 0; i < n;) {
+      const BYTE cbSize = GroupSize(cbCards, n, i);
+      const BYTE cbValue = LV(cbCards[i]);
+      cbGroupSize[cbGroupCount] = cbSize;
+      cbGroupValue[cbGroupCount++] = cbValue;
+      if (cbSize == 4) {
+        if (!bAnyFour) cbTopFour = cbValue;  // groups come highest first
+        bAnyFour = true;
+      }
+      i += cbSize;
+    }
+  }
+};
+
+// A play to be beaten: its sorted copy, type and first value.
+struct tagPreparedTurn {
+  bool bAnswerable = false;  // a legal play other than the rocket, at most MAX_COUNT cards
+  BYTE cbCards[MAX_COUNT];
+  BYTE tc = 0;
+  BYTE tt = CT_INVALID;
+  BYTE cbTop = 0;
+
+  void Prepare(const BYTE* pTurn, BYTE cbCount) {
+    if (cbCount > MAX_COUNT) return;
+    tc = SortedCopy(pTurn, cbCount, cbCards);
+    tt = Logic::GetCardType(cbCards, tc);
+    if (tt == CT_INVALID || tt == CT_ROCKET) return;
+    cbTop = LV(cbCards[0]);
+    bAnswerable = true;
+  }
+};
+
+// FindChain over a prepared hand's groups from its first value below a 2: true when the
+// first chain it finds exists and its highest value is above cbAbove.
+bool ChainAbove(const tagPreparedHand& Hand, BYTE cbBlock, BYTE cbMinLength, BYTE cbAbove) {
+  BYTE g = 0;
+  while (g < Hand.cbGroupCount && Hand.cbGroupValue[g] > LOGIC_ACE) g++;
+  BYTE cbLength = 0, cbFirst = 0, cbLast = 0;  // chain length, its first and last values
+  for (; g < Hand.cbGroupCount; g++) {
+    const BYTE cbValue = Hand.cbGroupValue[g];
+    if (Hand.cbGroupSize[g] >= cbBlock) {
+      if (cbLength > 0 && cbValue + 1 == cbLast) {
+        cbLength++;
+      } else {
+        if (cbLength >= cbMinLength) break;
+        cbFirst = cbValue;
+        cbLength = 1;
+      }
+      cbLast = cbValue;
+    } else {
+      if (cbLength >= cbMinLength) break;
+      cbLength = 0;
+    }
+  }
+  return cbLength > 0 && cbLength >= cbMinLength && cbFirst > cbAbove;
+}
+
 // True when the follow form of AnalyseOutCardType would list any candidate for the hand
 // against the turn; the same rules, without building the candidates.
-bool HasAnswer(const BYTE* pHandCardData, BYTE cbHandCardCount, const BYTE* pTurnCardData,
-               BYTE cbTurnCardCount) {
-  if (cbHandCardCount == 0 || cbHandCardCount > MAX_COUNT || cbTurnCardCount > MAX_COUNT) return false;
-  BYTE cbHand[MAX_COUNT];
-  const BYTE n = SortedCopy(pHandCardData, cbHandCardCount, cbHand);
-  BYTE cbTurn[MAX_COUNT];
-  const BYTE tc = SortedCopy(pTurnCardData, cbTurnCardCount, cbTurn);
-  const BYTE tt = Logic::GetCardType(cbTurn, tc);
-  if (tt == CT_INVALID || tt == CT_ROCKET) return false;
-  const BYTE cbTop = LV(cbTurn[0]);
-  const bool bRocket = n >= 2 && cbHand[0] == CARD_BIG_JOKER && cbHand[1] == CARD_SMALL_JOKER;
+bool HasAnswer(const tagPreparedHand& Hand, const tagPreparedTurn& Turn) {
+  if (!Hand.bValid || !Turn.bAnswerable) return false;
+  const BYTE* cbHand = Hand.cbCards;
+  const BYTE n = Hand.n;
+  const BYTE* cbTurn = Turn.cbCards;
+  const BYTE tc = Turn.tc;
+  const BYTE tt = Turn.tt;
+  const BYTE cbTop = Turn.cbTop;
 
   // Bombs and the rocket answer everything else; a bomb only higher fours and the rocket.
-  bool bAnyFour = false, bHigherFour = false;
-  for (BYTE i = 0; i < n;) {
-    BYTE cbSize = GroupSize(cbHand, n, i);
-    if (cbSize == 4) {
-      bAnyFour = true;
-      bHigherFour |= LV(cbHand[i]) > cbTop;
-    }
-    i += cbSize;
-  }
-  if (tt == CT_BOMB) return bRocket || bHigherFour;
-  if (bRocket || bAnyFour) return true;
+  if (tt == CT_BOMB) return Hand.bRocket || (Hand.bAnyFour && Hand.cbTopFour > cbTop);
+  if (Hand.bRocket || Hand.bAnyFour) return true;
 
   // From here the hand holds no four and no rocket.
   switch (tt) {
     case CT_SINGLE:
     case CT_PAIR:
     case CT_TRIPLE:
-      for (BYTE i = 0; i < n;) {
-        BYTE cbSize = GroupSize(cbHand, n, i);
-        if (cbSize >= tt && LV(cbHand[i]) > cbTop) return true;
-        i += cbSize;
+      for (BYTE g = 0; g < Hand.cbGroupCount; g++) {
+        if (Hand.cbGroupValue[g] <= cbTop) return false;  // the rest are lower still
+        if (Hand.cbGroupSize[g] >= tt) return true;
       }
       return false;
     case CT_SINGLE_RUN:
     case CT_PAIR_RUN:
     case CT_TRIPLE_RUN: {
       const BYTE cbBlock = tt == CT_SINGLE_RUN ? 1 : (tt == CT_PAIR_RUN ? 2 : 3);
-      BYTE cbAt[MAX_COUNT];
-      BYTE cbLength = FindChain(cbHand, n, FirstBelowTwo(cbHand, n), cbBlock, tc / cbBlock, cbAt);
-      return cbLength > 0 && LV(cbHand[cbAt[0]]) > cbTop;
+      return ChainAbove(Hand, cbBlock, static_cast<BYTE>(tc / cbBlock), cbTop);
     }
     case CT_TRIPLE_WITH_SINGLE:
     case CT_TRIPLE_WITH_PAIR: {
@@ -390,6 +451,38 @@ bool HasAnswer(const BYTE* pHandCardData, BYTE cbHandCardCount, const BYTE* pTur
     default:  // four with two: only fours beat it, and there are none
       return false;
   }
+}
+
+// The opponents of a chair (both farmers for the landlord, else the landlord), prepared;
+// chairs outside the table are left out. Returns how many were prepared.
+BYTE PrepareEnemies(const CGameLogicS& Logic, WORD wTestUser, tagPreparedHand Enemies[2]) {
+  WORD wEnemy[2];
+  BYTE cbEnemyCount = 0;
+  const WORD wBanker = Logic.m_wBankerChair;
+  if (wTestUser == wBanker) {
+    wEnemy[cbEnemyCount++] = static_cast<WORD>((wBanker + 1) % GAME_PLAYER);
+    wEnemy[cbEnemyCount++] = static_cast<WORD>((wBanker + 2) % GAME_PLAYER);
+  } else {
+    wEnemy[cbEnemyCount++] = wBanker;
+  }
+  BYTE cbPrepared = 0;
+  for (BYTE e = 0; e < cbEnemyCount; e++) {
+    if (wEnemy[e] >= GAME_PLAYER) continue;
+    Enemies[cbPrepared++].Prepare(Logic.m_cbUserCardData[wEnemy[e]],
+                                  Logic.m_cbUserCardCount[wEnemy[e]]);
+  }
+  return cbPrepared;
+}
+
+// True when no prepared opponent's follow form would list a candidate against the play.
+bool BeatenByNone(const tagPreparedHand Enemies[2], BYTE cbEnemyCount, const BYTE* pPlay,
+                  BYTE cbPlayCount) {
+  tagPreparedTurn Turn;
+  Turn.Prepare(pPlay, cbPlayCount);
+  for (BYTE e = 0; e < cbEnemyCount; e++) {
+    if (HasAnswer(Enemies[e], Turn)) return false;
+  }
+  return true;
 }
 
 bool HasFace(const BYTE* pCards, BYTE cbCount, BYTE cbFace) {
@@ -841,22 +934,9 @@ bool CGameLogicS::AnalyseFourCardType(const BYTE cbHandCardData[], BYTE cbHandCa
 // ---- Safety tests ----------------------------------------------------------------------
 
 bool CGameLogicS::IsLargestCard(WORD wTestUser, const BYTE cbOutCardData[], BYTE cbOutCardCount) {
-  WORD wEnemy[2];
-  BYTE cbEnemyCount = 0;
-  if (wTestUser == m_wBankerChair) {
-    wEnemy[cbEnemyCount++] = static_cast<WORD>((m_wBankerChair + 1) % GAME_PLAYER);
-    wEnemy[cbEnemyCount++] = static_cast<WORD>((m_wBankerChair + 2) % GAME_PLAYER);
-  } else {
-    wEnemy[cbEnemyCount++] = m_wBankerChair;
-  }
-  // An opponent beats the play when its follow form lists any candidate.
-  for (BYTE e = 0; e < cbEnemyCount; e++) {
-    if (wEnemy[e] >= GAME_PLAYER) continue;
-    if (HasAnswer(m_cbUserCardData[wEnemy[e]], m_cbUserCardCount[wEnemy[e]], cbOutCardData,
-                  cbOutCardCount))
-      return false;
-  }
-  return true;
+  tagPreparedHand Enemies[2];
+  const BYTE cbEnemyCount = PrepareEnemies(*this, wTestUser, Enemies);
+  return BeatenByNone(Enemies, cbEnemyCount, cbOutCardData, cbOutCardCount);
 }
 
 bool CGameLogicS::VerifyOutCard(WORD wTestUser, const BYTE cbOutCardData[], BYTE cbOutCardCount,
@@ -868,7 +948,13 @@ bool CGameLogicS::VerifyOutCard(WORD wTestUser, const BYTE cbOutCardData[], BYTE
 
   // Step 2. It must be unbeatable.
   if (!IsLargestCard(wTestUser, cbOutCardData, cbOutCardCount)) return false;
+  return VerifyUnbeatenOutCard(wTestUser, cbOutCardData, cbOutCardCount, cbCurHandCardData,
+                               cbCurHandCardCount, bFirstOutCard);
+}
 
+bool CGameLogicS::VerifyUnbeatenOutCard(WORD wTestUser, const BYTE cbOutCardData[],
+                                        BYTE cbOutCardCount, const BYTE cbCurHandCardData[],
+                                        BYTE cbCurHandCardCount, bool bFirstOutCard) {
   const BYTE cbOutType = GetCardType(cbOutCardData, cbOutCardCount);
   BYTE cbRest[MAX_COUNT];
   const BYTE cbRestCount =
@@ -943,6 +1029,8 @@ bool CGameLogicS::TestOutAllCard(WORD wTestUser, const BYTE cbWantOutCard[],
   AnalyseOutCardType(pRoot->cbHandCardData, pRoot->cbHandCardCount, pRoot->CardTypeResult);
 
   // Step 3. Depth first through unbeatable candidates, marking each one tried.
+  tagPreparedHand Enemies[2];
+  const BYTE cbEnemyCount = PrepareEnemies(*this, wTestUser, Enemies);
   constexpr int kStepLimit = 500;
   int nStep = 0;
   while (!m_StackHandCardInfo.IsEmpty()) {
@@ -960,12 +1048,15 @@ bool CGameLogicS::TestOutAllCard(WORD wTestUser, const BYTE cbWantOutCard[],
         if (cbCount == pTop->cbHandCardCount) return true;
         // The opponents' hands do not change during the search, so a candidate they beat
         // can be marked tried as well (its size differs from the hand's, checked above).
-        if (!IsLargestCard(wTestUser, pCard, cbCount)) {
+        if (!BeatenByNone(Enemies, cbEnemyCount, pCard, cbCount)) {
           cbCount = 0;
           continue;
         }
-        if (!VerifyOutCard(wTestUser, pCard, cbCount, pTop->cbHandCardData, pTop->cbHandCardCount,
-                           bFirstOutCard)) {
+        // VerifyOutCard from its step 3: its count checks and step 1 cannot fail here (hand
+        // and candidate hold at most MAX_COUNT cards, the candidate is not the whole hand)
+        // and its step 2 is the test just made.
+        if (!VerifyUnbeatenOutCard(wTestUser, pCard, cbCount, pTop->cbHandCardData,
+                                   pTop->cbHandCardCount, bFirstOutCard)) {
           cbCount = 0;
           continue;
         }
