@@ -99,6 +99,24 @@ struct CTableRules {
   static constexpr bool kRemoveNeedsEnough = true;     // refuses removing more than it holds
 };
 
+// Logic value of every byte, looked up by GetCardLogicValue: the rules read it in their
+// innermost loops (sorting, grouping), where one load beats the branches of the formula.
+namespace card_detail {
+constexpr BYTE LogicValueOf(BYTE cbCardData) {
+  BYTE cbColor = cbCardData & MASK_COLOR;
+  BYTE cbValue = cbCardData & MASK_VALUE;
+  if (cbColor == 0x40) return static_cast<BYTE>(cbValue + 2);
+  return cbValue <= 2 ? static_cast<BYTE>(cbValue + 13) : cbValue;
+}
+struct tagLogicValueTable {
+  BYTE cbValue[256];
+  constexpr tagLogicValueTable() : cbValue() {
+    for (int i = 0; i < 256; i++) cbValue[i] = LogicValueOf(static_cast<BYTE>(i));
+  }
+};
+inline constexpr tagLogicValueTable kLogicValues{};
+}  // namespace card_detail
+
 template <class Variant>
 class CCardLogic {
  public:
@@ -110,10 +128,7 @@ class CCardLogic {
   // Rank used by every comparison: 3..13 for 3..king, 14 ace, 15 two, 16 and 17 jokers.
   // Defined for every byte (2..17); a face of 0 yields 13.
   static constexpr BYTE GetCardLogicValue(BYTE cbCardData) {
-    BYTE cbColor = cbCardData & MASK_COLOR;
-    BYTE cbValue = cbCardData & MASK_VALUE;
-    if (cbColor == 0x40) return static_cast<BYTE>(cbValue + 2);
-    return cbValue <= 2 ? static_cast<BYTE>(cbValue + 13) : cbValue;
+    return card_detail::kLogicValues.cbValue[cbCardData];
   }
 
   // True for the two jokers and for faces 1..13 of colours 0..3.
