@@ -1,0 +1,33 @@
+#include "AppDelegate.h"
+
+#include "Engine.h"
+#include "GlobalUtil.h"
+#include "Logo.h"
+#include "Logon.h"
+#include "MyPurchase.h"
+
+bool AppDelegate::applicationDidFinishLaunching() {
+  // 1. The payment plug-in.
+  engine::log("loadPlugin begin");
+  MyPurchase::sharedPurchase()->loadPlugin();
+  engine::log("loadPlugin end");
+  // 2.-4. The view is the Director's own device and it shows no statistics; the design
+  //       resolution is stretched to the window in both directions; frames are 1/60 s
+  //       (Director::kFrameSeconds).
+  m_Director.setDesignResolutionSize(kDesignWidth, kDesignHeight);
+  // Leaving an offline game leads to the logon screen.
+  GlobalUtil::SetLeaveSceneFactory(&CLogon::scene);
+  // 5. The logo screen.
+  m_Director.runWithScene(CLogo::scene());
+  return true;
+}
+
+void AppDelegate::applicationDidEnterBackground() {
+  m_bInBackground = true;
+  engine::Audio::get().pauseBackgroundMusic();
+}
+
+void AppDelegate::applicationWillEnterForeground() {
+  m_bInBackground = false;
+  engine::Audio::get().resumeBackgroundMusic();
+}
