@@ -1,5 +1,6 @@
 #include "TableFuzz.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -69,16 +70,33 @@ bool IsWellFormedTableRecord(WORD wSubCmdID, const void* pData, WORD wDataSize) 
   }
 }
 
-// A seat that checks each record it receives and counts them.
+// A robot whose search finds nothing (it leads its lowest card or passes): its decoders at
+// the cost of no search.
+class DecoderRobot final : public CAndroidUserItemSink {
+ protected:
+  void SearchPlay(tagOutCardResult& Result) override { Result = tagOutCardResult{}; }
+};
+
+// A seat that checks each record it receives and counts them. A robot's decoder at the same
+// chair (wired to no table, its timers never run) must accept every one.
 class CheckingSeat final : public ITableSeat {
  public:
+  void Seat(engine::Scene& scene, WORD wChairID) {
+    m_pRobot = new DecoderRobot();
+    m_pRobot->SetMeChairID(wChairID);
+    scene.addChild(m_pRobot);
+  }
   bool OnReceiveMessage(WORD wSubCmdID, const void* pData, WORD wDataSize) override {
     FUZZ_CHECK(wDataSize == 0 || pData != nullptr);
     FUZZ_CHECK(IsWellFormedTableRecord(wSubCmdID, pData, wDataSize));
+    FUZZ_CHECK(m_pRobot->OnEventGameMessage(wSubCmdID, pData, wDataSize));
     m_nReceived++;
     return true;
   }
   unsigned m_nReceived = 0;
+
+ private:
+  engine::RefPtr<CAndroidUserItemSink> m_pRobot;
 };
 
 // Everything a request may change, as the table shows it.
@@ -188,6 +206,32 @@ struct RobotState {
   bool operator==(const RobotState& o) const { return std::memcmp(this, &o, sizeof(*this)) == 0; }
 };
 
+bool AllValid(const BYTE* cbCards, std::size_t nCount) {
+  for (std::size_t i = 0; i < nCount; i++)
+    if (!CGameLogicS::IsValidCard(cbCards[i])) return false;
+  return true;
+}
+
+// The card bytes of a record the robot accepted are all cards of the deck.
+void CheckAcceptedCards(WORD wSubCmdID, const std::vector<BYTE>& bytes, WORD wMeChairID) {
+  switch (wSubCmdID) {
+    case SUB_S_DEAL:
+      FUZZ_CHECK(IsValidChair(wMeChairID));
+      FUZZ_CHECK(AllValid(bytes.data() + offsetof(CMD_S_Deal, cbCardData) + wMeChairID * MAX_COUNT,
+                          NORMAL_COUNT));
+      FUZZ_CHECK(AllValid(bytes.data() + offsetof(CMD_S_Deal, cbBottomCard), BACK_COUNT));
+      break;
+    case SUB_S_BANKER:
+      FUZZ_CHECK(AllValid(bytes.data() + offsetof(CMD_S_Banker, cbBottomCard), BACK_COUNT));
+      break;
+    case SUB_S_PLAY:
+      FUZZ_CHECK(AllValid(bytes.data() + CMD_S_PLAY_HEAD, bytes[0]));
+      break;
+    default:
+      break;
+  }
+}
+
 void CheckRobot(const CAndroidUserItemSink& r) {
   // The hand: valid cards up to the count, zero after it.
   FUZZ_CHECK(r.GetHandCount() <= MAX_COUNT);
@@ -225,6 +269,7 @@ int FuzzTableMessages(const std::uint8_t* data, std::size_t size) {
   table->SetSeedWithTime(false);
   e.scene->addChild(table);
   CheckingSeat seats[GAME_PLAYER];
+  for (WORD i = 0; i < GAME_PLAYER; i++) seats[i].Seat(*e.scene, i);
   table->SetGameClient(&seats[0]);
   table->SetGameAndroid(&seats[1], &seats[2]);
   DrivePhase(*table, cbPhase);
@@ -296,6 +341,7 @@ int FuzzRobotMessages(const std::uint8_t* data, std::size_t size) {
         wSubCmdID, bytes.empty() ? nullptr : bytes.data(), static_cast<WORD>(bytes.size()));
     CheckRobot(*robot);
     if (!bAccepted) FUZZ_CHECK(RobotState::Of(*robot) == Before);
+    if (bAccepted) CheckAcceptedCards(wSubCmdID, bytes, robot->GetMeChairID());
     e.director->advance(fWait);
     CheckRobot(*robot);
   }

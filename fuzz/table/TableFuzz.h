@@ -11,7 +11,7 @@ namespace tablefuzz {
 // Requests (sub command, chair, bytes) into CTableFrameSink::OnGameMessage, after the table
 // was driven into a phase by real requests. After each request the table's invariants hold;
 // a refused request changed nothing and sent nothing; every record the table sent has the
-// size of its kind.
+// size of its kind and is accepted by a robot's decoder at the receiving chair.
 //
 // Input: [phase][seed] then records [sub][chair][len][len bytes].
 //   phase % 6: 0 before any game, 1 bidding, 2 bidding after a bid of 1, 3 playing (the
