@@ -344,10 +344,11 @@ class CGameLogicS : public CCardLogic<CTableRules> {
                      WORD wOutCardUser, const BYTE cbTurnCardData[], BYTE cbTurnCardCount,
                      tagOutCardResult& OutCardResult);
 
-  // VerifyOutCard from its step 3, for a play already known to be unbeatable.
+  // VerifyOutCard from its step 3, for a play already known to be unbeatable; cbBombs are
+  // the hand's bombs (GetAllBomCard), which the play-out search finds once per node.
   bool VerifyUnbeatenOutCard(WORD wTestUser, const BYTE cbOutCardData[], BYTE cbOutCardCount,
                              const BYTE cbCurHandCardData[], BYTE cbCurHandCardCount,
-                             bool bFirstOutCard);
+                             bool bFirstOutCard, const BYTE cbBombs[], BYTE cbBombCount);
 
   // Score of a hand after a play.
   BYTE Score(const BYTE cbHandCardData[], BYTE cbHandCardCount, const BYTE cbCardData[],

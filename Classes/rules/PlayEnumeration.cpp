@@ -948,26 +948,35 @@ bool CGameLogicS::VerifyOutCard(WORD wTestUser, const BYTE cbOutCardData[], BYTE
 
   // Step 2. It must be unbeatable.
   if (!IsLargestCard(wTestUser, cbOutCardData, cbOutCardCount)) return false;
+  BYTE cbBombs[MAX_COUNT];
+  BYTE cbBombCount = 0;
+  GetAllBomCard(cbCurHandCardData, cbCurHandCardCount, cbBombs, cbBombCount);
   return VerifyUnbeatenOutCard(wTestUser, cbOutCardData, cbOutCardCount, cbCurHandCardData,
-                               cbCurHandCardCount, bFirstOutCard);
+                               cbCurHandCardCount, bFirstOutCard, cbBombs, cbBombCount);
 }
 
 bool CGameLogicS::VerifyUnbeatenOutCard(WORD wTestUser, const BYTE cbOutCardData[],
                                         BYTE cbOutCardCount, const BYTE cbCurHandCardData[],
-                                        BYTE cbCurHandCardCount, bool bFirstOutCard) {
+                                        BYTE cbCurHandCardCount, bool bFirstOutCard,
+                                        const BYTE cbBombs[], BYTE cbBombCount) {
   const BYTE cbOutType = GetCardType(cbOutCardData, cbOutCardCount);
+  // The hand after the play, made when a step reads it.
   BYTE cbRest[MAX_COUNT];
-  const BYTE cbRestCount =
-      CopyWithout(cbCurHandCardData, cbCurHandCardCount, cbOutCardData, cbOutCardCount, cbRest);
+  BYTE cbRestCount = 0;
+  bool bRestMade = false;
+  auto MakeRest = [&]() {
+    if (bRestMade) return;
+    cbRestCount =
+        CopyWithout(cbCurHandCardData, cbCurHandCardCount, cbOutCardData, cbOutCardCount, cbRest);
+    bRestMade = true;
+  };
 
   // Step 3. Bombs of the hand are not broken up, nor spent without need.
-  BYTE cbBombs[MAX_COUNT];
-  BYTE cbBombCount = 0;
-  GetAllBomCard(cbCurHandCardData, cbCurHandCardCount, cbBombs, cbBombCount);
   if (cbBombCount > 0) {
     if (cbOutType == CT_FOUR_WITH_TWO || cbOutType == CT_FOUR_WITH_TWO_PAIRS) return false;
     if (cbOutType == CT_BOMB || cbOutType == CT_ROCKET) {
       if (cbOutCardCount == cbCurHandCardCount) return true;
+      MakeRest();
       const BYTE cbRestType = GetCardType(cbRest, cbRestCount);
       if (wTestUser < GAME_PLAYER && cbBombCount == m_cbUserCardCount[wTestUser]) return true;
       if (cbRestType != CT_INVALID && cbRestType != CT_FOUR_WITH_TWO &&
@@ -1000,6 +1009,7 @@ bool CGameLogicS::VerifyUnbeatenOutCard(WORD wTestUser, const BYTE cbOutCardData
     bool bHighAttached = false;
     for (BYTE i = 3; i < cbOutCardCount; i++) bHighAttached |= LV(cbOutCardData[i]) > LOGIC_ACE;
     bool bLowLeft = false;
+    MakeRest();
     for (BYTE i = 0; i < cbRestCount; i++) bLowLeft |= LV(cbRest[i]) < LOGIC_TWO;
     if (bHighAttached && bLowLeft) return false;
   }
@@ -1036,6 +1046,9 @@ bool CGameLogicS::TestOutAllCard(WORD wTestUser, const BYTE cbWantOutCard[],
   while (!m_StackHandCardInfo.IsEmpty()) {
     if (++nStep >= kStepLimit) return false;
     tagHandCardInfo* pTop = m_StackHandCardInfo.Top();
+    BYTE cbBombs[MAX_COUNT];  // the node's bombs, read by every candidate's test
+    BYTE cbBombCount = 0;
+    GetAllBomCard(pTop->cbHandCardData, pTop->cbHandCardCount, cbBombs, cbBombCount);
     pTop->CardTypeResult[CT_FOUR_WITH_TWO].cbCardTypeCount = 0;
     pTop->CardTypeResult[CT_FOUR_WITH_TWO_PAIRS].cbCardTypeCount = 0;
     bool bChild = false;
@@ -1056,7 +1069,7 @@ bool CGameLogicS::TestOutAllCard(WORD wTestUser, const BYTE cbWantOutCard[],
         // and candidate hold at most MAX_COUNT cards, the candidate is not the whole hand)
         // and its step 2 is the test just made.
         if (!VerifyUnbeatenOutCard(wTestUser, pCard, cbCount, pTop->cbHandCardData,
-                                   pTop->cbHandCardCount, bFirstOutCard)) {
+                                   pTop->cbHandCardCount, bFirstOutCard, cbBombs, cbBombCount)) {
           cbCount = 0;
           continue;
         }
