@@ -816,14 +816,25 @@ BYTE CGameLogicS::AnalyseSinleCardCount(const BYTE cbHandCardData[], BYTE cbHand
   CopyCards(cbLeft, cbHand, n);
   if (cbWantOutCardCount > 0) TakeOut(cbWantOutCardData, cbWantOutCardCount, cbLeft, cbLeftCount);
 
-  // Step 2. The fewest singles over the 24 orders of the extractors.
+  // Step 2. The fewest singles over the 24 orders of the extractors. What is left after
+  // the first k extractors depends only on those k, and consecutive orders share their
+  // first steps (Permutation keeps a prefix while it varies the rest), so each order
+  // starts from the kept state of the longest prefix it shares with the one before.
   static const tagExtractorOrders Orders;
+  constexpr BYTE kExtractors = 4;
+  BYTE cbState[kExtractors + 1][MAX_COUNT];  // what is left after the first k extractors
+  BYTE cbStateCount[kExtractors + 1];
+  CopyCards(cbState[0], cbLeft, cbLeftCount);
+  cbStateCount[0] = cbLeftCount;
   BYTE cbScore = SCORE_WORST;
   for (BYTE p = 0; p < Orders.cbCount; p++) {
-    BYTE cbWork[MAX_COUNT];
-    BYTE cbWorkCount = cbLeftCount;
-    CopyCards(cbWork, cbLeft, cbLeftCount);
-    for (BYTE k = 0; k < 4; k++) {
+    BYTE k = 0;
+    while (p > 0 && k < kExtractors && Orders.cbOrder[p][k] == Orders.cbOrder[p - 1][k]) k++;
+    for (; k < kExtractors; k++) {
+      BYTE* cbWork = cbState[k + 1];
+      BYTE& cbWorkCount = cbStateCount[k + 1];
+      cbWorkCount = cbStateCount[k];
+      CopyCards(cbWork, cbState[k], cbWorkCount);
       BYTE cbFound[MAX_COUNT];
       BYTE cbFoundCount = 0;
       switch (Orders.cbOrder[p][k]) {
@@ -836,7 +847,7 @@ BYTE CGameLogicS::AnalyseSinleCardCount(const BYTE cbHandCardData[], BYTE cbHand
     }
     BYTE cbSingles[MAX_COUNT];
     BYTE cbSingleCount = 0;
-    GetAllSingleCard(cbWork, cbWorkCount, cbSingles, cbSingleCount);
+    GetAllSingleCard(cbState[kExtractors], cbStateCount[kExtractors], cbSingles, cbSingleCount);
     if (cbSingleCount < cbScore) {
       cbScore = cbSingleCount;
       if (cbSingleCard != nullptr) CopyCards(cbSingleCard, cbSingles, cbSingleCount);
