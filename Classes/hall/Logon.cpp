@@ -51,7 +51,16 @@ engine::RefPtr<CLogon> CLogon::create() {
 
 CLogon::CLogon() = default;
 
-CLogon::~CLogon() = default;
+CLogon::~CLogon() { DropFocusLayer(); }
+
+void CLogon::DropFocusLayer() {
+  // No key may reach the buttons once the screen is gone; another screen's layer stays.
+  CFocusMain* focus = CFocusMain::GetInstance();
+  if (CFocusLayerManager* group = focus->SearchManager(kFocusZOrder)) {
+    CFocusLayer* layer = group->Search(kFocusLayerID);
+    if (layer && layer->GetCallBack() == static_cast<CFocusCallBack*>(this)) focus->DelZ(kFocusZOrder);
+  }
+}
 
 void CLogon::Build() {
   // 0. The first start fills the settings with their defaults.
@@ -386,6 +395,7 @@ void CLogon::OnFocusEvent(enFocusEvent event, engine::Node* node, int id) {
 
 void CLogon::onExit() {
   GetServiceLink().KillHandler(this);
+  DropFocusLayer();
   engine::Director* director = engine::Director::get();
   if (director) {
     director->textureCache().removeAllTextures();

@@ -177,7 +177,8 @@ class CLogon : public CNetworkLayer, public CFocusCallBack {
   static int RunningNetworkProbes() { return s_nRunningProbes.load(); }
 
   // ---- Screen ----
-  void onExit() override;  // detaches from the connection, releases textures and the sheet
+  // Detaches from the connection and the focus model, releases textures and the sheet.
+  void onExit() override;
   void keyBackClicked() override;
   void keyEnterClicked() override;
   void keyArrowClicked(int code) override;
@@ -195,6 +196,8 @@ class CLogon : public CNetworkLayer, public CFocusCallBack {
   void Build();
   void InitSettings();
   void BuildFocus();
+  // Removes the screen's focus layer if it is still in the focus model.
+  void DropFocusLayer();
   void menuOfflineCallback(engine::Object* sender);
   void menuNetworkCallback(engine::Object* sender);
   // Loading layer, then offline play or network play.

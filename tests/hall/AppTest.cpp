@@ -251,10 +251,12 @@ TEST_F(HallApp, HeadlessNetworkPlayLogsOnAndReachesTheHall) {
   const std::string config = WriteConfig(web.Url());
   const std::string hallDump = (dir / "hall.txt").string();
   std::ostringstream script;
+  // The virtual clock does not wait for the network: the hall is looked at long after the
+  // tap (several thousand frames, seconds of real time) so the loopback replies have arrived.
   script << "at 2 tap 480 192\n"  // network play
-         << "at 6 screenshot " << Shot("app_hall.png") << "\n"
-         << "at 6 dump " << hallDump << "\n"
-         << "at 6.5 quit\n";
+         << "at 600 screenshot " << Shot("app_hall.png") << "\n"
+         << "at 600 dump " << hallDump << "\n"
+         << "at 600.5 quit\n";
   RunResult run = Run({"--config", config, "--headless", "--script-text", script.str()});
   server.join();
   ASSERT_EQ(run.status, 0) << run.err;
@@ -265,7 +267,7 @@ TEST_F(HallApp, HeadlessNetworkPlayLogsOnAndReachesTheHall) {
   EXPECT_EQ(logonFrame.payload.substr(0, 18), std::string("VM123456789012345\0", 18));
   EXPECT_EQ(logonFrame.payload.substr(65, 4), std::string("\x10\x00\xe8\x03", 4));
   const std::string hall = ReadAll(hallDump);
-  EXPECT_NE(hall.find("NetworkGameHallScene tag=6300"), std::string::npos) << hall;
+  EXPECT_NE(hall.find("NetworkGameHallScene tag=6300"), std::string::npos) << hall << run.err;
   EXPECT_NE(hall.find("text=\"07654321\""), std::string::npos) << hall;
   EXPECT_GT(fs::file_size(Shot("app_hall.png")), 1000u);
 }

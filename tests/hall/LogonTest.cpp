@@ -119,6 +119,10 @@ class HallLogon : public ::testing::Test {
   }
 
   void OpenLogon(engine::RenderDevice* device = nullptr, engine::SoundBackend* sound = nullptr) {
+    // One Director at a time: the old one goes before the new one becomes current.
+    logon = nullptr;
+    director.reset();
+    engine::ReleasePool::drain();
     director = std::make_unique<engine::Director>(device, sound);
     if (device) director->setDrawEveryFrame(false);
     engine::RefPtr<engine::Scene> scene = CLogon::scene();
@@ -484,12 +488,14 @@ TEST_F(HallLogon, RepliesOfTheWrongSizeChangeNothing) {
   EXPECT_FALSE(Loading());
 }
 
-TEST_F(HallLogon, LeavingDetachesFromTheConnection) {
+TEST_F(HallLogon, LeavingDetachesFromTheConnectionAndTheFocusModel) {
   OpenLogon();
   TCPSocketsetHandler(logon.get());
   director->replaceScene(engine::Scene::create());
   frames(2);
   EXPECT_EQ(g_SocketVUZ.GetHandler(), nullptr);
+  EXPECT_EQ(CFocusMain::GetInstance()->GetFocusItem(), nullptr);
+  EXPECT_EQ(CFocusMain::GetInstance()->Search(CLogon::kFocusLayerID), nullptr);
 }
 
 // ---- Picture ----------------------------------------------------------------------------------
