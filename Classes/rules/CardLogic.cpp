@@ -1,5 +1,6 @@
 #include "CardLogic.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -34,6 +35,43 @@ bool AreConsecutive3(BYTE a, BYTE b, BYTE c) {
   return hi - lo == 2 && a != b && b != c && a != c;
 }
 
+// The sort key of every byte: logic value above, the byte itself below. Descending keys
+// are the rules' value order (higher value first, ties by higher byte), a strict order on
+// bytes, so any sort by it gives the one result; the byte is the key's low half.
+struct tagSortKeyTable {
+  std::uint16_t nKey[256];
+  constexpr tagSortKeyTable() : nKey() {
+    for (int i = 0; i < 256; i++)
+      nKey[i] = static_cast<std::uint16_t>(card_detail::LogicValueOf(static_cast<BYTE>(i)) << 8 | i);
+  }
+};
+constexpr tagSortKeyTable kSortKeys{};
+
+// Sorts up to FULL_COUNT cards by descending key; one pass over a list that is sorted
+// already (the common case: hands are kept sorted).
+void SortByKey(BYTE* pCards, BYTE cbCount) {
+  // Step 1. A sorted list is left as it is.
+  BYTE cbSorted = 1;
+  while (cbSorted < cbCount &&
+         kSortKeys.nKey[pCards[cbSorted - 1]] >= kSortKeys.nKey[pCards[cbSorted]])
+    cbSorted++;
+  if (cbSorted >= cbCount) return;
+
+  // Step 2. Insertion sort on the keys, the sorted prefix taken as it is.
+  std::uint16_t nKeys[FULL_COUNT];
+  for (BYTE i = 0; i < cbSorted; i++) nKeys[i] = kSortKeys.nKey[pCards[i]];
+  for (BYTE i = cbSorted; i < cbCount; i++) {
+    const std::uint16_t nKey = kSortKeys.nKey[pCards[i]];
+    BYTE j = i;
+    while (j > 0 && nKeys[j - 1] < nKey) {
+      nKeys[j] = nKeys[j - 1];
+      j--;
+    }
+    nKeys[j] = nKey;
+  }
+  for (BYTE i = 0; i < cbCount; i++) pCards[i] = static_cast<BYTE>(nKeys[i] & 0xFF);
+}
+
 }  // namespace
 
 template <class Variant>
@@ -49,34 +87,13 @@ template <class Variant>
 void CCardLogic<Variant>::SortCardList(BYTE cbCardData[], BYTE cbCardCount, BYTE cbSortType) {
   if (cbCardCount == 0 || cbCardCount > MAX_COUNT) return;
 
-  // Step 1. Logic values beside the cards.
-  BYTE cbSortValue[MAX_COUNT];
-  for (BYTE i = 0; i < cbCardCount; i++) cbSortValue[i] = GetCardLogicValue(cbCardData[i]);
-
-  // Step 2. Bubble sort; each pass shrinks the compared range by one.
-  bool bSorted = false;
-  BYTE cbLast = cbCardCount - 1;
-  while (!bSorted) {
-    bSorted = true;
-    for (BYTE i = 0; i < cbLast; i++) {
-      if (cbSortValue[i] < cbSortValue[i + 1] ||
-          (cbSortValue[i] == cbSortValue[i + 1] && cbCardData[i] < cbCardData[i + 1])) {
-        BYTE cbTemp = cbCardData[i];
-        cbCardData[i] = cbCardData[i + 1];
-        cbCardData[i + 1] = cbTemp;
-        cbTemp = cbSortValue[i];
-        cbSortValue[i] = cbSortValue[i + 1];
-        cbSortValue[i + 1] = cbTemp;
-        bSorted = false;
-      }
-    }
-    if (cbLast == 0) break;
-    cbLast--;
-  }
+  // Step 1. Descending logic value, ties by descending byte (SortByKey; the order is
+  // strict, so every correct sort gives this same list).
+  SortByKey(cbCardData, cbCardCount);
 
   if (cbSortType != SORT_BY_COUNT) return;
 
-  // Step 3. Regroup: fours, triples, pairs, singles. Cards of a run longer than four
+  // Step 2. Regroup: fours, triples, pairs, singles. Cards of a run longer than four
   // (not stored by the analysis; only possible with duplicate or foreign bytes) keep
   // their value order at the end, so no card is lost.
   tagAnalyseResult AnalyseResult;
@@ -93,6 +110,8 @@ void CCardLogic<Variant>::SortCardList(BYTE cbCardData[], BYTE cbCardCount, BYTE
   std::memcpy(cbResult + cbIndex, AnalyseResult.cbSingleCardData, AnalyseResult.cbSingleCount);
   cbIndex += AnalyseResult.cbSingleCount;
   if (cbIndex < cbCardCount) {
+    BYTE cbSortValue[MAX_COUNT];
+    for (BYTE i = 0; i < cbCardCount; i++) cbSortValue[i] = GetCardLogicValue(cbCardData[i]);
     for (BYTE i = 0; i < cbCardCount;) {
       BYTE cbSame = 1;
       while (i + cbSame < cbCardCount && cbSortValue[i + cbSame] == cbSortValue[i]) cbSame++;
@@ -190,21 +209,8 @@ void CCardLogic<Variant>::RandCardList(BYTE cbCardBuffer[], BYTE cbBufferCount) 
 template <class Variant>
 void CCardLogic<Variant>::SortDeckByValue(BYTE cbCardData[], BYTE cbCardCount) {
   if (cbCardCount > FULL_COUNT) return;
-  // Insertion sort on (logic value, byte), both descending: the same total order as
-  // SortCardList, and linear on lists that are sorted already.
-  for (BYTE i = 1; i < cbCardCount; i++) {
-    BYTE cbCard = cbCardData[i];
-    BYTE cbValue = GetCardLogicValue(cbCard);
-    BYTE j = i;
-    while (j > 0) {
-      BYTE cbPrev = cbCardData[j - 1];
-      BYTE cbPrevValue = GetCardLogicValue(cbPrev);
-      if (cbPrevValue > cbValue || (cbPrevValue == cbValue && cbPrev >= cbCard)) break;
-      cbCardData[j] = cbPrev;
-      j--;
-    }
-    cbCardData[j] = cbCard;
-  }
+  // (logic value, byte), both descending: the same total order as SortCardList.
+  SortByKey(cbCardData, cbCardCount);
 }
 
 template <class Variant>
