@@ -1,5 +1,6 @@
 // CGameLogicS: enumeration of candidate plays, the leftover score and the safety tests
 // (is a play unbeatable, is it sensible, can the hand be played out) with the search pool.
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -54,6 +55,16 @@ BYTE GroupSize(const BYTE* pList, BYTE cbCount, BYTE i) {
   return n;
 }
 
+// True when the list is in the value order of SortDeckByValue (descending logic value,
+// ties by descending byte), so that sorting it would leave it as it is.
+bool IsSortedByValue(const BYTE* pList, BYTE cbCount) {
+  for (BYTE i = 1; i < cbCount; i++) {
+    const BYTE cbPrev = LV(pList[i - 1]), cbValue = LV(pList[i]);
+    if (cbPrev < cbValue || (cbPrev == cbValue && pList[i - 1] < pList[i])) return false;
+  }
+  return true;
+}
+
 // The extractors' walk over a sorted copy (by value) of a list of up to a whole deck (a
 // longer list gives nothing): with bRocketFirst the rocket first when the copy begins with
 // it, then the first cbMinSize cards of every group of cbMinSize to cbMaxSize equal values.
@@ -63,9 +74,18 @@ template <BYTE cbMinSize, BYTE cbMaxSize, bool bRocketFirst>
 void ExtractGroups(const BYTE* pCards, BYTE cbCount, BYTE* pOut, BYTE& cbOutCount) {
   cbOutCount = 0;
   if (cbCount > FULL_COUNT) return;
-  BYTE cbTemp[FULL_COUNT];
-  CopyCards(cbTemp, pCards, cbCount);
-  Logic::SortDeckByValue(cbTemp, cbCount);
+  // Most inputs are sorted already (hands and what is left of them): read those in place,
+  // unless the out list shares bytes with the input.
+  BYTE cbCopy[FULL_COUNT];
+  const BYTE* cbTemp = pCards;
+  const auto nIn = reinterpret_cast<std::uintptr_t>(pCards);
+  const auto nOut = reinterpret_cast<std::uintptr_t>(pOut);
+  const bool bOverlap = nOut < nIn + cbCount && nIn < nOut + FULL_COUNT;
+  if (bOverlap || !IsSortedByValue(pCards, cbCount)) {
+    CopyCards(cbCopy, pCards, cbCount);
+    Logic::SortDeckByValue(cbCopy, cbCount);
+    cbTemp = cbCopy;
+  }
   if (bRocketFirst && cbCount >= 2 && cbTemp[0] == CARD_BIG_JOKER &&
       cbTemp[1] == CARD_SMALL_JOKER) {
     pOut[0] = cbTemp[0];
