@@ -6,8 +6,8 @@
 //       [--window WxH] [--max-seconds N]
 //
 // Mouse or keyboard as a TV remote: arrows move the focus, Enter chooses, Escape or
-// Backspace is back. The content folder is DDZ_CONTENT_DIR when set, else content/ beside
-// this program, else the build's content folder.
+// Backspace is back. The content folder is DDZ_CONTENT_DIR when set, else the configuration's
+// content_dir, else content/ beside this program, else the build's content folder.
 #include <SDL.h>
 #include <unistd.h>
 
@@ -58,6 +58,9 @@ std::filesystem::path ProgramFolder() {
 std::string FindContentFolder() {
   if (const char* env = std::getenv("DDZ_CONTENT_DIR"); env && *env) {
     return HasContent(env) ? std::string(env) : std::string();
+  }
+  if (const std::string& named = GetDeploymentConfig().szContentDir; !named.empty()) {
+    return HasContent(named) ? named : std::string();
   }
   const std::filesystem::path beside = ProgramFolder() / "content";
   if (HasContent(beside)) return beside.string();
@@ -136,7 +139,7 @@ int main(int argc, char** argv) {
   const std::string content = FindContentFolder();
   if (content.empty()) {
     std::fprintf(stderr,
-                 "%s: no content folder found (DDZ_CONTENT_DIR, content/ beside the program, or %s)\n",
+                 "%s: no content folder found (DDZ_CONTENT_DIR, content_dir, content/ beside the program, or %s)\n",
                  kProgram, DDZ_DEFAULT_CONTENT_DIR);
     return 2;
   }

@@ -102,6 +102,11 @@ const char* Apply(const std::string& key, const std::string& value, tagDeploymen
     c.szDeviceId = value;
     return nullptr;
   }
+  if (key == "content_dir") {
+    if (value.size() > 4096) return "expected a folder";
+    c.szContentDir = value;
+    return nullptr;
+  }
   return "unknown setting";
 }
 

@@ -13,6 +13,8 @@
 //   official_ids   = 10000, 10001, 10002, 10003   official account user ids (up to 255)
 //   site_host      = www.example.com    web site host name replaced in system messages
 //   device_id      =                    decimal digits (up to 29); empty: derived from the machine
+//   content_dir    =                    folder of pictures, sheets, fonts and sounds; empty: found
+//                                       by the program (beside it, or the build's)
 //
 // A malformed line or an unknown key logs "FILE:LINE: ..." and keeps the default. Passwords
 // are never logged.
@@ -33,6 +35,7 @@ struct tagDeploymentConfig {
   std::vector<uint32_t> dwOfficialIds = {10000, 10001, 10002, 10003};
   std::string szSiteHost = "www.example.com";
   std::string szDeviceId;  // empty: derived from the machine's id
+  std::string szContentDir;  // empty: the program finds its content folder
 
   // The page that a version update opens.
   std::string UpdatePage() const { return szUpdatePage.empty() ? szWebServer + "/" : szUpdatePage; }

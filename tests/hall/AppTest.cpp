@@ -72,7 +72,8 @@ class HallApp : public ::testing::Test {
     for (char** e = environ; *e; ++e) {
       std::string entry = *e;
       if (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("WAYLAND_DISPLAY=", 0) == 0 ||
-          entry.rfind("SDL_VIDEODRIVER=", 0) == 0 || entry.rfind("XDG_CONFIG_HOME=", 0) == 0)
+          entry.rfind("SDL_VIDEODRIVER=", 0) == 0 || entry.rfind("XDG_CONFIG_HOME=", 0) == 0 ||
+          (dropContentEnv && entry.rfind("DDZ_CONTENT_DIR=", 0) == 0))
         continue;
       env.push_back(entry);
     }
@@ -130,6 +131,7 @@ class HallApp : public ::testing::Test {
   static std::string Shot(const std::string& name) { return (fs::current_path() / name).string(); }
 
   fs::path dir;
+  bool dropContentEnv = false;  // run without DDZ_CONTENT_DIR in the environment
 };
 
 // ---- The delegate -----------------------------------------------------------------------------
@@ -177,6 +179,20 @@ TEST_F(HallApp, OptionsHelpAndErrors) {
   RunResult missing = Run({"--config", (dir / "absent.conf").string(), "--headless"});
   EXPECT_EQ(missing.status, 2);
   EXPECT_NE(missing.err.find("not found"), std::string::npos) << missing.err;
+}
+
+TEST_F(HallApp, ContentFolderNamedInTheConfiguration) {
+  const char* content = std::getenv("DDZ_CONTENT_DIR");
+  ASSERT_NE(content, nullptr);
+  dropContentEnv = true;
+  const fs::path good = dir / "good.conf", bad = dir / "bad.conf";
+  std::ofstream(good) << "content_dir = " << content << "\n";
+  std::ofstream(bad) << "content_dir = " << (dir / "no-content").string() << "\n";
+  RunResult named = Run({"--config", good.string(), "--headless", "--script-text", "at 0.5 quit"});
+  EXPECT_EQ(named.status, 0) << named.err;
+  RunResult empty = Run({"--config", bad.string(), "--headless", "--script-text", "at 0.5 quit"});
+  EXPECT_EQ(empty.status, 2);
+  EXPECT_NE(empty.err.find("no content folder"), std::string::npos) << empty.err;
 }
 
 TEST_F(HallApp, WithoutADisplayItPointsAtHeadless) {

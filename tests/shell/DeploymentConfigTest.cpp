@@ -66,7 +66,8 @@ TEST_F(ShellConfig, EveryKeyIsRead) {
         "bank_password = 999999\n"
         "official_ids = 1, 2,3\n"
         "site_host = site.test\n"
-        "device_id = 123456789012345\n");
+        "device_id = 123456789012345\n"
+        "content_dir = /opt/ddz/content\n");
   tagDeploymentConfig c;
   EXPECT_TRUE(LoadDeploymentConfig(path_.c_str(), c)) << AllLog();
   EXPECT_EQ(c.szLogonHost1, "logon1.test");
@@ -79,6 +80,7 @@ TEST_F(ShellConfig, EveryKeyIsRead) {
   EXPECT_EQ(c.dwOfficialIds, (std::vector<uint32_t>{1, 2, 3}));
   EXPECT_EQ(c.szSiteHost, "site.test");
   EXPECT_EQ(c.szDeviceId, "123456789012345");
+  EXPECT_EQ(c.szContentDir, "/opt/ddz/content");
   EXPECT_TRUE(log_.empty()) << AllLog();
 }
 
