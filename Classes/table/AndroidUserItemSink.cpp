@@ -151,6 +151,7 @@ bool CAndroidUserItemSink::OnSubPlay(const void* pData, WORD wDataSize) {
   CMD_S_Play Play{};
   std::memcpy(&Play, pData, wDataSize);
   if (!IsValidChair(Play.wPlayUser) || !IsChairOrNone(Play.wCurrentUser)) return false;
+  if (!AllValidCards(Play.cbCardData, Play.cbCardCount)) return false;
 
   // After the rocket the same chair leads again; otherwise these cards stand.
   if (Play.wCurrentUser == Play.wPlayUser) {
