@@ -253,6 +253,19 @@ bool CClientKernel::OnIPCConfig(const IPC_Head* pHead, const void* pIPCBuffer,
   m_wChairCount = std::min<WORD>(info.ServerAttribute.wChairCount, MAX_CHAIR);
   std::memcpy(m_szKindName, info.ServerAttribute.szKindName, sizeof(m_szKindName));
   std::memcpy(m_szServerName, info.ServerAttribute.szServerName, sizeof(m_szServerName));
+  // A configuration naming another player leaves no record of the former one as "mine":
+  // the own record becomes that player's record when the kernel holds it, else none.
+  if (m_pMeUserData != nullptr && m_pMeUserData->dwUserID != m_dwUserID) {
+    tagUserData* pNewMe = SearchUserItem(m_dwUserID);
+    const WORD wTableID = m_wTableID, wChairID = m_wChairID;
+    if (pNewMe != nullptr) {
+      FollowMe(pNewMe);
+    } else {
+      ForgetMe();
+      m_wTableID = wTableID;
+      m_wChairID = wChairID;
+    }
+  }
   return true;
 }
 

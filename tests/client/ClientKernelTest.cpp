@@ -336,6 +336,20 @@ TEST_F(ClientKernelUsers, SecondRecordReplacesWithoutLeave) {
   EXPECT_TRUE(sink.Of(Kind::Leave).empty());
 }
 
+TEST_F(ClientKernelUsers, ConfigurationNamingAnotherPlayerMovesTheOwnRecord) {
+  Start();
+  ASSERT_NE(kernel.GetMeUserInfo(), nullptr);
+  // Another user of the table becomes the player: its record is now the own one.
+  ASSERT_TRUE(Feed(kernel, IPC_MAIN_CONFIG, IPC_SUB_SERVER_INFO, ConfigRecord(kRight, kTable, 2)));
+  ASSERT_NE(kernel.GetMeUserInfo(), nullptr);
+  EXPECT_EQ(kernel.GetMeUserInfo()->dwUserID, kRight);
+  EXPECT_EQ(kernel.GetMeChairID(), 2);
+  // A player the kernel holds no record of: no own record at all.
+  ASSERT_TRUE(Feed(kernel, IPC_MAIN_CONFIG, IPC_SUB_SERVER_INFO, ConfigRecord(4242, kTable, 0)));
+  EXPECT_EQ(kernel.GetMeUserInfo(), nullptr);
+  EXPECT_EQ(kernel.GetMeChairID(), INVALID_CHAIR);
+}
+
 TEST_F(ClientKernelUsers, ChairBounds) {
   Configure();
   EXPECT_FALSE(Come(UserRecord(UserHead(4001, INVALID_CHAIR, 0)))) << "no table";
