@@ -34,12 +34,6 @@ bool AllValidCards(const BYTE cbCards[], BYTE cbCount) {
   return true;
 }
 
-std::string ToDisplay(const char* pszGb) {
-  std::string text = pszGb;
-  if (GBKToUTF8(text, "gb18030", "utf-8") != 0) return {};
-  return text;
-}
-
 void CopyText(char* pszDest, size_t nSize, const char* pszSource) {
   std::snprintf(pszDest, nSize, "%s", pszSource);
 }
@@ -1325,7 +1319,7 @@ void CGameClientDlg::OnCloseGameView(bool bImmediately) {
     pszText = txt::DLG_LEAVE_IN_GAME;
   }
   engine::RefPtr<MyMessageBox> pBox = MyMessageBox::create();
-  pBox->Parameter(MyMessageBox::kTypeOkCancel, ToDisplay(pszText), this,
+  pBox->Parameter(MyMessageBox::kTypeOkCancel, GbToDisplay(pszText), this,
                   engine::callfuncSelector(&CGameClientDlg::OnLeaveConfirmed), nullptr);
   addChild(pBox, 10000, kTagLeaveBox);
 }
@@ -1359,7 +1353,7 @@ void CGameClientDlg::OnNoGoldClose(BYTE cbReason) {
   }
   if (getChildByTag(kTagLeaveBox) != nullptr) return;
   engine::RefPtr<MyMessageBox> pBox = MyMessageBox::create();
-  pBox->Parameter(MyMessageBox::kTypeOk, ToDisplay(txt::DLG_NO_GOLD), this,
+  pBox->Parameter(MyMessageBox::kTypeOk, GbToDisplay(txt::DLG_NO_GOLD), this,
                   engine::callfuncSelector(&CGameClientDlg::OnLeaveConfirmed), nullptr);
   addChild(pBox, 10000, kTagLeaveBox);
 }

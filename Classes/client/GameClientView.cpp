@@ -28,12 +28,6 @@ constexpr int kOperateFrames = 5;
 constexpr const char* kMissionFinishKey = "view.missionfinish";
 constexpr const char* kDialogWatchKey = "view.dialog";
 
-std::string Utf8(const char* pszGb) {
-  std::string text = pszGb;
-  if (GBKToUTF8(text, "gb18030", "utf-8") != 0) return {};
-  return text;
-}
-
 std::string Number(long lValue) {
   char text[32];
   std::snprintf(text, sizeof(text), "%ld", lValue);
@@ -196,7 +190,7 @@ void CGameClientView::BuildLabels() {
 
   // Bottom bar: coins and coupons, multiplier and base score.
   auto Caption = [this](const char* pszGb, float fx) {
-    engine::RefPtr<engine::Label> p = engine::Label::create(Utf8(pszGb), kTextFont, 18);
+    engine::RefPtr<engine::Label> p = engine::Label::create(GbToDisplay(pszGb), kTextFont, 18);
     p->setAnchorPoint({1, 0.5f});
     p->setPosition(At(fx, 0.035f));
     p->setColor({255, 233, 160});
@@ -214,8 +208,8 @@ void CGameClientView::BuildLabels() {
   m_pGold = Value(true, 0.31f, kTagGold);
   Caption(txt::VIEW_COUPON, 0.5f);
   m_pCoupon = Value(true, 0.51f, kTagCoupon);
-  std::string strMultiple = Utf8(txt::VIEW_MULTIPLE);
-  std::string strBase = Utf8(txt::VIEW_BASE_SCORE);
+  std::string strMultiple = GbToDisplay(txt::VIEW_MULTIPLE);
+  std::string strBase = GbToDisplay(txt::VIEW_BASE_SCORE);
   // Captions without their number formats.
   auto Strip = [](std::string s) {
     const size_t n = s.find('%');
@@ -360,12 +354,12 @@ void CGameClientView::BuildButtons() {
                                  txt::VIEW_HINT_DOUBLE_LINE, txt::VIEW_HINT_BOMB, txt::VIEW_HINT_ROCKET};
   const float y = 0.115f * GetWinSize().height;
   for (int i = 0; i < 6; i++) {
-    m_pButtons[50 + i] = MakeTextButton(m_pToolMenu, i, Utf8(kHints[i]), 250.0f + 82.0f * i, y);
+    m_pButtons[50 + i] = MakeTextButton(m_pToolMenu, i, GbToDisplay(kHints[i]), 250.0f + 82.0f * i, y);
   }
-  m_pButtons[kBtnSort] = MakeTextButton(m_pToolMenu, kBtnSort, Utf8(txt::VIEW_SORT), 780, y);
-  m_pButtons[kBtnTheLast] = MakeTextButton(m_pToolMenu, kBtnTheLast, Utf8(txt::VIEW_THE_LAST), 862, y);
-  m_pButtons[kBtnTrusteeOn] = MakeTextButton(m_pToolMenu, kBtnTrusteeOn, Utf8(txt::VIEW_TRUSTEE_ON), 60, y);
-  m_pButtons[kBtnTrusteeOff] = MakeTextButton(m_pToolMenu, kBtnTrusteeOff, Utf8(txt::VIEW_TRUSTEE_OFF), 60, y);
+  m_pButtons[kBtnSort] = MakeTextButton(m_pToolMenu, kBtnSort, GbToDisplay(txt::VIEW_SORT), 780, y);
+  m_pButtons[kBtnTheLast] = MakeTextButton(m_pToolMenu, kBtnTheLast, GbToDisplay(txt::VIEW_THE_LAST), 862, y);
+  m_pButtons[kBtnTrusteeOn] = MakeTextButton(m_pToolMenu, kBtnTrusteeOn, GbToDisplay(txt::VIEW_TRUSTEE_ON), 60, y);
+  m_pButtons[kBtnTrusteeOff] = MakeTextButton(m_pToolMenu, kBtnTrusteeOff, GbToDisplay(txt::VIEW_TRUSTEE_OFF), 60, y);
   m_pButtons[kBtnTrusteeOff]->setVisible(false);
 
   for (int tag : {kBtnStart, kBtnOneScore, kBtnTwoScore, kBtnThreeScore, kBtnGiveUpScore, kBtnPass, kBtnHint,
@@ -953,7 +947,7 @@ void CGameClientView::PlayMissionStart(const std::string& strText, long lReward,
   pPanel->addChild(pText, 1, 1);
   char szReward[64];
   std::snprintf(szReward, sizeof(szReward), txt::VIEW_MISSION_REWARD, lReward);
-  engine::RefPtr<engine::Label> pReward = engine::Label::create(Utf8(szReward), kTextFont, 20);
+  engine::RefPtr<engine::Label> pReward = engine::Label::create(GbToDisplay(szReward), kTextFont, 20);
   pReward->setPosition(size.width / 2, size.height * 0.3f);
   pPanel->addChild(pReward, 1, 2);
   engine::RefPtr<engine::Sprite> pLottery = engine::Sprite::create("gamescene/Img_Lottery.png");

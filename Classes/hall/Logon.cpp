@@ -27,12 +27,6 @@ uint32_t LeadingNumber(const std::string& text) {
   return static_cast<uint32_t>(std::strtol(text.c_str(), nullptr, 10));
 }
 
-std::string ForDisplay(const char* gbText) {
-  std::string shown = gbText;
-  if (GBKToUTF8(shown, "gb18030", "utf-8") != 0) shown.clear();
-  return shown;
-}
-
 }  // namespace
 
 // ---- Creation -------------------------------------------------------------------------------
@@ -260,7 +254,7 @@ void CLogon::RegisterDeviceAccount() {
 void CLogon::ShowLogonFailed() {
   if (getChildByTag(kTagFailedBox) != nullptr) return;
   engine::RefPtr<MyMessageBox> box = MyMessageBox::create();
-  box->Parameter(MyMessageBox::kTypeOk, ForDisplay(txt::LOGON_FAILED), nullptr, nullptr, nullptr);
+  box->Parameter(MyMessageBox::kTypeOk, GbToDisplay(txt::LOGON_FAILED), nullptr, nullptr, nullptr);
   addChild(box, kBoxZOrder, kTagFailedBox);
 }
 
@@ -366,7 +360,7 @@ void CLogon::OnExitGameOK() {
 void CLogon::keyBackClicked() {
   if (getChildByTag(kTagExitBox) != nullptr) return;
   engine::RefPtr<MyMessageBox> box = MyMessageBox::create();
-  box->Parameter(MyMessageBox::kTypeOkCancel, ForDisplay(txt::LOGON_EXIT_ASK), this,
+  box->Parameter(MyMessageBox::kTypeOkCancel, GbToDisplay(txt::LOGON_EXIT_ASK), this,
                  engine::callfuncSelector(&CLogon::OnExitGameOK), nullptr);
   addChild(box, kBoxZOrder, kTagExitBox);
 }

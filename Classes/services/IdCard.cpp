@@ -17,13 +17,6 @@ constexpr const char* kFont = "TrebuchetMS";
 constexpr float kValueFontSize = 18;
 constexpr uint32_t kHonorThresholds[] = {1, 2000, 5000, 10000, 20000, 50000, 100000, 200000, 500000, 1000000};
 
-// Built-in or server text (GB18030) for display; nothing when it does not convert.
-std::string Display(std::string_view gb) {
-  std::string text(gb);
-  if (GBKToUTF8(text, "gb18030", "utf-8") != 0) return {};
-  return text;
-}
-
 std::string Numbered(const char* pattern, int n) {
   char name[64];
   std::snprintf(name, sizeof(name), pattern, n);
@@ -73,7 +66,7 @@ void CIdCard::SetInfo(const Person_CIdCard_Info& info) {
   m_Info = info;
   wire::TerminateField(m_Info.szNickName);
   if (m_bBuilt) {
-    if (engine::Label* name = GetLabel(kTagName)) name->setString(Display(wire::FieldText(m_Info.szNickName)));
+    if (engine::Label* name = GetLabel(kTagName)) name->setString(GbToDisplay(wire::FieldText(m_Info.szNickName)));
     Refresh();
   }
 }
@@ -147,7 +140,7 @@ void CIdCard::Build() {
   m_pCloseButton = close;
   if (self) {
     engine::RefPtr<engine::Label> hint =
-        engine::Label::create(Display(txt::IDCARD_CHANGE_HEAD_HINT), kFont, 15);
+        engine::Label::create(GbToDisplay(txt::IDCARD_CHANGE_HEAD_HINT), kFont, 15);
     hint->setPosition(0.22f * W, 0.5f * H - 0.5f * head->getContentSize().height - 14);
     hint->setColor({255, 230, 160});
     bg->addChild(hint, 2, kTagHint);
@@ -155,7 +148,7 @@ void CIdCard::Build() {
 
   // 2. Name, then the figures with their captions.
   engine::RefPtr<engine::Label> name = engine::Label::create(
-      Display(wire::FieldText(m_Info.szNickName)), kFont, 21, 200, engine::TextAlign::Left);
+      GbToDisplay(wire::FieldText(m_Info.szNickName)), kFont, 21, 200, engine::TextAlign::Left);
   name->setAnchorPoint({0, 0.5f});
   name->setPosition(0.42f * W, 0.82f * H);
   name->setColor({255, 230, 160});
@@ -171,7 +164,7 @@ void CIdCard::Build() {
       {txt::IDCARD_CAPTION_LOST, 0.68f, 0.51f, kTagLost},   {txt::IDCARD_CAPTION_RATE, 0.42f, 0.41f, kTagRate},
   };
   for (const Row& r : rows) {
-    engine::RefPtr<engine::Label> caption = LeftLabel(Display(r.caption), kValueFontSize, {r.x * W, r.y * H});
+    engine::RefPtr<engine::Label> caption = LeftLabel(GbToDisplay(r.caption), kValueFontSize, {r.x * W, r.y * H});
     caption->setColor({200, 210, 220});
     bg->addChild(caption, 2);
     bg->addChild(LeftLabel("", kValueFontSize, {r.x * W + 56, r.y * H}), 2, r.tag);
@@ -201,7 +194,7 @@ void CIdCard::Build() {
 void CIdCard::Refresh() {
   if (!m_bBuilt) return;
   m_pPerson->setTexture(PersonPicture(m_Info.wHeadIndex));
-  if (engine::Label* l = GetLabel(kTagTitle)) l->setString(Display(GetDefaultLevelTitle(m_Info.lScore)));
+  if (engine::Label* l = GetLabel(kTagTitle)) l->setString(GbToDisplay(GetDefaultLevelTitle(m_Info.lScore)));
   if (engine::Label* l = GetLabel(kTagScore)) l->setString(Numbered("%d", m_Info.lScore));
   if (engine::Label* l = GetLabel(kTagGold)) l->setString(Numbered("%d", m_Info.lGold));
   if (engine::Label* l = GetLabel(kTagWon)) l->setString(CountText(m_Info.lWinCount));

@@ -115,3 +115,9 @@ int utf8CharByte(std::string text, std::vector<int>& lengths) {
   lengths = std::move(found);
   return count;
 }
+
+std::string GbToDisplay(std::string_view gbText) {
+  std::string text(gbText);
+  if (GBKToUTF8(text, "gb18030", "utf-8") != 0) return {};
+  return text;
+}

@@ -4,12 +4,17 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Converts `text` in place from charset `from` to charset `to` (callers pass "gb18030" and
 // "utf-8"). All or nothing: 0 and the converted text on success; -1 and `text` unchanged
 // when the converter cannot be opened or the text holds an invalid or incomplete sequence.
 int32_t GBKToUTF8(std::string& text, const char* from, const char* to);
+
+// A GB18030 text (built-in or received) ready to show: its UTF-8 form, or nothing when it
+// does not convert, so no unconverted bytes ever reach the screen.
+std::string GbToDisplay(std::string_view gbText);
 
 // Byte checks on the first `len` bytes of a text; bytes 0x80 and above are neither letters
 // nor digits. Each returns 1 or 0 and never fails.
