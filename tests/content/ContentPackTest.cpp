@@ -182,13 +182,13 @@ TEST_F(ContentPack, SoundsAreShortWavData) {
   auto music = manifest_->ofKind(Kind::Music);
   sounds.insert(sounds.end(), music.begin(), music.end());
   for (const Entry* e : sounds) {
-    SDL_AudioSpec spec;
+    SDL_AudioSpec wav;
     Uint8* buf = nullptr;
     Uint32 len = 0;
-    ASSERT_NE(SDL_LoadWAV((*root_ / e->name).string().c_str(), &spec, &buf, &len), nullptr) << e->name << ": " << SDL_GetError();
-    EXPECT_EQ(spec.freq, 22050) << e->name;
-    EXPECT_EQ(spec.format, AUDIO_S16LSB) << e->name;
-    double seconds = len / 2.0 / spec.channels / spec.freq;
+    ASSERT_NE(SDL_LoadWAV((*root_ / e->name).string().c_str(), &wav, &buf, &len), nullptr) << e->name << ": " << SDL_GetError();
+    EXPECT_EQ(wav.freq, 22050) << e->name;
+    EXPECT_EQ(wav.format, AUDIO_S16LSB) << e->name;
+    double seconds = len / 2.0 / wav.channels / wav.freq;
     EXPECT_GT(seconds, 0.05) << e->name;
     EXPECT_LT(seconds, e->kind == Kind::Music ? 20.0 : 2.5) << e->name;
     SDL_FreeWAV(buf);
