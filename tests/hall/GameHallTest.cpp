@@ -24,6 +24,7 @@
 #include "Focus.h"
 #include "GameHall.h"
 #include "GlobalUnits.h"
+#include "HallScreenFixture.h"
 #include "Logon.h"
 #include "MyMessageBox.h"
 #include "NetPeer.h"
@@ -66,37 +67,19 @@ engine::Sprite* FindSprite(const engine::Node* root, const std::string& picture)
   return nullptr;
 }
 
-class HallGameHall : public ::testing::Test {
+class HallGameHall : public halltest::HallScreenTest {
  protected:
   void SetUp() override {
-    settingsPath = (std::filesystem::temp_directory_path() /
-                    ("ddz-hall-" + std::to_string(::getpid()) + "-settings.txt")).string();
-    std::filesystem::remove(settingsPath);
-    engine::UserDefault::setDefaultPath(settingsPath);
-    savedUser = g_GlobalUnits.m_GlobalUserData;
-    savedConfig = GetDeploymentConfig();
-    SetDeploymentConfig(tagDeploymentConfig{});
+    SetUpScreen("hall", tagDeploymentConfig{});
     SetUser(1234567, 200, 5000);
-    CFocusMain::GetInstance()->DelAll();
-    MyMessageBox::GlobleHide();
     NetworkGameHallScene::SetRoomListFactory(nullptr);
     g_nRoomListKind = -1;
   }
   void TearDown() override {
-    TCPSocketClose();
-    TCPSocketkillHandler();
-    SetServiceLink(nullptr);
-    link.reset();
-    CFocusMain::GetInstance()->DelAll();
-    MyMessageBox::GlobleHide();
+    CloseNetwork();
     NetworkGameHallScene::SetRoomListFactory(nullptr);
     hall = nullptr;
-    director.reset();
-    engine::ReleasePool::drain();
-    WaitForProbes();  // the logon screen's network-line workers read the settings
-    g_GlobalUnits.m_GlobalUserData = savedUser;
-    SetDeploymentConfig(savedConfig);
-    std::filesystem::remove(settingsPath);
+    TearDownScreen();
   }
 
   static tagGlobalUserData& User() { return g_GlobalUnits.m_GlobalUserData; }
@@ -116,44 +99,9 @@ class HallGameHall : public ::testing::Test {
   // The hall as the running scene (with an optional render device for pictures).
   void OpenHall(engine::RenderDevice* device = nullptr, engine::SoundBackend* sound = nullptr) {
     hall = nullptr;
-    director.reset();
-    engine::ReleasePool::drain();
-    WaitForProbes();
-    director = std::make_unique<engine::Director>(device, sound);
-    if (device) director->setDrawEveryFrame(false);
-    engine::RefPtr<engine::Scene> scene = NetworkGameHallScene::Create();
-    director->runWithScene(scene);
+    engine::RefPtr<engine::Scene> scene = RunScene(&NetworkGameHallScene::Create, device, sound);
     hall = dynamic_cast<NetworkGameHallScene*>(scene->getChildByTag(NetworkGameHallScene::kTagHall));
     ASSERT_NE(hall, nullptr);
-    frames(1);
-  }
-  // The hall talks to `peer` through the real socket facade.
-  void UsePeer(netpeer::ScriptedPeer& peer) {
-    link = std::make_unique<CFacadeServiceLink>("127.0.0.1", peer.Port());
-    SetServiceLink(link.get());
-  }
-  bool PumpUntil(const std::function<bool()>& done, double seconds = 5) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      director->advance(engine::Director::kFrameSeconds);
-    }
-    return true;
-  }
-  void frames(int n) {
-    for (int i = 0; i < n; ++i) director->advance(engine::Director::kFrameSeconds);
-  }
-  static engine::Vec2 CentreOf(const engine::Node* n) {
-    engine::Size s = n->getContentSize();
-    return n->convertToWorldSpace({s.width / 2, s.height / 2});
-  }
-  void Tap(engine::Vec2 p) {
-    director->injectTouchBegan(p);
-    director->injectTouchEnded(p);
-    frames(1);
-  }
-  void Key(engine::KeyCode k) {
-    director->injectKey(k);
     frames(1);
   }
   MyMessageBox* Box() const { return dynamic_cast<MyMessageBox*>(hall->getChildByTag(NetworkGameHallScene::kBoxTag)); }
@@ -166,21 +114,13 @@ class HallGameHall : public ::testing::Test {
   bool OnLogon() const {
     return dynamic_cast<CLogon*>(director->getRunningScene()->getChildByTag(CLogon::kTagLogon)) != nullptr;
   }
-  static void WaitForProbes() {
-    while (CLogon::RunningNetworkProbes() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
   // The 104 bytes of the take of the fixture's user.
   static std::string ExpectedRequest(int32_t amount) {
     return Field("VM123456789012345", 32) + Field("3ce183c06ee60143556b8509991e3aa5", 33) +
            Field("74e51c7347ba655ed4697766186d9b4c", 33) + std::string(2, '\0') + Le32(amount);
   }
 
-  std::string settingsPath;
-  tagGlobalUserData savedUser{};
-  tagDeploymentConfig savedConfig;
-  std::unique_ptr<engine::Director> director;
   engine::RefPtr<NetworkGameHallScene> hall;
-  std::unique_ptr<CFacadeServiceLink> link;
 };
 
 // ---- Building ---------------------------------------------------------------------------------

@@ -24,6 +24,7 @@
 #include "GameHall.h"
 #include "GlobalUnits.h"
 #include "GlobalUtil.h"
+#include "HallScreenFixture.h"
 #include "HostPlatform.h"
 #include "Logon.h"
 #include "MyMessageBox.h"
@@ -80,83 +81,27 @@ std::vector<netpeer::OutFrame> ServerList(uint16_t serverId) {
           {2, 104, ""}};
 }
 
-class HallLogon : public ::testing::Test {
+class HallLogon : public halltest::HallScreenTest {
  protected:
   void SetUp() override {
-    settingsPath = (std::filesystem::temp_directory_path() /
-                    ("ddz-logon-" + std::to_string(::getpid()) + "-settings.txt")).string();
-    std::filesystem::remove(settingsPath);
-    engine::UserDefault::setDefaultPath(settingsPath);
-    savedUser = g_GlobalUnits.m_GlobalUserData;
-    savedConfig = GetDeploymentConfig();
-    WaitForProbes();
     tagDeploymentConfig config;
     config.szDeviceId = kDeviceId;
-    SetDeploymentConfig(config);
+    SetUpScreen("logon", config);
     std::memset(&g_GlobalUnits.m_GlobalUserData, 0, sizeof(tagGlobalUserData));
-    CFocusMain::GetInstance()->DelAll();
-    MyMessageBox::GlobleHide();
     GlobalUtil::SetLeaveSceneFactory(nullptr);
   }
   void TearDown() override {
-    TCPSocketClose();
-    TCPSocketkillHandler();
-    SetServiceLink(nullptr);
-    link.reset();
+    CloseNetwork();
     SetHostExitHook({});
-    CFocusMain::GetInstance()->DelAll();
-    MyMessageBox::GlobleHide();
     logon = nullptr;
-    director.reset();
-    engine::ReleasePool::drain();
-    WaitForProbes();
-    g_GlobalUnits.m_GlobalUserData = savedUser;
-    SetDeploymentConfig(savedConfig);
-    std::filesystem::remove(settingsPath);
-  }
-  static void WaitForProbes() {
-    while (CLogon::RunningNetworkProbes() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    TearDownScreen();
   }
 
   void OpenLogon(engine::RenderDevice* device = nullptr, engine::SoundBackend* sound = nullptr) {
-    // One Director at a time: the old one goes before the new one becomes current.
     logon = nullptr;
-    director.reset();
-    engine::ReleasePool::drain();
-    director = std::make_unique<engine::Director>(device, sound);
-    if (device) director->setDrawEveryFrame(false);
-    engine::RefPtr<engine::Scene> scene = CLogon::scene();
-    director->runWithScene(scene);
+    engine::RefPtr<engine::Scene> scene = RunScene(&CLogon::scene, device, sound);
     logon = dynamic_cast<CLogon*>(scene->getChildByTag(CLogon::kTagLogon));
     ASSERT_NE(logon, nullptr);
-    frames(1);
-  }
-  void UsePeer(netpeer::ScriptedPeer& peer) {
-    link = std::make_unique<CFacadeServiceLink>("127.0.0.1", peer.Port());
-    SetServiceLink(link.get());
-  }
-  bool PumpUntil(const std::function<bool()>& done, double seconds = 5) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      director->advance(engine::Director::kFrameSeconds);
-    }
-    return true;
-  }
-  void frames(int n) {
-    for (int i = 0; i < n; ++i) director->advance(engine::Director::kFrameSeconds);
-  }
-  static engine::Vec2 CentreOf(const engine::Node* n) {
-    engine::Size s = n->getContentSize();
-    return n->convertToWorldSpace({s.width / 2, s.height / 2});
-  }
-  void Tap(const engine::Node* n) {
-    director->injectTouchBegan(CentreOf(n));
-    director->injectTouchEnded(CentreOf(n));
-    frames(1);
-  }
-  void Key(engine::KeyCode k) {
-    director->injectKey(k);
     frames(1);
   }
   bool InHall() const {
@@ -176,12 +121,7 @@ class HallLogon : public ::testing::Test {
   }
   static std::string DeviceLogon() { return LogonBytes("VM123456789012345", kGuestDigest, 12345, 67890, 12345); }
 
-  std::string settingsPath;
-  tagGlobalUserData savedUser{};
-  tagDeploymentConfig savedConfig;
-  std::unique_ptr<engine::Director> director;
   engine::RefPtr<CLogon> logon;
-  std::unique_ptr<CFacadeServiceLink> link;
 };
 
 // ---- Device account -------------------------------------------------------------------------
