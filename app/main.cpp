@@ -18,12 +18,12 @@
 #include <system_error>
 #include <vector>
 
-#include "AppDelegate.h"
-#include "DeploymentConfig.h"
-#include "Engine.h"
-#include "EngineSocketPump.h"
-#include "SdlBackends.h"
-#include "SdlRenderDevice.h"
+#include "hall/AppDelegate.h"
+#include "shell/DeploymentConfig.h"
+#include "engine/Engine.h"
+#include "net/engine/EngineSocketPump.h"
+#include "engine/sdl/SdlBackends.h"
+#include "engine/sdl/SdlRenderDevice.h"
 
 namespace {
 

@@ -4,7 +4,8 @@
 function(ddz_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PUBLIC_INCLUDE" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
-  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${ARG_PUBLIC_INCLUDE})
+  # Includes are qualified by folder: "rules/CardLogic.h", "engine/Node.h".
+  target_include_directories(${name} PUBLIC ${DDZ_INCLUDE_ROOTS} ${ARG_PUBLIC_INCLUDE})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   ddz_warnings(${name})
 endfunction()
@@ -12,7 +13,7 @@ endfunction()
 # The main() shared by all test programs (headless SDL drivers, the content folder).
 add_library(ddz_test_main STATIC ${CMAKE_CURRENT_LIST_DIR}/../tests/support/TestMain.cpp)
 target_link_libraries(ddz_test_main PUBLIC GTest::gtest)
-target_include_directories(ddz_test_main PUBLIC ${CMAKE_CURRENT_LIST_DIR}/../tests/support)
+target_include_directories(ddz_test_main PUBLIC ${DDZ_INCLUDE_ROOTS})
 target_compile_definitions(ddz_test_main PRIVATE DDZ_TEST_CONTENT_DIR="${DDZ_CONTENT_DIR}")
 
 # ddz_test(name SOURCES ... DEPS ...): a GoogleTest program registered with CTest.

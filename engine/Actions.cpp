@@ -1,10 +1,10 @@
-#include "Actions.h"
+#include "engine/Actions.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "Log.h"
-#include "Sprite.h"
+#include "engine/Log.h"
+#include "engine/Sprite.h"
 
 namespace engine {
 namespace {

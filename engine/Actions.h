@@ -12,8 +12,8 @@
 #include <memory>
 #include <vector>
 
-#include "Content.h"
-#include "Node.h"
+#include "engine/Content.h"
+#include "engine/Node.h"
 
 namespace engine {
 

@@ -1,4 +1,4 @@
-#include "Automation.h"
+#include "engine/Automation.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,8 +7,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "Content.h"
-#include "Log.h"
+#include "engine/Content.h"
+#include "engine/Log.h"
 
 namespace engine {
 namespace {

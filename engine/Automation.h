@@ -27,8 +27,8 @@
 #include <string>
 #include <vector>
 
-#include "Backend.h"
-#include "Director.h"
+#include "engine/Backend.h"
+#include "engine/Director.h"
 
 namespace engine {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "Types.h"
+#include "engine/Types.h"
 
 namespace engine {
 

@@ -1,4 +1,4 @@
-#include "Content.h"
+#include "engine/Content.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -6,8 +6,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "Director.h"
-#include "Log.h"
+#include "engine/Director.h"
+#include "engine/Log.h"
 
 namespace engine {
 

@@ -23,9 +23,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "Backend.h"
-#include "Object.h"
-#include "Types.h"
+#include "engine/Backend.h"
+#include "engine/Object.h"
+#include "engine/Types.h"
 
 namespace engine {
 

@@ -1,9 +1,9 @@
-#include "Director.h"
+#include "engine/Director.h"
 
-#include "Actions.h"
-#include "Content.h"
-#include "Log.h"
-#include "Sound.h"
+#include "engine/Actions.h"
+#include "engine/Content.h"
+#include "engine/Log.h"
+#include "engine/Sound.h"
 
 namespace engine {
 namespace {

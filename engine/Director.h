@@ -14,8 +14,8 @@
 #include <memory>
 #include <string>
 
-#include "Backend.h"
-#include "Node.h"
+#include "engine/Backend.h"
+#include "engine/Node.h"
 
 namespace engine {
 

@@ -1,4 +1,4 @@
-#include "Input.h"
+#include "engine/Input.h"
 
 #include <algorithm>
 #include <set>

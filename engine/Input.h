@@ -14,9 +14,9 @@
 #include <memory>
 #include <vector>
 
-#include "Backend.h"
-#include "Object.h"
-#include "Types.h"
+#include "engine/Backend.h"
+#include "engine/Object.h"
+#include "engine/Types.h"
 
 namespace engine {
 

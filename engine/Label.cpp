@@ -1,10 +1,10 @@
-#include "Label.h"
+#include "engine/Label.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "Director.h"
-#include "Log.h"
+#include "engine/Director.h"
+#include "engine/Log.h"
 
 namespace engine {
 

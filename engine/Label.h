@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "Backend.h"
-#include "Content.h"
-#include "Node.h"
+#include "engine/Backend.h"
+#include "engine/Content.h"
+#include "engine/Node.h"
 
 namespace engine {
 

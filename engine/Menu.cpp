@@ -1,6 +1,6 @@
-#include "Menu.h"
+#include "engine/Menu.h"
 
-#include "Director.h"
+#include "engine/Director.h"
 
 namespace engine {
 

@@ -11,8 +11,8 @@
 #include <initializer_list>
 #include <string>
 
-#include "Node.h"
-#include "Sprite.h"
+#include "engine/Node.h"
+#include "engine/Sprite.h"
 
 namespace engine {
 

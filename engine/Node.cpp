@@ -1,4 +1,4 @@
-#include "Node.h"
+#include "engine/Node.h"
 
 #include <cxxabi.h>
 
@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <typeinfo>
 
-#include "Actions.h"
-#include "Director.h"
-#include "Log.h"
+#include "engine/Actions.h"
+#include "engine/Director.h"
+#include "engine/Log.h"
 
 namespace engine {
 namespace {

@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "Backend.h"
-#include "Input.h"
-#include "Object.h"
-#include "Scheduler.h"
-#include "Types.h"
+#include "engine/Backend.h"
+#include "engine/Input.h"
+#include "engine/Object.h"
+#include "engine/Scheduler.h"
+#include "engine/Types.h"
 
 namespace engine {
 

@@ -1,9 +1,9 @@
-#include "Object.h"
+#include "engine/Object.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "Log.h"
+#include "engine/Log.h"
 
 namespace engine {
 namespace {

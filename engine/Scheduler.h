@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "Object.h"
+#include "engine/Object.h"
 
 namespace engine {
 

@@ -1,10 +1,10 @@
-#include "ScrollView.h"
+#include "engine/ScrollView.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "Actions.h"
-#include "Director.h"
+#include "engine/Actions.h"
+#include "engine/Director.h"
 
 namespace engine {
 namespace {

@@ -9,7 +9,7 @@
 
 #include <functional>
 
-#include "Node.h"
+#include "engine/Node.h"
 
 namespace engine {
 

@@ -1,4 +1,4 @@
-#include "Settings.h"
+#include "engine/Settings.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -11,7 +11,7 @@
 #include <memory>
 #include <sstream>
 
-#include "Log.h"
+#include "engine/Log.h"
 
 namespace engine {
 namespace {

@@ -1,9 +1,9 @@
-#include "Sound.h"
+#include "engine/Sound.h"
 
 #include <algorithm>
 
-#include "Content.h"
-#include "Director.h"
+#include "engine/Content.h"
+#include "engine/Director.h"
 
 namespace engine {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Backend.h"
+#include "engine/Backend.h"
 
 namespace engine {
 

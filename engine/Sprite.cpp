@@ -1,10 +1,10 @@
-#include "Sprite.h"
+#include "engine/Sprite.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "Director.h"
-#include "Log.h"
+#include "engine/Director.h"
+#include "engine/Log.h"
 
 namespace engine {
 

@@ -8,8 +8,8 @@
 
 #include <string>
 
-#include "Content.h"
-#include "Node.h"
+#include "engine/Content.h"
+#include "engine/Node.h"
 
 namespace engine {
 

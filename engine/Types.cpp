@@ -1,4 +1,4 @@
-#include "Types.h"
+#include "engine/Types.h"
 
 namespace engine {
 

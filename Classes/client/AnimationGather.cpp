@@ -1,8 +1,8 @@
-#include "AnimationGather.h"
+#include "client/AnimationGather.h"
 
 #include <cstdio>
 
-#include "WinSize.h"
+#include "shell/WinSize.h"
 
 namespace {
 

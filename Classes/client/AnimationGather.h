@@ -3,7 +3,7 @@
 // hidden until selected; selecting one restarts it from its first frame and place.
 #pragma once
 
-#include "Engine.h"
+#include "engine/Engine.h"
 
 class AnimationGather : public engine::Layer {
  public:

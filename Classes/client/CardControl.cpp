@@ -1,9 +1,9 @@
-#include "CardControl.h"
+#include "client/CardControl.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "GameLogic.h"
+#include "rules/GameLogic.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <cstdint>
 #include <string>
 
-#include "CardLogic.h"
-#include "Engine.h"
-#include "Focus.h"
+#include "rules/CardLogic.h"
+#include "engine/Engine.h"
+#include "focus/Focus.h"
 
 // The receiver of the hand control's notifications: the game controller, which takes the
 // view's commands through the same entry. The hand control posts only the selection

@@ -1,9 +1,9 @@
-#include "CardRember.h"
+#include "client/CardRember.h"
 
 #include <cstdio>
 
-#include "GameLogic.h"
-#include "WinSize.h"
+#include "rules/GameLogic.h"
+#include "shell/WinSize.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include <cstdint>
 
-#include "CardLogic.h"
-#include "Engine.h"
+#include "rules/CardLogic.h"
+#include "engine/Engine.h"
 
 class CCardRember : public engine::Layer {
  public:

@@ -1,9 +1,9 @@
-#include "Chat.h"
+#include "client/Chat.h"
 
 #include <cstdio>
 #include <string>
 
-#include "WinSize.h"
+#include "shell/WinSize.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 
 #include <cstdint>
 
-#include "CardLogic.h"
-#include "Engine.h"
-#include "Focus.h"
+#include "rules/CardLogic.h"
+#include "engine/Engine.h"
+#include "focus/Focus.h"
 
 // The owner of the chat panel (the table view): it hands a chosen phrase on to the game
 // controller, which sends it online and does nothing offline.

@@ -1,10 +1,10 @@
-#include "ClientKernel.h"
+#include "client/ClientKernel.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "BuiltinTexts.h"
-#include "Log.h"
+#include "texts/BuiltinTexts.h"
+#include "engine/Log.h"
 
 namespace {
 

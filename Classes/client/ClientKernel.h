@@ -12,10 +12,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "CArrayTemplate.h"
-#include "CFactoryTemplate.h"
-#include "CMD_Game.h"
-#include "IPCMessages.h"
+#include "common/CArrayTemplate.h"
+#include "common/CFactoryTemplate.h"
+#include "table/CMD_Game.h"
+#include "client/IPCMessages.h"
 
 // The kernel's sink: the game controller. Every record pointer stays valid while the kernel
 // lives (records are pooled, never freed); a record handed to OnEventUserLeave is already

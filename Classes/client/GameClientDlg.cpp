@@ -1,4 +1,4 @@
-#include "GameClientDlg.h"
+#include "client/GameClientDlg.h"
 
 #include <sys/time.h>
 
@@ -6,15 +6,15 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "AlmsScore.h"
-#include "AnimationGather.h"
-#include "BuiltinTexts.h"
-#include "GameClientView.h"
-#include "GlobalUnits.h"
-#include "GlobalUtil.h"
-#include "MyMessageBox.h"
-#include "TableFrameSink.h"
-#include "TextEncoding.h"
+#include "services/AlmsScore.h"
+#include "client/AnimationGather.h"
+#include "texts/BuiltinTexts.h"
+#include "client/GameClientView.h"
+#include "shell/GlobalUnits.h"
+#include "client/GlobalUtil.h"
+#include "shell/MyMessageBox.h"
+#include "table/TableFrameSink.h"
+#include "shell/TextEncoding.h"
 
 namespace {
 

@@ -16,12 +16,12 @@
 #include <cstdint>
 #include <string>
 
-#include "CMD_Game.h"
-#include "CardControl.h"
-#include "ClientKernel.h"
-#include "Engine.h"
-#include "Rules.h"
-#include "TableSeat.h"
+#include "table/CMD_Game.h"
+#include "client/CardControl.h"
+#include "client/ClientKernel.h"
+#include "engine/Engine.h"
+#include "rules/Rules.h"
+#include "table/TableSeat.h"
 
 class CTableFrameSink;
 class CGameClientView;

@@ -1,18 +1,18 @@
-#include "GameClientView.h"
+#include "client/GameClientView.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "BuiltinTexts.h"
-#include "CardRember.h"
-#include "Chat.h"
-#include "GameClientDlg.h"
-#include "GlobalUnits.h"
-#include "IdCard.h"
-#include "OptionLayer.h"
-#include "RoleAction.h"
-#include "TextEncoding.h"
-#include "WinSize.h"
+#include "texts/BuiltinTexts.h"
+#include "client/CardRember.h"
+#include "client/Chat.h"
+#include "client/GameClientDlg.h"
+#include "shell/GlobalUnits.h"
+#include "services/IdCard.h"
+#include "shell/OptionLayer.h"
+#include "client/RoleAction.h"
+#include "shell/TextEncoding.h"
+#include "shell/WinSize.h"
 
 namespace {
 

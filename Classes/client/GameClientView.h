@@ -12,12 +12,12 @@
 #include <cstdint>
 #include <string>
 
-#include "CardControl.h"
-#include "Chat.h"
-#include "Engine.h"
-#include "Focus.h"
-#include "GameEndView.h"
-#include "Rules.h"
+#include "client/CardControl.h"
+#include "client/Chat.h"
+#include "engine/Engine.h"
+#include "focus/Focus.h"
+#include "client/GameEndView.h"
+#include "rules/Rules.h"
 
 class CGameClientDlg;
 class CRoleAction;

@@ -1,9 +1,9 @@
-#include "GameEndView.h"
+#include "client/GameEndView.h"
 
 #include <cstdio>
 #include <string>
 
-#include "WinSize.h"
+#include "shell/WinSize.h"
 
 namespace {
 

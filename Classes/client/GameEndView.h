@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "Engine.h"
-#include "WireRecord.h"
+#include "engine/Engine.h"
+#include "common/WireRecord.h"
 
 #pragma pack(push, 1)
 // What the controller hands to the panel at the end of a game (copied by the panel).

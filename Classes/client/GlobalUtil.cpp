@@ -1,9 +1,9 @@
-#include "GlobalUtil.h"
+#include "client/GlobalUtil.h"
 
-#include "AndroidUserItemSink.h"
-#include "Focus.h"
-#include "GameClientDlg.h"
-#include "TableFrameSink.h"
+#include "table/AndroidUserItemSink.h"
+#include "focus/Focus.h"
+#include "client/GameClientDlg.h"
+#include "table/TableFrameSink.h"
 
 namespace {
 GlobalUtil::SceneFactory g_pLeaveSceneFactory = nullptr;

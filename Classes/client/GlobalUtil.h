@@ -5,7 +5,7 @@
 // wires them to each other. The four layers live exactly as long as the scene.
 #pragma once
 
-#include "Engine.h"
+#include "engine/Engine.h"
 
 class CGameClientDlg;
 

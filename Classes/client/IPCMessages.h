@@ -15,9 +15,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "ChannelCodec.h"  // CMD_Command
-#include "Rules.h"         // BYTE, WORD
-#include "WireRecord.h"
+#include "net/ChannelCodec.h"  // CMD_Command
+#include "rules/Rules.h"         // BYTE, WORD
+#include "common/WireRecord.h"
 
 // ---- IPC codes -----------------------------------------------------------------------------
 

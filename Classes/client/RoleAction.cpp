@@ -1,4 +1,4 @@
-#include "RoleAction.h"
+#include "client/RoleAction.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -6,7 +6,7 @@
 // record to the free list. Records are reused, never freed, while the pool lives.
 #pragma once
 
-#include "CArrayTemplate.h"
+#include "common/CArrayTemplate.h"
 
 template <typename T>
 class CFactoryTemplate {

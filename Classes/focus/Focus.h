@@ -18,9 +18,9 @@
 #include <memory>
 #include <vector>
 
-#include "Backend.h"  // engine::KeyCode
-#include "Node.h"
-#include "Sprite.h"
+#include "engine/Backend.h"  // engine::KeyCode
+#include "engine/Node.h"
+#include "engine/Sprite.h"
 
 // ---- Events -----------------------------------------------------------------------------
 

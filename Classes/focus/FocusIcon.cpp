@@ -1,5 +1,5 @@
 // The focus icon: a pointing hand, normal or pressed.
-#include "Focus.h"
+#include "focus/Focus.h"
 
 engine::RefPtr<CFocusIcon> CFocusIcon::create() {
   engine::RefPtr<CFocusIcon> icon = new CFocusIcon();

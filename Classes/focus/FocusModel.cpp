@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <set>
 
-#include "Focus.h"
+#include "focus/Focus.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "AppDelegate.h"
+#include "hall/AppDelegate.h"
 
-#include "Engine.h"
-#include "GlobalUtil.h"
-#include "Logo.h"
-#include "Logon.h"
-#include "MyPurchase.h"
+#include "engine/Engine.h"
+#include "client/GlobalUtil.h"
+#include "hall/Logo.h"
+#include "hall/Logon.h"
+#include "platform/MyPurchase.h"
 
 bool AppDelegate::applicationDidFinishLaunching() {
   // 1. The payment plug-in.

@@ -4,7 +4,7 @@
 // it also tells the offline game which screen to return to (the logon).
 #pragma once
 
-#include "Director.h"
+#include "engine/Director.h"
 
 class AppDelegate {
  public:

@@ -1,12 +1,12 @@
-#include "Bank.h"
+#include "hall/Bank.h"
 
 #include <cstring>
 
-#include "BuiltinTexts.h"
-#include "DeploymentConfig.h"
-#include "Digest.h"
-#include "TextEncoding.h"
-#include "WinSize.h"
+#include "texts/BuiltinTexts.h"
+#include "shell/DeploymentConfig.h"
+#include "net/Digest.h"
+#include "shell/TextEncoding.h"
+#include "shell/WinSize.h"
 
 engine::RefPtr<engine::MenuItemImage> CBankBox::CreateButton(engine::MenuItem::Callback fn) {
   const engine::Size win = GetWinSize();

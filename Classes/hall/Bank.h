@@ -11,10 +11,10 @@
 #include <cstdint>
 #include <string>
 
-#include "Engine.h"
-#include "GlobalUnits.h"
-#include "MyMessageBox.h"
-#include "WireRecord.h"
+#include "engine/Engine.h"
+#include "shell/GlobalUnits.h"
+#include "shell/MyMessageBox.h"
+#include "common/WireRecord.h"
 
 inline constexpr uint16_t MDM_GP_BANK = 2646;
 inline constexpr uint16_t SUB_GP_BANK_TAKE = 451;    // client to server: tagBankRequest

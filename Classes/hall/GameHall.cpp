@@ -1,15 +1,15 @@
-#include "GameHall.h"
+#include "hall/GameHall.h"
 
 #include <cmath>
 #include <cstdio>
 #include <string>
 
-#include "BuiltinTexts.h"
-#include "GlobalUnits.h"
-#include "Logon.h"
-#include "MyMessageBox.h"
-#include "ServiceLink.h"
-#include "WinSize.h"
+#include "texts/BuiltinTexts.h"
+#include "shell/GlobalUnits.h"
+#include "hall/Logon.h"
+#include "shell/MyMessageBox.h"
+#include "services/ServiceLink.h"
+#include "shell/WinSize.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <cstdint>
 #include <functional>
 
-#include "Bank.h"
-#include "Engine.h"
-#include "Focus.h"
-#include "SocketVUZ.h"
+#include "hall/Bank.h"
+#include "engine/Engine.h"
+#include "focus/Focus.h"
+#include "net/facade/SocketVUZ.h"
 
 class NetworkGameHallScene : public CNetworkLayer, public CFocusCallBack {
  public:

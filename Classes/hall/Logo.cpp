@@ -1,15 +1,15 @@
-#include "Logo.h"
+#include "hall/Logo.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "BuiltinTexts.h"
-#include "DeploymentConfig.h"
-#include "HostPlatform.h"
-#include "Logon.h"
-#include "MyMessageBox.h"
-#include "TextEncoding.h"
-#include "WinSize.h"
+#include "texts/BuiltinTexts.h"
+#include "shell/DeploymentConfig.h"
+#include "platform/HostPlatform.h"
+#include "hall/Logon.h"
+#include "shell/MyMessageBox.h"
+#include "shell/TextEncoding.h"
+#include "shell/WinSize.h"
 
 engine::RefPtr<engine::Scene> CLogo::scene() {
   engine::RefPtr<engine::Scene> scene = engine::Scene::create();

@@ -1,4 +1,4 @@
-#include "Logon.h"
+#include "hall/Logon.h"
 
 #include <pthread.h>
 
@@ -6,18 +6,18 @@
 #include <cstring>
 #include <string>
 
-#include "BuiltinTexts.h"
-#include "Digest.h"
-#include "GameHall.h"
-#include "GlobalUnits.h"
-#include "GlobalUtil.h"
-#include "MyMessageBox.h"
-#include "MyPurchase.h"
-#include "DeploymentConfig.h"
-#include "ServerListManager.h"
-#include "ServiceLink.h"
-#include "TextEncoding.h"
-#include "WinSize.h"
+#include "texts/BuiltinTexts.h"
+#include "net/Digest.h"
+#include "hall/GameHall.h"
+#include "shell/GlobalUnits.h"
+#include "client/GlobalUtil.h"
+#include "shell/MyMessageBox.h"
+#include "platform/MyPurchase.h"
+#include "shell/DeploymentConfig.h"
+#include "hall/ServerListManager.h"
+#include "services/ServiceLink.h"
+#include "shell/TextEncoding.h"
+#include "shell/WinSize.h"
 
 namespace {
 

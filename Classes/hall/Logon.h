@@ -14,10 +14,10 @@
 #include <cstdint>
 #include <string>
 
-#include "Engine.h"
-#include "Focus.h"
-#include "SocketVUZ.h"
-#include "WireRecord.h"
+#include "engine/Engine.h"
+#include "focus/Focus.h"
+#include "net/facade/SocketVUZ.h"
+#include "common/WireRecord.h"
 
 // ---- Wire records of the logon connection ----------------------------------------------
 

@@ -1,11 +1,11 @@
-#include "ServerListManager.h"
+#include "hall/ServerListManager.h"
 
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <type_traits>
 
-#include "BuiltinTexts.h"
+#include "texts/BuiltinTexts.h"
 
 // ---- List items ---------------------------------------------------------------------------
 

@@ -13,8 +13,8 @@
 
 #include <cstdint>
 
-#include "CArrayTemplate.h"
-#include "WireRecord.h"
+#include "common/CArrayTemplate.h"
+#include "common/WireRecord.h"
 
 // ---- Wire records (main 2) -------------------------------------------------------------
 

@@ -1,6 +1,6 @@
 // The channel's byte maps. The send map is the platform's table; the receive map is
 // computed from it at compile time as its inverse.
-#include "ChannelCodec.h"
+#include "net/ChannelCodec.h"
 
 namespace net {
 namespace {

@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "WireRecord.h"
+#include "common/WireRecord.h"
 
 #pragma pack(push, 1)
 // The command pair that heads every message.

@@ -1,4 +1,4 @@
-#include "ClientSocket.h"
+#include "net/ClientSocket.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "NetLog.h"
+#include "net/NetLog.h"
 
 using net::NetLog;
 

@@ -14,7 +14,7 @@
 #include <deque>
 #include <memory>
 
-#include "ChannelCodec.h"
+#include "net/ChannelCodec.h"
 
 // ---- Events -----------------------------------------------------------------------------
 

@@ -1,10 +1,10 @@
-#include "Digest.h"
+#include "net/Digest.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "NetLog.h"
+#include "net/NetLog.h"
 
 using net::NetLog;
 

@@ -1,4 +1,4 @@
-#include "HostPlatform.h"
+#include "platform/HostPlatform.h"
 
 #include <curl/curl.h>
 #include <spawn.h>
@@ -12,11 +12,11 @@
 #include <string>
 #include <thread>
 
-#include "AppLog.h"
-#include "DeploymentConfig.h"
+#include "shell/AppLog.h"
+#include "shell/DeploymentConfig.h"
 
 #if DDZ_HAVE_ENGINE
-#include "Director.h"
+#include "engine/Director.h"
 #endif
 
 extern char** environ;

@@ -1,14 +1,14 @@
-#include "MyPurchase.h"
+#include "platform/MyPurchase.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
 
-#include "AppLog.h"
-#include "BuiltinTexts.h"
-#include "DeploymentConfig.h"
-#include "HostPlatform.h"
-#include "TextEncoding.h"
+#include "shell/AppLog.h"
+#include "texts/BuiltinTexts.h"
+#include "shell/DeploymentConfig.h"
+#include "platform/HostPlatform.h"
+#include "shell/TextEncoding.h"
 
 struct MyPurchaseHolder {
   MyPurchase purchase;

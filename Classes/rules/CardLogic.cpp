@@ -1,4 +1,4 @@
-#include "CardLogic.h"
+#include "rules/CardLogic.h"
 
 #include <cstdint>
 #include <cstdlib>

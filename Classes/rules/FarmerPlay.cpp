@@ -1,7 +1,7 @@
 // CGameLogicS: the farmers' strategies. One body per form serves both farmers; the steps
 // that only one of them takes are marked "after-landlord farmer" (U, plays right after the
 // landlord) or "before-landlord farmer" (V, plays right before it).
-#include "RobotUtil.h"
+#include "rules/RobotUtil.h"
 
 using namespace robot;
 

@@ -1,4 +1,4 @@
-#include "GameLogic.h"
+#include "rules/GameLogic.h"
 
 #include <cstring>
 #include <initializer_list>

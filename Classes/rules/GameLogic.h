@@ -4,8 +4,8 @@
 // type buttons and the plane test.
 #pragma once
 
-#include "CArrayTemplate.h"
-#include "CardLogic.h"
+#include "common/CArrayTemplate.h"
+#include "rules/CardLogic.h"
 
 // Blocks by size: row k holds the blocks of k+1 equal values, block j at j*(k+1).
 struct tagAnalyseCardResult {

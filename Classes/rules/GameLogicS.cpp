@@ -1,5 +1,5 @@
 // CGameLogicS: the per-deal knowledge, seat bookkeeping, deal shaping and the robot's bid.
-#include "GameLogicS.h"
+#include "rules/GameLogicS.h"
 
 #include <cstdlib>
 #include <cstring>

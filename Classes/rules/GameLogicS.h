@@ -11,8 +11,8 @@
 // All randomness comes from lrand48(), so srand48() with a fixed seed replays a whole game.
 #pragma once
 
-#include "CArrayTemplate.h"
-#include "CardLogic.h"
+#include "common/CArrayTemplate.h"
+#include "rules/CardLogic.h"
 
 inline constexpr BYTE GOOD_CARD_COUNT = 38;
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "GameLogicS.h"
+#include "rules/GameLogicS.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // CGameLogicS: the robot's choice of play. SearchOutCard hands the decision to the role's
 // strategy; the machinery shared by all strategies; the landlord's strategy.
-#include "RobotUtil.h"
+#include "rules/RobotUtil.h"
 
 using namespace robot;
 

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "GameLogicS.h"
+#include "rules/GameLogicS.h"
 
 namespace robot {
 

@@ -4,6 +4,6 @@
 //   GameLogicS.h   CGameLogicS, the table's and the robots' rules
 #pragma once
 
-#include "CardLogic.h"
-#include "GameLogic.h"
-#include "GameLogicS.h"
+#include "rules/CardLogic.h"
+#include "rules/GameLogic.h"
+#include "rules/GameLogicS.h"

@@ -1,12 +1,12 @@
-#include "AlmsScore.h"
+#include "services/AlmsScore.h"
 
 #include <cstdio>
 #include <string>
 
-#include "BuiltinTexts.h"
-#include "MyMessageBox.h"
-#include "TextEncoding.h"
-#include "WinSize.h"
+#include "texts/BuiltinTexts.h"
+#include "shell/MyMessageBox.h"
+#include "shell/TextEncoding.h"
+#include "shell/WinSize.h"
 
 namespace {
 

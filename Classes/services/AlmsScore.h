@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "Engine.h"
-#include "Focus.h"
+#include "engine/Engine.h"
+#include "focus/Focus.h"
 
 class CAlmsScore : public engine::Layer, public CFocusCallBack {
  public:

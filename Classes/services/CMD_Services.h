@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "WireRecord.h"
+#include "common/WireRecord.h"
 
 inline constexpr uint16_t MDM_GP_ID_CARD = 2650;
 inline constexpr uint16_t SUB_GP_CHANGE_HEAD = 1;  // client to server: the chosen head picture

@@ -1,7 +1,7 @@
-#include "FacadeServiceLink.h"
+#include "services/FacadeServiceLink.h"
 
-#include "DeploymentConfig.h"
-#include "SocketVUZ.h"
+#include "shell/DeploymentConfig.h"
+#include "net/facade/SocketVUZ.h"
 
 CFacadeServiceLink::CFacadeServiceLink(std::string host, int port) : m_strHost(std::move(host)), m_nPort(port) {}
 

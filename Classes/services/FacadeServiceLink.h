@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "ServiceLink.h"
+#include "services/ServiceLink.h"
 
 class CFacadeServiceLink : public IServiceLink {
  public:

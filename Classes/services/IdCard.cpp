@@ -1,14 +1,14 @@
-#include "IdCard.h"
+#include "services/IdCard.h"
 
 #include <cstdio>
 #include <string>
 
-#include "BuiltinTexts.h"
-#include "GlobalUnits.h"
-#include "MyMessageBox.h"
-#include "ServiceLink.h"
-#include "TextEncoding.h"
-#include "WinSize.h"
+#include "texts/BuiltinTexts.h"
+#include "shell/GlobalUnits.h"
+#include "shell/MyMessageBox.h"
+#include "services/ServiceLink.h"
+#include "shell/TextEncoding.h"
+#include "shell/WinSize.h"
 
 namespace {
 

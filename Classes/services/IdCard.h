@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "CMD_Services.h"
-#include "ClientSocket.h"
-#include "Engine.h"
+#include "services/CMD_Services.h"
+#include "net/ClientSocket.h"
+#include "engine/Engine.h"
 
 class CIdCard : public engine::Layer, public NetworkDelegate {
  public:

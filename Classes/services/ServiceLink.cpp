@@ -1,9 +1,9 @@
-#include "ServiceLink.h"
+#include "services/ServiceLink.h"
 
-#include "DeploymentConfig.h"
-#include "EngineSocketPump.h"
+#include "shell/DeploymentConfig.h"
+#include "net/engine/EngineSocketPump.h"
 #if DDZ_HAVE_SOCKET_FACADE
-#include "FacadeServiceLink.h"
+#include "services/FacadeServiceLink.h"
 #endif
 
 namespace {

@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "ClientSocket.h"
+#include "net/ClientSocket.h"
 
 inline constexpr int kLogonServerPort = 9001;
 

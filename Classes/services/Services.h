@@ -5,7 +5,7 @@
 //   AlmsScore.h     CAlmsScore, the relief-grant dialog
 #pragma once
 
-#include "AlmsScore.h"
-#include "CMD_Services.h"
-#include "IdCard.h"
-#include "ServiceLink.h"
+#include "services/AlmsScore.h"
+#include "services/CMD_Services.h"
+#include "services/IdCard.h"
+#include "services/ServiceLink.h"

@@ -1,10 +1,10 @@
-#include "AppLog.h"
+#include "shell/AppLog.h"
 
 #include <cstdarg>
 #include <cstdio>
 
 #if DDZ_HAVE_ENGINE
-#include "Log.h"
+#include "engine/Log.h"
 #endif
 
 #if !DDZ_HAVE_ENGINE

@@ -1,4 +1,4 @@
-#include "DeploymentConfig.h"
+#include "shell/DeploymentConfig.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -6,8 +6,8 @@
 #include <fstream>
 #include <sys/stat.h>
 
-#include "AppLog.h"
-#include "GlobalUnits.h"
+#include "shell/AppLog.h"
+#include "shell/GlobalUnits.h"
 
 namespace {
 

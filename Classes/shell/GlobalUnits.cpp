@@ -1,4 +1,4 @@
-#include "GlobalUnits.h"
+#include "shell/GlobalUnits.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>
@@ -9,8 +9,8 @@
 #include <iterator>
 #include <string>
 
-#include "BuiltinTexts.h"
-#include "DeploymentConfig.h"
+#include "texts/BuiltinTexts.h"
+#include "shell/DeploymentConfig.h"
 
 CGlobalUnits g_GlobalUnits;
 

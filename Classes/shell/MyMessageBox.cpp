@@ -1,9 +1,9 @@
-#include "MyMessageBox.h"
+#include "shell/MyMessageBox.h"
 
 #include <cstdio>
 
-#include "AppLog.h"
-#include "WinSize.h"
+#include "shell/AppLog.h"
+#include "shell/WinSize.h"
 
 namespace {
 

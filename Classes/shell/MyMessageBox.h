@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "Engine.h"
-#include "Focus.h"
+#include "engine/Engine.h"
+#include "focus/Focus.h"
 
 class MyMessageBox : public engine::Layer, public CFocusCallBack {
  public:

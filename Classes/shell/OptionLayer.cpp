@@ -1,6 +1,6 @@
-#include "OptionLayer.h"
+#include "shell/OptionLayer.h"
 
-#include "WinSize.h"
+#include "shell/WinSize.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // or sounds reads them ("isMusic", "isEffect").
 #pragma once
 
-#include "Engine.h"
-#include "Focus.h"
+#include "engine/Engine.h"
+#include "focus/Focus.h"
 
 class COptionLayer : public engine::Layer, public CFocusCallBack {
  public:

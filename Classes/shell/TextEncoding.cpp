@@ -1,10 +1,10 @@
-#include "TextEncoding.h"
+#include "shell/TextEncoding.h"
 
 #include <iconv.h>
 
 #include <cstring>
 
-#include "AppLog.h"
+#include "shell/AppLog.h"
 
 int32_t GBKToUTF8(std::string& text, const char* from, const char* to) {
   // 1. Open the converter.

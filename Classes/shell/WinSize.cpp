@@ -1,6 +1,6 @@
-#include "WinSize.h"
+#include "shell/WinSize.h"
 
-#include "Director.h"
+#include "engine/Director.h"
 
 engine::Size GetWinSize() {
   const engine::Director* director = engine::Director::get();

@@ -2,7 +2,7 @@
 // Screens multiply design coordinates and scales by GetWinScale().
 #pragma once
 
-#include "Types.h"  // engine::Size
+#include "engine/Types.h"  // engine::Size
 
 inline constexpr float kDesignWidth = 960.0f;
 inline constexpr float kDesignHeight = 640.0f;

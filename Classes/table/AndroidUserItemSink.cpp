@@ -1,10 +1,10 @@
-#include "AndroidUserItemSink.h"
+#include "table/AndroidUserItemSink.h"
 
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 
-#include "TableFrameSink.h"
+#include "table/TableFrameSink.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "Rules.h"
-#include "WireRecord.h"
+#include "rules/Rules.h"
+#include "common/WireRecord.h"
 
 // ---- Constants -------------------------------------------------------------------------
 // The deal sizes are those of the card model: NORMAL_COUNT (17 dealt), MAX_COUNT (20, the

@@ -1,4 +1,4 @@
-#include "SelfPlay.h"
+#include "table/SelfPlay.h"
 
 #include <algorithm>
 #include <chrono>
@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <memory>
 
-#include "AndroidUserItemSink.h"
-#include "Director.h"
-#include "TableFrameSink.h"
+#include "table/AndroidUserItemSink.h"
+#include "engine/Director.h"
+#include "table/TableFrameSink.h"
 
 namespace {
 

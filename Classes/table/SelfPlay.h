@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "CardLogic.h"
+#include "rules/CardLogic.h"
 
 // One finished (or stalled) game.
 struct tagSelfPlayGame {

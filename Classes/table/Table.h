@@ -6,8 +6,8 @@
 //   SelfPlay.h             robot self-play on the virtual clock
 #pragma once
 
-#include "AndroidUserItemSink.h"
-#include "CMD_Game.h"
-#include "SelfPlay.h"
-#include "TableFrameSink.h"
-#include "TableSeat.h"
+#include "table/AndroidUserItemSink.h"
+#include "table/CMD_Game.h"
+#include "table/SelfPlay.h"
+#include "table/TableFrameSink.h"
+#include "table/TableSeat.h"

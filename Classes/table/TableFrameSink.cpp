@@ -1,4 +1,4 @@
-#include "TableFrameSink.h"
+#include "table/TableFrameSink.h"
 
 #include <sys/time.h>
 

@@ -13,10 +13,10 @@
 
 #include <cstdint>
 
-#include "CMD_Game.h"
-#include "Node.h"
-#include "Rules.h"
-#include "TableSeat.h"
+#include "table/CMD_Game.h"
+#include "engine/Node.h"
+#include "rules/Rules.h"
+#include "table/TableSeat.h"
 
 class CTableFrameSink : public engine::Layer {
  public:

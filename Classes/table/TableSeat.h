@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "CArrayTemplate.h"
-#include "CardLogic.h"
+#include "common/CArrayTemplate.h"
+#include "rules/CardLogic.h"
 
 // One queued message: the sender's chair (0 for messages of the table), the sub-command and
 // a private copy of the record, allocated when queued and freed right after handling.

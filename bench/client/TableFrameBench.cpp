@@ -11,13 +11,13 @@
 #include <memory>
 #include <string>
 
-#include "CMD_Game.h"
-#include "Engine.h"
-#include "GameClientDlg.h"
-#include "GameClientView.h"
-#include "GameEndView.h"
-#include "GlobalUtil.h"
-#include "SdlBackends.h"
+#include "table/CMD_Game.h"
+#include "engine/Engine.h"
+#include "client/GameClientDlg.h"
+#include "client/GameClientView.h"
+#include "client/GameEndView.h"
+#include "client/GlobalUtil.h"
+#include "engine/sdl/SdlBackends.h"
 
 namespace {
 

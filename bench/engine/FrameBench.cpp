@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "Engine.h"
-#include "ScenePictures.h"
-#include "SdlBackends.h"
+#include "engine/Engine.h"
+#include "tests/engine/ScenePictures.h"
+#include "engine/sdl/SdlBackends.h"
 
 using namespace engine;
 

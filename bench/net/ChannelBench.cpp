@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "ClientSocket.h"
-#include "NetPeer.h"
+#include "net/ClientSocket.h"
+#include "net/peer/NetPeer.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <memory>
 #include <vector>
 
-#include "RobotGame.h"
+#include "tests/rules/RobotGame.h"
 
 namespace {
 

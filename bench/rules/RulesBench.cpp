@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "Rules.h"
+#include "rules/Rules.h"
 
 namespace {
 

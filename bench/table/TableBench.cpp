@@ -3,7 +3,7 @@
 //   build/bench/table/bench_table                      (pin with taskset -c 2 for stable figures)
 #include <benchmark/benchmark.h>
 
-#include "SelfPlay.h"
+#include "table/SelfPlay.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "SdlBackends.h"
+#include "engine/sdl/SdlBackends.h"
 
-#include "SdlPlatform.h"
-#include "SdlRenderDevice.h"
-#include "SdlSound.h"
+#include "engine/sdl/SdlPlatform.h"
+#include "engine/sdl/SdlRenderDevice.h"
+#include "engine/sdl/SdlSound.h"
 
 namespace engine::sdl {
 

@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "Backend.h"
+#include "engine/Backend.h"
 
 namespace engine::sdl {
 

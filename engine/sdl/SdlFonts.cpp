@@ -1,8 +1,8 @@
-#include "SdlFonts.h"
+#include "engine/sdl/SdlFonts.h"
 
 #include <fontconfig/fontconfig.h>
 
-#include "SdlRuntime.h"
+#include "engine/sdl/SdlRuntime.h"
 
 namespace engine::sdl {
 

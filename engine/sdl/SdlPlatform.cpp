@@ -1,4 +1,4 @@
-#include "SdlPlatform.h"
+#include "engine/sdl/SdlPlatform.h"
 
 namespace engine::sdl {
 

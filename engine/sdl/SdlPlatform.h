@@ -6,8 +6,8 @@
 #include <map>
 #include <memory>
 
-#include "Backend.h"
-#include "SdlRuntime.h"
+#include "engine/Backend.h"
+#include "engine/sdl/SdlRuntime.h"
 
 namespace engine::sdl {
 

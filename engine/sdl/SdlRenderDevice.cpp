@@ -1,4 +1,4 @@
-#include "SdlRenderDevice.h"
+#include "engine/sdl/SdlRenderDevice.h"
 
 #include <SDL_image.h>
 #include <SDL_ttf.h>

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "Backend.h"
-#include "SdlFonts.h"
-#include "SdlRuntime.h"
+#include "engine/Backend.h"
+#include "engine/sdl/SdlFonts.h"
+#include "engine/sdl/SdlRuntime.h"
 
 namespace engine::sdl {
 

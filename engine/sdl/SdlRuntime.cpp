@@ -1,4 +1,4 @@
-#include "SdlRuntime.h"
+#include "engine/sdl/SdlRuntime.h"
 
 #include <SDL_image.h>
 #include <SDL_mixer.h>
@@ -8,7 +8,7 @@
 #include <cstdio>
 
 #if DDZ_HAVE_ENGINE_LOG
-#include "Log.h"
+#include "engine/Log.h"
 #endif
 
 namespace engine::sdl {

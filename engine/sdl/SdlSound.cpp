@@ -1,4 +1,4 @@
-#include "SdlSound.h"
+#include "engine/sdl/SdlSound.h"
 
 #include <algorithm>
 #include <cmath>

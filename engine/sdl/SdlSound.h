@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "Backend.h"
-#include "SdlRuntime.h"
+#include "engine/Backend.h"
+#include "engine/sdl/SdlRuntime.h"
 
 namespace engine::sdl {
 

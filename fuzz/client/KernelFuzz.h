@@ -25,9 +25,9 @@
 #include <string>
 #include <vector>
 
-#include "ClientKernel.h"
-#include "KernelMessages.h"
-#include "Log.h"
+#include "client/ClientKernel.h"
+#include "tests/client/KernelMessages.h"
+#include "engine/Log.h"
 
 namespace kernelfuzz {
 

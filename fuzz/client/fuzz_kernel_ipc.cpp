@@ -1,5 +1,5 @@
 // libFuzzer entry: see kernelfuzz::FuzzKernelIpc.
-#include "KernelFuzz.h"
+#include "fuzz/client/KernelFuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   return kernelfuzz::FuzzKernelIpc(data, size);

@@ -1,4 +1,4 @@
-#include "NetFuzz.h"
+#include "fuzz/net/NetFuzz.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "ClientSocket.h"
-#include "Digest.h"
-#include "NetPeer.h"
+#include "net/ClientSocket.h"
+#include "net/Digest.h"
+#include "net/peer/NetPeer.h"
 
 namespace netfuzz {
 namespace {

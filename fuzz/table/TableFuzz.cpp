@@ -1,4 +1,4 @@
-#include "TableFuzz.h"
+#include "fuzz/table/TableFuzz.h"
 
 #include <cstddef>
 #include <cstdio>
@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "Engine.h"
-#include "Table.h"
+#include "engine/Engine.h"
+#include "table/Table.h"
 
 namespace tablefuzz {
 namespace {

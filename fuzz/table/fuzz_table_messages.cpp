@@ -1,5 +1,5 @@
 // libFuzzer entry: see tablefuzz::FuzzTableMessages.
-#include "TableFuzz.h"
+#include "fuzz/table/TableFuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   return tablefuzz::FuzzTableMessages(data, size);

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "CardControl.h"
-#include "Engine.h"
-#include "Focus.h"
-#include "SdlBackends.h"
-#include "SdlRenderDevice.h"
+#include "client/CardControl.h"
+#include "engine/Engine.h"
+#include "focus/Focus.h"
+#include "engine/sdl/SdlBackends.h"
+#include "engine/sdl/SdlRenderDevice.h"
 
 namespace {
 

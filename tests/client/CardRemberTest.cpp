@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "CardRember.h"
-#include "Engine.h"
+#include "client/CardRember.h"
+#include "engine/Engine.h"
 
 namespace {
 

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "CardControl.h"
-#include "CardRember.h"
-#include "Chat.h"
-#include "Engine.h"
-#include "Focus.h"
-#include "SdlBackends.h"
-#include "SdlRenderDevice.h"
+#include "client/CardControl.h"
+#include "client/CardRember.h"
+#include "client/Chat.h"
+#include "engine/Engine.h"
+#include "focus/Focus.h"
+#include "engine/sdl/SdlBackends.h"
+#include "engine/sdl/SdlRenderDevice.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <sstream>
 #include <string>
 
-#include "BuiltinTexts.h"
-#include "ClientKernel.h"
-#include "KernelMessages.h"
-#include "Log.h"
+#include "texts/BuiltinTexts.h"
+#include "client/ClientKernel.h"
+#include "tests/client/KernelMessages.h"
+#include "engine/Log.h"
 
 using namespace kerneltest;
 using Kind = RecordingSink::Kind;

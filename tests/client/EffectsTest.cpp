@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "AnimationGather.h"
-#include "Engine.h"
-#include "RoleAction.h"
+#include "client/AnimationGather.h"
+#include "engine/Engine.h"
+#include "client/RoleAction.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 // the recording sound backend.
 #include <cstring>
 
-#include "GameTableFixture.h"
-#include "AlmsScore.h"
-#include "AnimationGather.h"
-#include "MyMessageBox.h"
-#include "RoleAction.h"
+#include "tests/client/GameTableFixture.h"
+#include "services/AlmsScore.h"
+#include "client/AnimationGather.h"
+#include "shell/MyMessageBox.h"
+#include "client/RoleAction.h"
 
 namespace {
 
@@ -723,7 +723,7 @@ TEST(ClientDlgMission, SplitAtTheMarks) {
 
 // ---- Online: through the kernel, fed with IPC messages as the room sends them -------------
 
-#include "KernelMessages.h"
+#include "tests/client/KernelMessages.h"
 
 namespace {
 

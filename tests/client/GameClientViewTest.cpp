@@ -1,11 +1,11 @@
 // The table screen through its node tree: elements at their places, the clock, count,
 // multiplier and label rules, the recorder switch and its setting, and the remote-control
 // focus layers with their links and switching by keys.
-#include "GameTableFixture.h"
-#include "BuiltinTexts.h"
-#include "GlobalUnits.h"
-#include "IdCard.h"
-#include "MyMessageBox.h"
+#include "tests/client/GameTableFixture.h"
+#include "texts/BuiltinTexts.h"
+#include "shell/GlobalUnits.h"
+#include "services/IdCard.h"
+#include "shell/MyMessageBox.h"
 
 namespace {
 

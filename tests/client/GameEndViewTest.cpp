@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "Engine.h"
-#include "GameEndView.h"
+#include "engine/Engine.h"
+#include "client/GameEndView.h"
 
 namespace {
 
@@ -213,9 +213,9 @@ TEST_F(ClientEndTest, OtherSpringValuesDrawAtOnce) {
 
 #include <filesystem>
 
-#include "RoleAction.h"
-#include "SdlBackends.h"
-#include "SdlRenderDevice.h"
+#include "client/RoleAction.h"
+#include "engine/sdl/SdlBackends.h"
+#include "engine/sdl/SdlRenderDevice.h"
 
 namespace {
 

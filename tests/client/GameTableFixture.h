@@ -14,14 +14,14 @@
 #include <string>
 #include <vector>
 
-#include "AndroidUserItemSink.h"
-#include "Engine.h"
-#include "Focus.h"
-#include "GameClientDlg.h"
-#include "GameClientView.h"
-#include "GlobalUtil.h"
-#include "SdlBackends.h"
-#include "TableFrameSink.h"
+#include "table/AndroidUserItemSink.h"
+#include "engine/Engine.h"
+#include "focus/Focus.h"
+#include "client/GameClientDlg.h"
+#include "client/GameClientView.h"
+#include "client/GlobalUtil.h"
+#include "engine/sdl/SdlBackends.h"
+#include "table/TableFrameSink.h"
 
 namespace tabletest {
 

@@ -7,7 +7,7 @@
 #include <iterator>
 #include <string>
 
-#include "../../fuzz/client/KernelFuzz.h"
+#include "fuzz/client/KernelFuzz.h"
 
 namespace {
 

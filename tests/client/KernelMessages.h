@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "ClientKernel.h"
+#include "client/ClientKernel.h"
 
 namespace kerneltest {
 

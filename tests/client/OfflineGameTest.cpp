@@ -3,7 +3,7 @@
 // of the table at the deal, the bidding, a trick and the end panel.
 #include <numeric>
 
-#include "GameTableFixture.h"
+#include "tests/client/GameTableFixture.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "CArrayTemplate.h"
+#include "common/CArrayTemplate.h"
 
 namespace {
 

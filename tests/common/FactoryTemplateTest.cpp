@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "CFactoryTemplate.h"
+#include "common/CFactoryTemplate.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "WireRecord.h"
+#include "common/WireRecord.h"
 
 namespace {
 

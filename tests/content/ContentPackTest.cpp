@@ -16,7 +16,7 @@
 #include <set>
 #include <sstream>
 
-#include "ContentManifest.h"
+#include "tools/content/ContentManifest.h"
 
 namespace fs = std::filesystem;
 using content::Entry;

@@ -1,7 +1,7 @@
 // The manifest reader: series expansion, quoting, and refusal of malformed lines.
 #include <gtest/gtest.h>
 
-#include "ContentManifest.h"
+#include "tools/content/ContentManifest.h"
 
 using content::Kind;
 using content::Manifest;

@@ -1,5 +1,5 @@
 // Actions on the virtual clock.
-#include "Fixture.h"
+#include "tests/engine/Fixture.h"
 
 using namespace engine;
 using namespace enginetest;

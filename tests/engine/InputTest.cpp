@@ -1,5 +1,5 @@
 // Touch dispatch order, claiming and swallowing; menus; the keypad.
-#include "Fixture.h"
+#include "tests/engine/Fixture.h"
 
 using namespace engine;
 using namespace enginetest;

@@ -1,6 +1,6 @@
 // Deferred removal and destruction: callbacks that remove their own node, its parent or
 // replace the scene; leaving a scene cancels timers and actions.
-#include "Fixture.h"
+#include "tests/engine/Fixture.h"
 
 using namespace engine;
 using namespace enginetest;

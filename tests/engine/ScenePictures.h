@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "Types.h"
+#include "engine/Types.h"
 
 namespace enginetest {
 

@@ -9,9 +9,9 @@
 #include <cstring>
 #include <filesystem>
 
-#include "Engine.h"
-#include "ScenePictures.h"
-#include "SdlBackends.h"
+#include "engine/Engine.h"
+#include "tests/engine/ScenePictures.h"
+#include "engine/sdl/SdlBackends.h"
 
 using namespace engine;
 

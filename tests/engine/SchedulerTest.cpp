@@ -1,6 +1,6 @@
 // Timers on the virtual clock: one-shots, intervals with delay and repeat count, and
 // unscheduling (itself or another) from inside a callback.
-#include "Fixture.h"
+#include "tests/engine/Fixture.h"
 
 using namespace engine;
 using namespace enginetest;

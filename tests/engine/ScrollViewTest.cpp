@@ -1,5 +1,5 @@
 // The horizontal scroll view under a swallowing screen layer, as the hall uses it.
-#include "Fixture.h"
+#include "tests/engine/Fixture.h"
 
 using namespace engine;
 using namespace enginetest;

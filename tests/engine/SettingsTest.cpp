@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "Fixture.h"
+#include "tests/engine/Fixture.h"
 
 using namespace engine;
 using namespace enginetest;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "Types.h"
+#include "engine/Types.h"
 
 namespace engine::sdl::testing {
 

@@ -1,8 +1,8 @@
 // Input: the keyboard, controller and mouse mapping, and events through a real SDL queue.
 #include <gtest/gtest.h>
 
-#include "SdlPlatform.h"
-#include "TestFiles.h"
+#include "engine/sdl/SdlPlatform.h"
+#include "tests/engine_sdl/TestFiles.h"
 
 namespace engine::sdl {
 namespace {

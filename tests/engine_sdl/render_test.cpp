@@ -5,9 +5,9 @@
 
 #include <fstream>
 
-#include "SdlBackends.h"
-#include "SdlRenderDevice.h"
-#include "TestFiles.h"
+#include "engine/sdl/SdlBackends.h"
+#include "engine/sdl/SdlRenderDevice.h"
+#include "tests/engine_sdl/TestFiles.h"
 
 namespace engine::sdl {
 namespace {

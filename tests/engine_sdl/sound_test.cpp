@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <fstream>
 
-#include "SdlSound.h"
-#include "TestFiles.h"
+#include "engine/sdl/SdlSound.h"
+#include "tests/engine_sdl/TestFiles.h"
 
 namespace engine::sdl {
 namespace {

@@ -3,8 +3,8 @@
 #include <SDL_ttf.h>
 #include <gtest/gtest.h>
 
-#include "SdlRenderDevice.h"
-#include "TestFiles.h"
+#include "engine/sdl/SdlRenderDevice.h"
+#include "tests/engine_sdl/TestFiles.h"
 
 namespace engine::sdl {
 namespace {

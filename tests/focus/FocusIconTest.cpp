@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "Engine.h"
-#include "Focus.h"
+#include "engine/Engine.h"
+#include "focus/Focus.h"
 
 namespace {
 

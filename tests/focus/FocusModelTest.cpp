@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "Engine.h"
-#include "Focus.h"
+#include "engine/Engine.h"
+#include "focus/Focus.h"
 
 namespace {
 

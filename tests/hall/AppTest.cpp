@@ -21,15 +21,15 @@
 #include <thread>
 #include <vector>
 
-#include "AppDelegate.h"
-#include "Engine.h"
-#include "Focus.h"
-#include "GlobalUtil.h"
-#include "Logo.h"
-#include "Logon.h"
-#include "LoopbackWebServer.h"
-#include "NetPeer.h"
-#include "ServerListManager.h"
+#include "hall/AppDelegate.h"
+#include "engine/Engine.h"
+#include "focus/Focus.h"
+#include "client/GlobalUtil.h"
+#include "hall/Logo.h"
+#include "hall/Logon.h"
+#include "tests/hall/LoopbackWebServer.h"
+#include "net/peer/NetPeer.h"
+#include "hall/ServerListManager.h"
 
 extern char** environ;
 

@@ -7,13 +7,13 @@
 #include <memory>
 #include <string>
 
-#include "Bank.h"
-#include "BuiltinTexts.h"
-#include "DeploymentConfig.h"
-#include "Engine.h"
-#include "Focus.h"
-#include "GlobalUnits.h"
-#include "MyMessageBox.h"
+#include "hall/Bank.h"
+#include "texts/BuiltinTexts.h"
+#include "shell/DeploymentConfig.h"
+#include "engine/Engine.h"
+#include "focus/Focus.h"
+#include "shell/GlobalUnits.h"
+#include "shell/MyMessageBox.h"
 
 namespace {
 

@@ -17,21 +17,21 @@
 #include <thread>
 #include <vector>
 
-#include "Bank.h"
-#include "DeploymentConfig.h"
-#include "Engine.h"
-#include "FacadeServiceLink.h"
-#include "Focus.h"
-#include "GameHall.h"
-#include "GlobalUnits.h"
-#include "HallScreenFixture.h"
-#include "Logon.h"
-#include "MyMessageBox.h"
-#include "NetPeer.h"
-#include "SdlBackends.h"
-#include "SdlRenderDevice.h"
-#include "ServiceLink.h"
-#include "SocketVUZ.h"
+#include "hall/Bank.h"
+#include "shell/DeploymentConfig.h"
+#include "engine/Engine.h"
+#include "services/FacadeServiceLink.h"
+#include "focus/Focus.h"
+#include "hall/GameHall.h"
+#include "shell/GlobalUnits.h"
+#include "tests/hall/HallScreenFixture.h"
+#include "hall/Logon.h"
+#include "shell/MyMessageBox.h"
+#include "net/peer/NetPeer.h"
+#include "engine/sdl/SdlBackends.h"
+#include "engine/sdl/SdlRenderDevice.h"
+#include "services/ServiceLink.h"
+#include "net/facade/SocketVUZ.h"
 
 namespace {
 

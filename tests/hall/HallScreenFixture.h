@@ -13,16 +13,16 @@
 #include <string>
 #include <thread>
 
-#include "DeploymentConfig.h"
-#include "Engine.h"
-#include "FacadeServiceLink.h"
-#include "Focus.h"
-#include "GlobalUnits.h"
-#include "Logon.h"
-#include "MyMessageBox.h"
-#include "NetPeer.h"
-#include "ServiceLink.h"
-#include "SocketVUZ.h"
+#include "shell/DeploymentConfig.h"
+#include "engine/Engine.h"
+#include "services/FacadeServiceLink.h"
+#include "focus/Focus.h"
+#include "shell/GlobalUnits.h"
+#include "hall/Logon.h"
+#include "shell/MyMessageBox.h"
+#include "net/peer/NetPeer.h"
+#include "services/ServiceLink.h"
+#include "net/facade/SocketVUZ.h"
 
 namespace halltest {
 

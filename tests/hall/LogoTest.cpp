@@ -14,13 +14,13 @@
 #include <thread>
 #include <vector>
 
-#include "DeploymentConfig.h"
-#include "Engine.h"
-#include "Focus.h"
-#include "Logo.h"
-#include "Logon.h"
-#include "LoopbackWebServer.h"
-#include "MyMessageBox.h"
+#include "shell/DeploymentConfig.h"
+#include "engine/Engine.h"
+#include "focus/Focus.h"
+#include "hall/Logo.h"
+#include "hall/Logon.h"
+#include "tests/hall/LoopbackWebServer.h"
+#include "shell/MyMessageBox.h"
 
 namespace {
 

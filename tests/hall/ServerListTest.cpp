@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "ServerListManager.h"
-#include "TextEncoding.h"
+#include "hall/ServerListManager.h"
+#include "shell/TextEncoding.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "ClientSocket.h"
-#include "NetPeer.h"
+#include "net/ClientSocket.h"
+#include "net/peer/NetPeer.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "Digest.h"
+#include "net/Digest.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "Director.h"
-#include "EngineSocketPump.h"
-#include "Log.h"
-#include "NetLog.h"
-#include "NetPeer.h"
+#include "engine/Director.h"
+#include "net/engine/EngineSocketPump.h"
+#include "engine/Log.h"
+#include "net/NetLog.h"
+#include "net/peer/NetPeer.h"
 
 namespace {
 

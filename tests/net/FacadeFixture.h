@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "Engine.h"
-#include "Focus.h"
-#include "MyMessageBox.h"
-#include "NetPeer.h"
-#include "SocketVUZ.h"
+#include "engine/Engine.h"
+#include "focus/Focus.h"
+#include "shell/MyMessageBox.h"
+#include "net/peer/NetPeer.h"
+#include "net/facade/SocketVUZ.h"
 
 namespace facadetest {
 

@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "FacadeFixture.h"
-#include "SdlBackends.h"
-#include "SdlRenderDevice.h"
+#include "tests/net/FacadeFixture.h"
+#include "engine/sdl/SdlBackends.h"
+#include "engine/sdl/SdlRenderDevice.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <cstdlib>
 
-#include "FacadeFixture.h"
+#include "tests/net/FacadeFixture.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "NetPeer.h"
+#include "net/peer/NetPeer.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "Director.h"
-#include "HostPlatform.h"
-#include "MyPurchase.h"
+#include "engine/Director.h"
+#include "platform/HostPlatform.h"
+#include "platform/MyPurchase.h"
 
 namespace {
 

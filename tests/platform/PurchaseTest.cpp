@@ -10,10 +10,10 @@
 #include <thread>
 #include <vector>
 
-#include "AppLog.h"
-#include "DeploymentConfig.h"
-#include "HostPlatform.h"
-#include "MyPurchase.h"
+#include "shell/AppLog.h"
+#include "shell/DeploymentConfig.h"
+#include "platform/HostPlatform.h"
+#include "platform/MyPurchase.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "HostPlatform.h"
+#include "platform/HostPlatform.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Rules.h"
+#include "rules/Rules.h"
 
 using Cards = std::vector<BYTE>;
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "Rules.h"
+#include "rules/Rules.h"
 
 namespace robotgame {
 

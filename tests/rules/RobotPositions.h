@@ -9,7 +9,7 @@
 #include <memory>
 #include <random>
 
-#include "GameLogicS.h"
+#include "rules/GameLogicS.h"
 
 namespace robotpositions {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <random>
 
-#include "CardText.h"
+#include "tests/rules/CardText.h"
 
 namespace {
 

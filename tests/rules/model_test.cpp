@@ -7,7 +7,7 @@
 #include <cstring>
 #include <set>
 
-#include "CardText.h"
+#include "tests/rules/CardText.h"
 
 namespace {
 

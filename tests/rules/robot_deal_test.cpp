@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <set>
 
-#include "CardText.h"
+#include "tests/rules/CardText.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "CardText.h"
-#include "RobotGame.h"
-#include "RobotPositions.h"
+#include "tests/rules/CardText.h"
+#include "tests/rules/RobotGame.h"
+#include "tests/rules/RobotPositions.h"
 
 namespace {
 

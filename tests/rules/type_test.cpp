@@ -1,7 +1,7 @@
 // Card types and comparison, for both rule classes.
 #include <gtest/gtest.h>
 
-#include "CardText.h"
+#include "tests/rules/CardText.h"
 
 namespace {
 

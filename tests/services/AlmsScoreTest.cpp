@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "AlmsScore.h"
-#include "MyMessageBox.h"
-#include "ServicesFixture.h"
+#include "services/AlmsScore.h"
+#include "shell/MyMessageBox.h"
+#include "tests/services/ServicesFixture.h"
 
 namespace {
 

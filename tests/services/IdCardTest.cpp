@@ -5,10 +5,10 @@
 #include <cstring>
 #include <string>
 
-#include "IdCard.h"
-#include "MyMessageBox.h"
-#include "ServicesFixture.h"
-#include "TextEncoding.h"
+#include "services/IdCard.h"
+#include "shell/MyMessageBox.h"
+#include "tests/services/ServicesFixture.h"
+#include "shell/TextEncoding.h"
 
 namespace {
 
@@ -330,8 +330,8 @@ TEST_F(ServicesIdCard, ChooserBackChangesNothing) {
 }  // namespace
 
 #if DDZ_HAVE_SOCKET_FACADE
-#include "FacadeServiceLink.h"
-#include "SocketVUZ.h"
+#include "services/FacadeServiceLink.h"
+#include "net/facade/SocketVUZ.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include <memory>
 #include <string>
 
-#include "Engine.h"
-#include "Focus.h"
-#include "GlobalUnits.h"
-#include "NetPeer.h"
-#include "ServiceLink.h"
+#include "engine/Engine.h"
+#include "focus/Focus.h"
+#include "shell/GlobalUnits.h"
+#include "net/peer/NetPeer.h"
+#include "services/ServiceLink.h"
 
 namespace servicetest {
 

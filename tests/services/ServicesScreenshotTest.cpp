@@ -8,12 +8,12 @@
 #include <filesystem>
 #include <memory>
 
-#include "AlmsScore.h"
-#include "Focus.h"
-#include "GlobalUnits.h"
-#include "IdCard.h"
-#include "SdlBackends.h"
-#include "SdlRenderDevice.h"
+#include "services/AlmsScore.h"
+#include "focus/Focus.h"
+#include "shell/GlobalUnits.h"
+#include "services/IdCard.h"
+#include "engine/sdl/SdlBackends.h"
+#include "engine/sdl/SdlRenderDevice.h"
 
 namespace {
 

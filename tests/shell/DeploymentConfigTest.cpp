@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "AppLog.h"
-#include "DeploymentConfig.h"
-#include "GlobalUnits.h"
+#include "shell/AppLog.h"
+#include "shell/DeploymentConfig.h"
+#include "shell/GlobalUnits.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include <memory>
 #include <vector>
 
-#include "MyMessageBox.h"
-#include "OptionLayer.h"
-#include "SdlBackends.h"
-#include "SdlRenderDevice.h"
-#include "TextEncoding.h"
+#include "shell/MyMessageBox.h"
+#include "shell/OptionLayer.h"
+#include "engine/sdl/SdlBackends.h"
+#include "engine/sdl/SdlRenderDevice.h"
+#include "shell/TextEncoding.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <sstream>
 #include <string>
 
-#include "BuiltinTexts.h"
-#include "TextEncoding.h"
+#include "texts/BuiltinTexts.h"
+#include "shell/TextEncoding.h"
 
 namespace {
 

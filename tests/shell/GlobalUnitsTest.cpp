@@ -5,10 +5,10 @@
 #include <string>
 #include <thread>
 
-#include "BuiltinTexts.h"
-#include "DeploymentConfig.h"
-#include "GlobalUnits.h"
-#include "TextEncoding.h"
+#include "texts/BuiltinTexts.h"
+#include "shell/DeploymentConfig.h"
+#include "shell/GlobalUnits.h"
+#include "shell/TextEncoding.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // tree, the focus model and the callbacks into the screen below.
 #include <gtest/gtest.h>
 
-#include "MyMessageBox.h"
-#include "UiFixture.h"
+#include "shell/MyMessageBox.h"
+#include "tests/shell/UiFixture.h"
 
 namespace {
 

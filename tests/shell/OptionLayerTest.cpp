@@ -2,8 +2,8 @@
 // focus group 8888, on the virtual clock with the recording sound backend.
 #include <gtest/gtest.h>
 
-#include "OptionLayer.h"
-#include "UiFixture.h"
+#include "shell/OptionLayer.h"
+#include "tests/shell/UiFixture.h"
 
 namespace {
 

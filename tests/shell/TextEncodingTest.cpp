@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "TextEncoding.h"
+#include "shell/TextEncoding.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "Director.h"
-#include "WinSize.h"
+#include "engine/Director.h"
+#include "shell/WinSize.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The robot seat: size and chair checks, timers and their pauses, the choice of play with
 // its fallbacks and the partner rule, and the pending action reaching the table.
-#include "TableFixture.h"
+#include "tests/table/TableFixture.h"
 
 using namespace tabletest;
 

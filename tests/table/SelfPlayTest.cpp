@@ -1,7 +1,7 @@
 // Robot self-play end to end: the table and three robots on the virtual clock.
 #include <gtest/gtest.h>
 
-#include "Table.h"
+#include "table/Table.h"
 
 TEST(TableSelfPlay, AThousandSeededGamesEndNormallyWithNoRefusalAndZeroSumScores) {
   tagSelfPlayOptions options;

@@ -10,8 +10,8 @@
 #include <memory>
 #include <vector>
 
-#include "Engine.h"
-#include "Table.h"
+#include "engine/Engine.h"
+#include "table/Table.h"
 
 namespace tabletest {
 

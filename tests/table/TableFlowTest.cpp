@@ -2,7 +2,7 @@
 // and the request queue.
 #include <set>
 
-#include "TableFixture.h"
+#include "tests/table/TableFixture.h"
 
 using namespace tabletest;
 

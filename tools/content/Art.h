@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "Canvas.h"
-#include "ContentManifest.h"
+#include "tools/content/Canvas.h"
+#include "tools/content/ContentManifest.h"
 
 namespace content {
 

@@ -1,4 +1,4 @@
-#include "Canvas.h"
+#include "tools/content/Canvas.h"
 
 #include <fontconfig/fontconfig.h>
 

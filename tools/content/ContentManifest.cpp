@@ -1,4 +1,4 @@
-#include "ContentManifest.h"
+#include "tools/content/ContentManifest.h"
 
 #include <cstdlib>
 #include <fstream>

@@ -1,4 +1,4 @@
-#include "Sound.h"
+#include "tools/content/Sound.h"
 
 #include <algorithm>
 #include <cmath>

@@ -18,10 +18,10 @@
 #include <sstream>
 #include <thread>
 
-#include "Art.h"
-#include "Canvas.h"
-#include "ContentManifest.h"
-#include "Sound.h"
+#include "tools/content/Art.h"
+#include "tools/content/Canvas.h"
+#include "tools/content/ContentManifest.h"
+#include "tools/content/Sound.h"
 
 namespace fs = std::filesystem;
 using namespace content;

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "ClientSocket.h"
+#include "net/ClientSocket.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "DeploymentConfig.h"
-#include "Engine.h"
-#include "GlobalUtil.h"
-#include "SdlBackends.h"
+#include "shell/DeploymentConfig.h"
+#include "engine/Engine.h"
+#include "client/GlobalUtil.h"
+#include "engine/sdl/SdlBackends.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <cstring>
 #include <string>
 
-#include "SelfPlay.h"
+#include "table/SelfPlay.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "EngineSocketPump.h"
+#include "net/engine/EngineSocketPump.h"
 
 #include <cstdio>
 #include <string>
 
-#include "Director.h"
-#include "Log.h"
-#include "NetLog.h"
+#include "engine/Director.h"
+#include "engine/Log.h"
+#include "net/NetLog.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 // without the engine (the loopback peer, a server).
 #pragma once
 
-#include "ClientSocket.h"
-#include "Object.h"
-#include "Scheduler.h"
+#include "net/ClientSocket.h"
+#include "engine/Object.h"
+#include "engine/Scheduler.h"
 
 class EngineSocketPump : public SocketPumpHost {
  public:

@@ -1,9 +1,9 @@
-#include "SocketVUZ.h"
+#include "net/facade/SocketVUZ.h"
 
-#include "BuiltinTexts.h"
-#include "EngineSocketPump.h"
-#include "MyMessageBox.h"
-#include "TextEncoding.h"
+#include "texts/BuiltinTexts.h"
+#include "net/engine/EngineSocketPump.h"
+#include "shell/MyMessageBox.h"
+#include "shell/TextEncoding.h"
 
 namespace {
 

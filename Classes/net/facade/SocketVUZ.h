@@ -13,8 +13,8 @@
 #include <memory>
 #include <string>
 
-#include "ClientSocket.h"
-#include "Engine.h"
+#include "net/ClientSocket.h"
+#include "engine/Engine.h"
 
 // ---- Screens ------------------------------------------------------------------------------
 

@@ -1,4 +1,4 @@
-#include "NetPeer.h"
+#include "net/peer/NetPeer.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -12,7 +12,7 @@
 #include <chrono>
 #include <cstring>
 
-#include "NetLog.h"
+#include "net/NetLog.h"
 
 namespace netpeer {
 namespace {

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "ChannelCodec.h"
+#include "net/ChannelCodec.h"
 
 namespace netpeer {
 
