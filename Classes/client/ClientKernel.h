@@ -14,8 +14,8 @@
 
 #include "common/CArrayTemplate.h"
 #include "common/CFactoryTemplate.h"
-#include "table/CMD_Game.h"
-#include "client/IPCMessages.h"
+#include "proto/CMD_Game.h"
+#include "proto/IPCMessages.h"
 
 // The kernel's sink: the game controller. Every record pointer stays valid while the kernel
 // lives (records are pooled, never freed); a record handed to OnEventUserLeave is already

@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <string>
 
-#include "table/CMD_Game.h"
+#include "proto/CMD_Game.h"
 #include "client/CardControl.h"
 #include "client/ClientKernel.h"
 #include "engine/Engine.h"

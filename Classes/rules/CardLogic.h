@@ -9,10 +9,7 @@
 
 #include <cstdint>
 
-using BYTE = std::uint8_t;
-using WORD = std::uint16_t;  // chair IDs 0..2
-
-inline constexpr WORD INVALID_CHAIR = 0xFFFF;
+#include "common/GameTypes.h"  // BYTE, WORD, chairs and the fixed sizes of the game
 
 // ---- The card byte ---------------------------------------------------------------------
 //
@@ -36,13 +33,6 @@ inline constexpr BYTE LOGIC_ACE = 14;          // highest value a run may hold
 inline constexpr BYTE LOGIC_TWO = 15;          // highest value of a same-value block
 inline constexpr BYTE LOGIC_SMALL_JOKER = 16;
 inline constexpr BYTE LOGIC_BIG_JOKER = 17;
-
-// Fixed sizes of the game.
-inline constexpr BYTE GAME_PLAYER = 3;   // seats, chair IDs 0..2
-inline constexpr BYTE NORMAL_COUNT = 17; // cards dealt per seat
-inline constexpr BYTE BACK_COUNT = 3;    // bottom cards
-inline constexpr BYTE MAX_COUNT = 20;    // largest hand (the landlord's) and work-area size
-inline constexpr BYTE FULL_COUNT = 54;   // cards in the deck
 
 // Sort modes of SortCardList.
 inline constexpr BYTE SORT_BY_VALUE = 0;

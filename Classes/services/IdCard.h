@@ -5,9 +5,13 @@
 
 #include <cstdint>
 
-#include "services/CMD_Services.h"
-#include "net/ClientSocket.h"
 #include "engine/Engine.h"
+#include "net/ClientSocket.h"
+#include "proto/CMD_IdCard.h"
+
+// How many of the honour thresholds 1, 2000, 5000, 10000, 20000, 50000, 100000, 200000,
+// 500000 and 1000000 the value reaches (unsigned comparison): 0 to 10.
+int GetHonorRank(uint32_t dwValue);
 
 class CIdCard : public engine::Layer, public NetworkDelegate {
  public:

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "table/CMD_Game.h"
+#include "proto/CMD_Game.h"
 #include "engine/Node.h"
 #include "rules/Rules.h"
 #include "table/TableSeat.h"

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "table/AndroidUserItemSink.h"
-#include "table/CMD_Game.h"
+#include "proto/CMD_Game.h"
 #include "table/SelfPlay.h"
 #include "table/TableFrameSink.h"
 #include "table/TableSeat.h"

@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "table/CMD_Game.h"
+#include "proto/CMD_Game.h"
 #include "engine/Node.h"
 #include "rules/Rules.h"
 #include "table/TableSeat.h"

@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "table/CMD_Game.h"
+#include "proto/CMD_Game.h"
 #include "engine/Engine.h"
 #include "client/GameClientDlg.h"
 #include "client/GameClientView.h"

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "table/CMD_Game.h"
+#include "proto/CMD_Game.h"
 
 TEST(TableMessages, VariableSizeRecordsMatchTheirCountOrLength) {
   struct Case { const char* what; std::vector<BYTE> data; bool request, message; };

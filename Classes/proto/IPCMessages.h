@@ -15,9 +15,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "net/ChannelCodec.h"  // CMD_Command
-#include "rules/Rules.h"         // BYTE, WORD
+#include "common/GameTypes.h"
 #include "common/WireRecord.h"
+#include "proto/CMD_Frame.h"
 
 // ---- IPC codes -----------------------------------------------------------------------------
 

@@ -7,14 +7,14 @@
 //
 // Every record is little-endian and packed exactly as laid out below; pad bytes are sent as
 // zero and never read. Chairs are 0..2, INVALID_CHAIR (0xFFFF) means no chair. This header
-// depends on the card model only, never on the engine, so a server can include it.
+// depends on the common types only, never on the engine, so a server can include it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
-#include "rules/Rules.h"
+#include "common/GameTypes.h"
 #include "common/WireRecord.h"
 
 // ---- Constants -------------------------------------------------------------------------

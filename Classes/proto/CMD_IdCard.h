@@ -1,4 +1,5 @@
-// Records of the player-card commands with the logon server (main 2650).
+// Records of the player card and head picture (main 2650 on the logon connection), and the
+// record an opener of a player card fills.
 #pragma once
 
 #include <cstdint>
@@ -63,7 +64,3 @@ WIRE_FIELD_OFFSET(CMD_GP_IdCardQuery, dwUserID, 4);
 WIRE_RECORD_SIZE(CMD_GP_IdCardResult, 12);
 WIRE_RECORD_SIZE(CMD_GP_ChangeHead, 8);
 WIRE_FIELD_OFFSET(CMD_GP_ChangeHead, dwHeadIndex, 4);
-
-// How many of the honour thresholds 1, 2000, 5000, 10000, 20000, 50000, 100000, 200000,
-// 500000 and 1000000 the value reaches (unsigned comparison): 0 to 10.
-int GetHonorRank(uint32_t dwValue);
