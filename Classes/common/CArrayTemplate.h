@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cassert>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -130,7 +131,7 @@ class CArrayTemplate {
     INT_PTR tail = m_nElementCount - index - count;
     std::memmove(m_pData + index, m_pData + index + count, sizeof(T) * tail);
     m_nElementCount -= count;
-    std::memset(static_cast<void*>(m_pData + m_nElementCount), 0, sizeof(T) * count);
+    ZeroSlots(m_nElementCount, m_nElementCount + count);
     return true;
   }
 
@@ -147,11 +148,9 @@ class CArrayTemplate {
     if (newCount < 0 || newCount > kMaxCount) return false;
     if (newCount > m_nMaxCount && !Grow(newCount)) return false;
     if (newCount > m_nElementCount) {
-      std::memset(static_cast<void*>(m_pData + m_nElementCount), 0,
-                  sizeof(T) * (newCount - m_nElementCount));
+      ZeroSlots(m_nElementCount, newCount);
     } else if (newCount < m_nElementCount) {
-      std::memset(static_cast<void*>(m_pData + newCount), 0,
-                  sizeof(T) * (m_nElementCount - newCount));
+      ZeroSlots(newCount, m_nElementCount);
     }
     m_nElementCount = newCount;
     return true;
@@ -172,6 +171,14 @@ class CArrayTemplate {
 
  private:
   static constexpr INT_PTR kMaxCount = INT32_MAX / static_cast<INT_PTR>(sizeof(T));
+
+  // Zeroes the slots first..last-1. Counts never pass kMaxCount; the bound is written out so
+  // that the compiler sees the size of every clear.
+  void ZeroSlots(INT_PTR first, INT_PTR last) {
+    if (first < 0 || last > kMaxCount || first >= last) return;
+    std::memset(static_cast<void*>(m_pData + first), 0,
+                sizeof(T) * static_cast<std::size_t>(last - first));
+  }
 
   bool Grow(INT_PTR requested) {
     INT_PTR step = m_nGrowCount;

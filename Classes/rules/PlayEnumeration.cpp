@@ -1,5 +1,6 @@
 // CGameLogicS: enumeration of candidate plays, the leftover score and the safety tests
 // (is a play unbeatable, is it sensible, can the hand be played out) with the search pool.
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -210,11 +211,13 @@ struct tagUnitChoices {
     BYTE cbWork[MAX_COMBINATION_SIZE];
     Logic::Combination(cbWork, 0, cbRows, cbRowCount, cbIndex, cbChoose, cbUnits, cbChoose);
   }
-  // The cards of choice r: the cbUnit cards of every chosen unit of pAttach, in order.
-  BYTE Cards(BYTE r, const BYTE* pAttach, BYTE cbUnit, BYTE* pOut) const {
+  // The cards of choice r: the cbUnit cards of every chosen unit of pAttach, in order, as
+  // many as cbOut holds.
+  template <std::size_t N>
+  BYTE Cards(BYTE r, const BYTE* pAttach, BYTE cbUnit, BYTE (&cbOut)[N]) const {
     BYTE n = 0;
     for (BYTE k = 0; k < cbChoose; k++) {
-      for (BYTE b = 0; b < cbUnit; b++) pOut[n++] = pAttach[cbRows[r][k] * cbUnit + b];
+      for (BYTE b = 0; b < cbUnit && n < N; b++) cbOut[n++] = pAttach[cbRows[r][k] * cbUnit + b];
     }
     return n;
   }

@@ -32,10 +32,12 @@ class EffectsFixture : public ::testing::Test {
   static std::string Shown(const engine::Sprite* s) {
     engine::RefPtr<engine::SpriteFrame> f = s->displayFrame();
     if (!f) return "(none)";
-    std::string out = f->getTextureName();
-    if (f->getRect().size.width > 0 && f->getRect().origin.x > 0)
-      out += "@" + std::to_string(static_cast<int>(f->getRect().origin.x));
-    return out;
+    if (f->getRect().size.width > 0 && f->getRect().origin.x > 0) {
+      char piece[16];
+      std::snprintf(piece, sizeof piece, "@%d", static_cast<int>(f->getRect().origin.x));
+      return f->getTextureName() + piece;
+    }
+    return f->getTextureName();
   }
   static std::string Numbered(const char* pattern, int i) {
     char name[96];

@@ -1,5 +1,6 @@
 // Play enumeration of CGameLogicS: extractors, combinatorial helpers, both forms of the
 // candidate analysis, the leftover score and the safety tests.
+#include <array>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -48,6 +49,10 @@ void Know(CGameLogicS& logic, WORD banker, const std::string& h0, const std::str
   }
   logic.SetBanker(banker);
 }
+
+// Four bytes of a combination or permutation row, compared as a fixed-size value.
+using Row4 = std::array<BYTE, 4>;
+Row4 RowOf(const BYTE* p) { return {p[0], p[1], p[2], p[3]}; }
 
 TEST(RulesRobotExtract, ExtractorsKeepValueOrder) {
   Cards hand = MakeCards("BJ SJ 2 2 2 2 K K K Q Q 9 8 7 6 5 4 3");
@@ -110,30 +115,30 @@ TEST(RulesRobotExtract, CombinationAndPermutationOrders) {
   CGameLogicS::Combination(work, 0, g.rows, count, many, 4, 14, 4);
   EXPECT_EQ(count, MAX_COMBINATION_ROWS);
   for (BYTE b : g.guard) EXPECT_EQ(b, 0xA5);
-  std::set<std::vector<BYTE>> seen;
+  std::set<Row4> seen;
   for (int r = 0; r < count; r++) {
-    std::vector<BYTE> row(g.rows[r], g.rows[r] + 4);
+    const Row4 row = RowOf(g.rows[r]);
     EXPECT_TRUE(std::is_sorted(row.begin(), row.end())) << r;
     if (r > 0) {
-      EXPECT_LT(std::vector<BYTE>(g.rows[r - 1], g.rows[r - 1] + 4), row) << r;
+      EXPECT_LT(RowOf(g.rows[r - 1]), row) << r;
     }
     seen.insert(row);
   }
   EXPECT_EQ(seen.size(), size_t(count));
-  EXPECT_EQ(std::vector<BYTE>(g.rows[0], g.rows[0] + 4), (std::vector<BYTE>{0, 1, 2, 3}));
+  EXPECT_EQ(RowOf(g.rows[0]), (Row4{0, 1, 2, 3}));
 
   BYTE list[4] = {0, 1, 2, 3};
   BYTE perms[PERMUTATION_ROWS][4];
   count = 0;
   CGameLogicS::Permutation(list, 0, 4, perms, count);
   ASSERT_EQ(count, 24);
-  EXPECT_EQ(std::vector<BYTE>(perms[0], perms[0] + 4), (std::vector<BYTE>{0, 1, 2, 3}));
-  EXPECT_EQ(std::vector<BYTE>(perms[1], perms[1] + 4), (std::vector<BYTE>{0, 1, 3, 2}));
-  EXPECT_EQ(std::vector<BYTE>(perms[2], perms[2] + 4), (std::vector<BYTE>{0, 2, 1, 3}));
-  std::set<std::vector<BYTE>> orders;
-  for (auto& p : perms) orders.insert(std::vector<BYTE>(p, p + 4));
+  EXPECT_EQ(RowOf(perms[0]), (Row4{0, 1, 2, 3}));
+  EXPECT_EQ(RowOf(perms[1]), (Row4{0, 1, 3, 2}));
+  EXPECT_EQ(RowOf(perms[2]), (Row4{0, 2, 1, 3}));
+  std::set<Row4> orders;
+  for (auto& p : perms) orders.insert(RowOf(p));
   EXPECT_EQ(orders.size(), 24u);
-  EXPECT_EQ(std::vector<BYTE>(list, list + 4), (std::vector<BYTE>{0, 1, 2, 3}));
+  EXPECT_EQ(RowOf(list), (Row4{0, 1, 2, 3}));
 }
 
 TEST(RulesRobotEnumerate, LeadFormOrders) {
