@@ -42,7 +42,11 @@ void CopyText(char* pszDest, size_t nSize, const char* pszSource) {
 
 // ---- Creation ------------------------------------------------------------------------------
 
-CGameClientDlg::CGameClientDlg(bool bOnline) : m_bOnline(bOnline) {}
+CGameClientDlg::CGameClientDlg(bool bOnline) : m_bOnline(bOnline) {
+  timeval Now{};
+  gettimeofday(&Now, nullptr);
+  m_OwnRandom.Seed(static_cast<long>(Now.tv_sec * 1000 + Now.tv_usec / 1000));
+}
 
 CGameClientDlg::~CGameClientDlg() = default;
 
@@ -86,11 +90,11 @@ void CGameClientDlg::InitLocalUsers() {
   // Faces 1..4: chair 0 differs from the player's, chair 1 is 2, chair 2 differs from both.
   WORD wFace0 = 0;
   do {
-    wFace0 = static_cast<WORD>(lrand48() % 4 + 1);
+    wFace0 = static_cast<WORD>(m_pRandom->Next() % 4 + 1);
   } while (wFace0 == wOwnFace);
   WORD wFace2 = 0;
   do {
-    wFace2 = static_cast<WORD>(lrand48() % 4 + 1);
+    wFace2 = static_cast<WORD>(m_pRandom->Next() % 4 + 1);
   } while (wFace2 == wOwnFace || wFace2 == wFace0);
   const WORD wFaces[GAME_PLAYER] = {wFace0, 2, wFace2};
   for (WORD i = 0; i < GAME_PLAYER; i++) {
@@ -109,6 +113,8 @@ void CGameClientDlg::InitLocalUsers() {
 
 void CGameClientDlg::SetTableFrameSink(CTableFrameSink* pTableFrameSink) {
   m_pTableFrameSink = pTableFrameSink;
+  // Offline the table, its robots and the controller draw from one generator.
+  m_pRandom = pTableFrameSink != nullptr ? &pTableFrameSink->GetRandom() : &m_OwnRandom;
 }
 
 void CGameClientDlg::SetClientKernel(CClientKernel* pClientKernel) {
@@ -915,36 +921,36 @@ void CGameClientDlg::OnEventUserEnter(tagUserData* pUserData, WORD wChairID, boo
   m_pGameClientView->RemoveRoleAction(v);
   struct timeval tv {};
   gettimeofday(&tv, nullptr);
-  srand48(static_cast<long>(tv.tv_sec * 1000 + tv.tv_usec / 1000));
-  pUserData->wFaceID = static_cast<WORD>(lrand48() % 4 + 1);
+  m_pRandom->Seed(static_cast<long>(tv.tv_sec * 1000 + tv.tv_usec / 1000));
+  pUserData->wFaceID = static_cast<WORD>(m_pRandom->Next() % 4 + 1);
   bool* pFlags = m_OpponentFlags[v == 0 ? 0 : 1];
-  for (int i = 0; i < 4; i++) pFlags[i] = lrand48() % 10 < 4;
+  for (int i = 0; i < 4; i++) pFlags[i] = m_pRandom->Next() % 10 < 4;
   // 2. Robots of the room get statistics that look like a person's.
   if (pUserData->dwReserved6 == 1) {
-    pUserData->cbGender = static_cast<BYTE>(lrand48() % 2);
+    pUserData->cbGender = static_cast<BYTE>(m_pRandom->Next() % 2);
     switch (m_dwServerType) {
       case 0:
-        pUserData->lCardScore = static_cast<std::int32_t>(lrand48() % 5000);
-        pUserData->lGold = static_cast<std::int32_t>(2000 + lrand48() % 4000);
-        pUserData->lGameCount[0] = static_cast<std::int32_t>(10 + lrand48() % 180);
+        pUserData->lCardScore = static_cast<std::int32_t>(m_pRandom->Next() % 5000);
+        pUserData->lGold = static_cast<std::int32_t>(2000 + m_pRandom->Next() % 4000);
+        pUserData->lGameCount[0] = static_cast<std::int32_t>(10 + m_pRandom->Next() % 180);
         pFlags[0] = pFlags[1] = pFlags[2] = pFlags[3] = false;
         break;
       case 2:
-        pUserData->lCardScore = static_cast<std::int32_t>(500 + lrand48() % 999500);
-        pUserData->lGold = static_cast<std::int32_t>(10000 + lrand48() % 30000);
-        pUserData->lGameCount[0] = static_cast<std::int32_t>(100 + lrand48() % 900);
+        pUserData->lCardScore = static_cast<std::int32_t>(500 + m_pRandom->Next() % 999500);
+        pUserData->lGold = static_cast<std::int32_t>(10000 + m_pRandom->Next() % 30000);
+        pUserData->lGameCount[0] = static_cast<std::int32_t>(100 + m_pRandom->Next() % 900);
         pFlags[0] = pFlags[2] = pFlags[3] = false;
         break;
       case 3:
-        pUserData->lCardScore = static_cast<std::int32_t>(3000 + lrand48() % 2497000);
-        pUserData->lGold = static_cast<std::int32_t>(40000 + lrand48() % 60000);
-        pUserData->lGameCount[0] = static_cast<std::int32_t>(500 + lrand48() % 4500);
+        pUserData->lCardScore = static_cast<std::int32_t>(3000 + m_pRandom->Next() % 2497000);
+        pUserData->lGold = static_cast<std::int32_t>(40000 + m_pRandom->Next() % 60000);
+        pUserData->lGameCount[0] = static_cast<std::int32_t>(500 + m_pRandom->Next() % 4500);
         pFlags[2] = false;
         break;
       default:
-        pUserData->lCardScore = static_cast<std::int32_t>(5000 + lrand48() % 25000);
-        pUserData->lGold = static_cast<std::int32_t>(4000 + lrand48() % 4000);
-        pUserData->lGameCount[0] = static_cast<std::int32_t>(50 + lrand48() % 300);
+        pUserData->lCardScore = static_cast<std::int32_t>(5000 + m_pRandom->Next() % 25000);
+        pUserData->lGold = static_cast<std::int32_t>(4000 + m_pRandom->Next() % 4000);
+        pUserData->lGameCount[0] = static_cast<std::int32_t>(50 + m_pRandom->Next() % 300);
         pFlags[0] = pFlags[2] = pFlags[3] = false;
         break;
     }
@@ -955,7 +961,7 @@ void CGameClientDlg::OnEventUserEnter(tagUserData* pUserData, WORD wChairID, boo
     } else {
       const std::int32_t lHalf = lGames / 2;
       pUserData->lGameCount[1] =
-          static_cast<std::int32_t>(lGames * u) + (lrand48() % 2 == 0 ? lHalf : -lHalf);
+          static_cast<std::int32_t>(lGames * u) + (m_pRandom->Next() % 2 == 0 ? lHalf : -lHalf);
     }
   }
   // 3. The seat's figure.
@@ -1540,7 +1546,7 @@ void CGameClientDlg::PlayActionSound(WORD wChairID, int nKind, const BYTE cbCard
       PlayGameSoundA("M_S_" + std::to_string(cbValue));
       break;
     case kSoundPlay: {
-      const std::string strName = PlayVoiceName(cbCards, cbCount, bFollowing, lrand48());
+      const std::string strName = PlayVoiceName(cbCards, cbCount, bFollowing, m_pRandom->Next());
       if (strName.empty()) return;
       PlayGameSoundA(strName);
       if (strName == "M_3G" && cbCards != nullptr && cbCount > 0) {
@@ -1551,7 +1557,7 @@ void CGameClientDlg::PlayActionSound(WORD wChairID, int nKind, const BYTE cbCard
       break;
     }
     case kSoundPass:
-      PlayGameSoundA("M_BUYAO_" + std::to_string(lrand48() % 4 + 1));
+      PlayGameSoundA("M_BUYAO_" + std::to_string(m_pRandom->Next() % 4 + 1));
       break;
     case kSoundCardsLeft:
       if (cbValue == 1 || cbValue == 2) PlayGameSoundA("M_BAOJING_" + std::to_string(cbValue));

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/Random48.h"
 #include "proto/CMD_Game.h"
 #include "client/CardControl.h"
 #include "client/ClientKernel.h"
@@ -273,6 +274,10 @@ class CGameClientDlg : public engine::Layer,
   // ---- Mode and wiring ----
   const bool m_bOnline;
   CTableFrameSink* m_pTableFrameSink = nullptr;
+  // Faces, flags, robot statistics and voices: the table's generator offline, else an own
+  // one seeded from the time of day.
+  CRandom48 m_OwnRandom;
+  CRandom48* m_pRandom = &m_OwnRandom;
   CClientKernel* m_pClientKernel = nullptr;
   CGameClientView* m_pGameClientView = nullptr;   // child
   AnimationGather* m_pAnimationGather = nullptr;  // child

@@ -1,5 +1,7 @@
 #include "client/RoleAction.h"
 
+#include <sys/time.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -37,6 +39,9 @@ engine::TextureCache* Textures() {
 
 engine::RefPtr<CRoleAction> CRoleAction::create(int f) {
   engine::RefPtr<CRoleAction> role = new CRoleAction();
+  timeval Now{};
+  gettimeofday(&Now, nullptr);
+  role->m_Random.Seed(static_cast<long>(Now.tv_sec) ^ (static_cast<long>(Now.tv_usec) << 16));
   role->setActID(f);
   return role;
 }
@@ -124,7 +129,7 @@ void CRoleAction::RunWait(int mode, int strip) {
 void CRoleAction::ScheduleIdle() {
   // A pause of 4 to 13 whole seconds, the idle strip, back to the pose's first frame, again.
   m_nLastPause = kMinPauseSeconds +
-                 static_cast<int>(lrand48() % (kMaxPauseSeconds - kMinPauseSeconds + 1));
+                 static_cast<int>(m_Random.Next() % (kMaxPauseSeconds - kMinPauseSeconds + 1));
   engine::RefPtr<engine::Animation> idle = MakeStrip(kIdleStrip);
   engine::RefPtr<engine::Animation> pose = MakeStrip(m_nWaitMode == 2 ? kGameWaitStrip : kWaitStrip);
   if (!pose->getFrames().empty()) idle->addSpriteFrame(pose->getFrames().front());

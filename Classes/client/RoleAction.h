@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/Random48.h"
 #include "engine/Engine.h"
 
 class CRoleAction : public engine::Sprite {
@@ -50,6 +51,8 @@ class CRoleAction : public engine::Sprite {
   int GetWaitMode() const { return m_nWaitMode; }
   // Seconds of the pause drawn last by the idle loop (0 before the first).
   int GetLastPause() const { return m_nLastPause; }
+  // The generator of the idle pauses (seeded from the time of day when created).
+  CRandom48& GetRandom() { return m_Random; }
 
  private:
   CRoleAction() = default;
@@ -65,4 +68,5 @@ class CRoleAction : public engine::Sprite {
   bool m_bFlip = false;
   int m_nWaitMode = 0;
   int m_nLastPause = 0;
+  CRandom48 m_Random;
 };

@@ -194,13 +194,13 @@ bool CCardLogic<Variant>::RemoveCard(const BYTE cbRemoveCard[], BYTE cbRemoveCou
 }
 
 template <class Variant>
-void CCardLogic<Variant>::RandCardList(BYTE cbCardBuffer[], BYTE cbBufferCount) {
+void CCardLogic<Variant>::RandCardList(CRandom48& Random, BYTE cbCardBuffer[], BYTE cbBufferCount) {
   if (cbBufferCount > FULL_COUNT) return;
   BYTE cbCardData[FULL_COUNT];
   std::memcpy(cbCardData, m_cbCardData, sizeof(cbCardData));
   for (BYTE i = 0; i < cbBufferCount; i++) {
     BYTE cbLeft = cbBufferCount - i;
-    BYTE cbPosition = static_cast<BYTE>(lrand48() % cbLeft);
+    BYTE cbPosition = static_cast<BYTE>(Random.Next() % cbLeft);
     cbCardBuffer[i] = cbCardData[cbPosition];
     cbCardData[cbPosition] = cbCardData[cbLeft - 1];
   }

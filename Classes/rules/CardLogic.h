@@ -3,11 +3,13 @@
 //
 // CGameLogic (game client) and CGameLogicS (table and robot seats) derive from
 // CCardLogic<Variant>; a variant struct lists, in one place, what the two classes do
-// differently. Everything here is a pure function of its arguments (the shuffle reads the
-// C library's 48-bit generator) and never allocates.
+// differently. Everything here is a pure function of its arguments (the shuffle draws from
+// the generator it is given) and never allocates.
 #pragma once
 
 #include <cstdint>
+
+#include "common/Random48.h"
 
 #include "common/GameTypes.h"  // BYTE, WORD, chairs and the fixed sizes of the game
 
@@ -145,9 +147,9 @@ class CCardLogic {
   static bool RemoveCard(const BYTE cbRemoveCard[], BYTE cbRemoveCount, BYTE cbCardData[],
                          BYTE cbCardCount);
 
-  // Deals cbBufferCount (at most FULL_COUNT) cards drawn with lrand48() from the first
+  // Deals cbBufferCount (at most FULL_COUNT) cards drawn with Random from the first
   // cbBufferCount entries of the deck table. Larger counts are refused (nothing written).
-  static void RandCardList(BYTE cbCardBuffer[], BYTE cbBufferCount);
+  static void RandCardList(CRandom48& Random, BYTE cbCardBuffer[], BYTE cbBufferCount);
 
   // Sorts a list of up to FULL_COUNT cards into the SortCardList value order (larger
   // lists are left alone); used where decks rather than hands are analysed.

@@ -235,7 +235,7 @@ void CGameLogicS::GetGoodCardData(BYTE cbGoodCardData[NORMAL_COUNT]) {
   BYTE cbPermutation[GOOD_CARD_COUNT];
   std::memcpy(cbPool, m_cbGoodcardData, sizeof(cbPool));
   for (BYTE k = GOOD_CARD_COUNT; k >= 1; k--) {
-    BYTE r = static_cast<BYTE>(lrand48() % k);
+    BYTE r = static_cast<BYTE>(m_pRandom->Next() % k);
     cbPermutation[GOOD_CARD_COUNT - k] = cbPool[r];
     cbPool[r] = cbPool[k - 1];
   }
@@ -263,11 +263,11 @@ void CGameLogicS::MakeBaseCard(BYTE cbCardData[FULL_COUNT], BYTE cbUserCard[GAME
   // Step 1. Empty hands and a shuffled deck.
   std::memset(cbUserCard, 0, sizeof(BYTE) * GAME_PLAYER * MAX_COUNT);
   cbCardCount = FULL_COUNT;
-  RandCardList(cbCardData, FULL_COUNT);
+  RandCardList(*m_pRandom, cbCardData, FULL_COUNT);
 
   // Step 2. A single run of five per chair, starting at a face between 3 and 9.
   for (BYTE wChair = 0; wChair < GAME_PLAYER; wChair++) {
-    BYTE cbStart = static_cast<BYTE>(lrand48() % 7 + 3);
+    BYTE cbStart = static_cast<BYTE>(m_pRandom->Next() % 7 + 3);
     BYTE cbRun[5];
     for (BYTE i = 0; i < 5; i++) {
       int nAt = FindFace(cbCardData, cbCardCount, static_cast<BYTE>(cbStart + i));
@@ -285,7 +285,7 @@ void CGameLogicS::MakeBaseCard(BYTE cbCardData[FULL_COUNT], BYTE cbUserCard[GAME
       BYTE cbPairCount = 0;
       GetAllDoubleCard(cbCardData, cbCardCount, cbPairs, cbPairCount);
       if (cbPairCount < 2) continue;  // cannot happen with 39 or more cards left
-      BYTE i = static_cast<BYTE>(lrand48() % (cbPairCount - 1));
+      BYTE i = static_cast<BYTE>(m_pRandom->Next() % (cbPairCount - 1));
       if (i % 2 == 1) i++;
       BYTE* pHand = cbUserCard[wChair];
       pHand[5 + k * 2] = cbPairs[i];
@@ -325,7 +325,7 @@ void CGameLogicS::SetOffCard(BYTE cbCardData[FULL_COUNT], BYTE cbUserCard[GAME_P
         Step.Extract(cbCardData, cbCardCount, cbGroups, cbGroupCount);
         if (cbGroupCount < Step.cbBlock) continue;  // no group left: nothing to draw from
         // A random position, moved up to the start of the next group when inside one.
-        const BYTE r = static_cast<BYTE>(lrand48() % (cbGroupCount - (Step.cbBlock - 1)));
+        const BYTE r = static_cast<BYTE>(m_pRandom->Next() % (cbGroupCount - (Step.cbBlock - 1)));
         const BYTE i = static_cast<BYTE>((r + Step.cbBlock - 1) / Step.cbBlock * Step.cbBlock);
         MoveCard(wChair, FindFace(cbCardData, cbCardCount, cbGroups[i] & MASK_VALUE));
       }
@@ -334,22 +334,22 @@ void CGameLogicS::SetOffCard(BYTE cbCardData[FULL_COUNT], BYTE cbUserCard[GAME_P
 
   // Step 2. Random cards of the deck up to 17 per chair.
   for (BYTE wChair = 0; wChair < GAME_PLAYER; wChair++) {
-    while (cbUserCount[wChair] < NORMAL_COUNT) MoveCard(wChair, static_cast<int>(lrand48() % cbCardCount));
+    while (cbUserCount[wChair] < NORMAL_COUNT) MoveCard(wChair, static_cast<int>(m_pRandom->Next() % cbCardCount));
   }
   // Step 3. Three cards remain.
 }
 
 bool CGameLogicS::GetRandByNum(BYTE cbIndex) {
   if (cbIndex > 1) return false;
-  return lrand48() % 100 < m_cbDealChance[cbIndex];
+  return m_pRandom->Next() % 100 < m_cbDealChance[cbIndex];
 }
 
-BYTE CGameLogicS::GetRandomCard() { return m_cbCardData[lrand48() % FULL_COUNT]; }
+BYTE CGameLogicS::GetRandomCard() { return m_cbCardData[m_pRandom->Next() % FULL_COUNT]; }
 
 int CGameLogicS::AverageRandom(int nMin, int nMax) {
   // The draws are below 2^31; their product wraps in 32 bits, as do range and remainder.
-  int32_t a = static_cast<int32_t>(lrand48());
-  int32_t b = static_cast<int32_t>(lrand48());
+  int32_t a = static_cast<int32_t>(m_pRandom->Next());
+  int32_t b = static_cast<int32_t>(m_pRandom->Next());
   int32_t nRange = static_cast<int32_t>(static_cast<uint32_t>(nMax - nMin) * 10000u);
   if (nRange == 0) nRange = 1;
   int32_t nProduct = static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));

@@ -8,7 +8,8 @@
 //   - deal shaping and the robot's bid                    (GetGoodCardData ... LandScore)
 //   - enumeration of candidate plays and safety tests     (GetAllSingleCard ... TestOutAllCard)
 //   - the robot's choice of play for the three seat roles (SearchOutCard and its strategies)
-// All randomness comes from lrand48(), so srand48() with a fixed seed replays a whole game.
+// All randomness comes from the generator it is given (SetRandom; an own one until then), so
+// one seed of that generator replays a whole game.
 #pragma once
 
 #include "common/CArrayTemplate.h"
@@ -89,6 +90,13 @@ class CGameLogicS : public CCardLogic<CTableRules> {
   CGameLogicS(const CGameLogicS&) = delete;
   CGameLogicS& operator=(const CGameLogicS&) = delete;
 
+  // ---- Randomness ----------------------------------------------------------------------
+
+  // Draws from Random from now on (not owned; it outlives this object). A table and its
+  // seats share one, so that one seed replays the whole game.
+  void SetRandom(CRandom48& Random) { m_pRandom = &Random; }
+  CRandom48& GetRandom() { return *m_pRandom; }
+
   // ---- Seat bookkeeping (callers pass chairs 0..2 and keep hands within 20 cards) -------
 
   void SetUserCard(WORD wChairID, const BYTE cbCardData[], BYTE cbCardCount);  // copy, sort
@@ -128,7 +136,7 @@ class CGameLogicS : public CCardLogic<CTableRules> {
   BYTE GetRandomCard();
   // (min * 10000 + (a * b mod range)) / 10000 with two draws a, b; the product wraps in
   // 32 bits, so the result may fall below min.
-  static int AverageRandom(int nMin, int nMax);
+  int AverageRandom(int nMin, int nMax);
   // Strength of a sorted 17-card hand: strong (score above 120) / weak (below 46).
   bool IsRealUserCard(const BYTE cbCardData[], BYTE cbCardCount);
   bool IsAndroidCard(const BYTE cbCardData[], BYTE cbCardCount);
@@ -220,6 +228,8 @@ class CGameLogicS : public CCardLogic<CTableRules> {
   int32_t m_nBankerPlayCount;                     // plays of the landlord's robot so far
   tagStackHandCardInfo m_StackHandCardInfo;       // search stack of TestOutAllCard
   BYTE m_cbDealChance[2];                         // percent: [0] pair step, [1] triple step
+  CRandom48 m_OwnRandom;                          // drawn from until SetRandom
+  CRandom48* m_pRandom = &m_OwnRandom;
 
  private:
   // Top-four list of a general pass: four slots, each replaced (nothing shifts) by a

@@ -16,7 +16,9 @@ std::uint64_t ElapsedNs(Clock::time_point tStart) {
 }
 
 // Pauses: a base plus a random 0..2 seconds.
-unsigned Pause(unsigned nBase) { return nBase + static_cast<unsigned>(lrand48() % 3); }
+unsigned Pause(CRandom48& Random, unsigned nBase) {
+  return nBase + static_cast<unsigned>(Random.Next() % 3);
+}
 constexpr unsigned kDealBidPause = 6;  // 6..8 s after a deal names the robot
 constexpr unsigned kBidPause = 1;      // 1..3 s after a bid names the robot
 constexpr unsigned kPlayPause = 2;     // 2..4 s before a play
@@ -36,12 +38,21 @@ engine::RefPtr<CAndroidUserItemSink> CAndroidUserItemSink::create() {
   return pRobot;
 }
 
-CAndroidUserItemSink::CAndroidUserItemSink() { setVisible(false); }
+CAndroidUserItemSink::CAndroidUserItemSink() {
+  setVisible(false);
+  m_GameLogic.SetRandom(m_OwnRandom);
+}
+
+void CAndroidUserItemSink::SetRandom(CRandom48& Random) {
+  m_pRandom = &Random;
+  m_GameLogic.SetRandom(Random);
+}
 
 CAndroidUserItemSink::~CAndroidUserItemSink() { m_ReceiveQueue.RemoveAll(); }
 
 void CAndroidUserItemSink::SetTableFrameSink(CTableFrameSink* pTableFrameSink) {
   m_pTableFrameSink = pTableFrameSink;
+  SetRandom(pTableFrameSink != nullptr ? pTableFrameSink->GetRandom() : m_OwnRandom);
   m_nTimerID = IDI_NONE;
 }
 
@@ -109,7 +120,7 @@ bool CAndroidUserItemSink::OnSubDeal(const void* pData, WORD wDataSize) {
   m_cbHandCount = NORMAL_COUNT;
   m_GameLogic.SortCardList(m_cbHandCards, m_cbHandCount, SORT_BY_VALUE);
 
-  if (Deal.wCurrentUser == m_wMeChairID) SetGameTimer(IDI_BID, Pause(kDealBidPause));
+  if (Deal.wCurrentUser == m_wMeChairID) SetGameTimer(IDI_BID, Pause(*m_pRandom, kDealBidPause));
   return true;
 }
 
@@ -123,7 +134,7 @@ bool CAndroidUserItemSink::OnSubBid(const void* pData, WORD wDataSize) {
   m_wLandlord = Bid.wBidUser;
   m_GameLogic.SetBanker(Bid.wBidUser);
   if (Bid.wCurrentUser == m_wMeChairID && m_cbTopBid < BID_TOP)
-    SetGameTimer(IDI_BID, Pause(kBidPause));
+    SetGameTimer(IDI_BID, Pause(*m_pRandom, kBidPause));
   return true;
 }
 
@@ -313,13 +324,13 @@ void CAndroidUserItemSink::OperateCard() {
     m_nPendingAction = static_cast<std::int16_t>(Result.cbCardCount + 1);
     Report(tagRobotDecision::kPlay, 0, Result.cbCardCount, Result.cbResultCard,
            m_pObserver ? ElapsedNs(tStart) : 0);
-    SetGameTimer(IDI_ACT, Pause(kPlayPause));
+    SetGameTimer(IDI_ACT, Pause(*m_pRandom, kPlayPause));
     return;
   }
   // Step 7. A pass.
   m_nPendingAction = 0;
   Report(tagRobotDecision::kPlay, 0, 0, nullptr, m_pObserver ? ElapsedNs(tStart) : 0);
-  SetGameTimer(IDI_ACT, Pause(kPassPause));
+  SetGameTimer(IDI_ACT, Pause(*m_pRandom, kPassPause));
 }
 
 void CAndroidUserItemSink::Report(BYTE cbKind, BYTE cbBid, BYTE cbCount, const BYTE cbCards[],

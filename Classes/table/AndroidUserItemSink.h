@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "common/Random48.h"
 #include "proto/CMD_Game.h"
 #include "engine/Node.h"
 #include "rules/Rules.h"
@@ -51,10 +52,16 @@ class CAndroidUserItemSink : public engine::Layer, public ITableSeat {
   ~CAndroidUserItemSink() override;
 
   // ---- Wiring --------------------------------------------------------------------------
-  void SetTableFrameSink(CTableFrameSink* pTableFrameSink);  // also clears the timer ID
+  // Also clears the timer ID, and draws from the table's generator from now on (its own
+  // again without a table).
+  void SetTableFrameSink(CTableFrameSink* pTableFrameSink);
   void SetMeChairID(WORD wChairID) { m_wMeChairID = wChairID; }
   WORD GetMeChairID() const { return m_wMeChairID; }
   void SetDecisionObserver(IRobotDecisionObserver* pObserver) { m_pObserver = pObserver; }
+  // The generator of the robot's pauses and of its rules object: its own until SetRandom
+  // names another (the table's, as a rule; not owned).
+  void SetRandom(CRandom48& Random);
+  CRandom48& GetRandom() { return *m_pRandom; }
 
   // ---- Messages ------------------------------------------------------------------------
   // Called by the table: copies the record into the queue and returns true.
@@ -124,6 +131,8 @@ class CAndroidUserItemSink : public engine::Layer, public ITableSeat {
   std::int16_t m_nPendingAction = -1;        // -1 none, 0 pass, n + 1 a play of n cards
   WORD m_nTimerID = IDI_NONE;
   CGameLogicS m_GameLogic;
+  CRandom48 m_OwnRandom;
+  CRandom48* m_pRandom = &m_OwnRandom;
   CReceiveQueue m_ReceiveQueue;
   IRobotDecisionObserver* m_pObserver = nullptr;
   unsigned m_nDiscardedResults = 0;

@@ -76,7 +76,9 @@ bool RunSelfPlay(const tagSelfPlayOptions& Options, tagSelfPlayReport& Report,
     auto pDirector = std::make_unique<engine::Director>();
     engine::RefPtr<engine::Scene> pScene = engine::Scene::create();
     pDirector->runWithScene(pScene);
+    CRandom48 Random;
     engine::RefPtr<CTableFrameSink> pTable = CTableFrameSink::create();
+    pTable->SetRandom(Random);
     pTable->SetSeedWithTime(false);
     pTable->SetOpenDealToChair0(true);
     pScene->addChild(pTable);
@@ -87,6 +89,7 @@ bool RunSelfPlay(const tagSelfPlayOptions& Options, tagSelfPlayReport& Report,
       pRobot[i] = pRobotRef[i].get();
       pRobot[i]->SetMeChairID(i);
       pRobot[i]->SetTableFrameSink(pTable);
+      pRobot[i]->SetRandom(Random);
       pRobot[i]->SetDecisionObserver(&Log);
       pScene->addChild(pRobot[i]);
     }
@@ -96,7 +99,7 @@ bool RunSelfPlay(const tagSelfPlayOptions& Options, tagSelfPlayReport& Report,
     // Step 2. The games, each from its own seed.
     double dMultipleSum = 0, dBidSum = 0, dPlaysSum = 0;
     for (unsigned g = 0; g < Options.nGames; g++) {
-      srand48(SelfPlayGameSeed(Options.nSeed, g));
+      Random.Seed(SelfPlayGameSeed(Options.nSeed, g));
       const unsigned nEndsBefore = pTable->GetGameEndCount();
       pTable->OnReceiveMessage(0, SUB_C_START, nullptr, 0);
       double dSeconds = 0;

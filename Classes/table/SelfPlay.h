@@ -1,7 +1,7 @@
 // Robot self-play: three robot seats play complete games at the in-process table on the
 // engine's virtual clock, so the robots' pauses pass in virtual time and nothing waits.
 //
-// The driver sends chair 0's game starts and seeds the C library's generator before each
+// The driver sends chair 0's game starts and seeds the table's generator before each
 // game from the run seed and the game's number, so the same seed gives the same games. Every
 // robot decision is timed and hashed into a signature: a change that keeps the robots'
 // behaviour keeps the signature.

@@ -30,11 +30,19 @@ engine::RefPtr<CTableFrameSink> CTableFrameSink::create() {
   return pTable;
 }
 
-CTableFrameSink::CTableFrameSink() { setVisible(false); }
+CTableFrameSink::CTableFrameSink() {
+  setVisible(false);
+  m_GameLogic.SetRandom(m_OwnRandom);
+}
 
 CTableFrameSink::~CTableFrameSink() { m_ReceiveQueue.RemoveAll(); }
 
 // ---- Seats ---------------------------------------------------------------------------------
+
+void CTableFrameSink::SetRandom(CRandom48& Random) {
+  m_pRandom = &Random;
+  m_GameLogic.SetRandom(Random);
+}
 
 void CTableFrameSink::SetGameClient(ITableSeat* pGameClient) { m_pSeat[0] = pGameClient; }
 
@@ -141,15 +149,15 @@ bool CTableFrameSink::OnEventGameStart() {
   if (m_bSeedWithTime) {
     timeval Now{};
     gettimeofday(&Now, nullptr);
-    srand48(static_cast<long>(Now.tv_sec) ^ (static_cast<long>(Now.tv_usec) << 16));
+    m_pRandom->Seed(static_cast<long>(Now.tv_sec) ^ (static_cast<long>(Now.tv_usec) << 16));
   }
   ResetGameState();
 
   // Step 2. The plain deal and the first bidder.
   DealPlain();
-  m_wFirstUser = static_cast<WORD>(lrand48() % GAME_PLAYER);
+  m_wFirstUser = static_cast<WORD>(m_pRandom->Next() % GAME_PLAYER);
   // Step 3. Half of the deals are shaped in favour of chair 1, which then bids first.
-  if ((lrand48() & 1) != 0) {
+  if ((m_pRandom->Next() & 1) != 0) {
     DealShaped();
     m_wFirstUser = 1;
   }
@@ -193,7 +201,7 @@ bool CTableFrameSink::OnEventGameStartWithDeal(const BYTE cbHandCards[GAME_PLAYE
 
 void CTableFrameSink::DealPlain() {
   BYTE cbDeck[FULL_COUNT];
-  m_GameLogic.RandCardList(cbDeck, FULL_COUNT);
+  m_GameLogic.RandCardList(*m_pRandom, cbDeck, FULL_COUNT);
   for (WORD i = 0; i < GAME_PLAYER; i++) {
     CopyCards(m_cbHandCards[i], cbDeck + i * NORMAL_COUNT, NORMAL_COUNT);
     std::memset(m_cbHandCards[i] + NORMAL_COUNT, 0, MAX_COUNT - NORMAL_COUNT);
@@ -232,20 +240,20 @@ void CTableFrameSink::DealShaped() {
   Place(CARD_SMALL_JOKER);
   Place(CARD_BIG_JOKER);
   // Step 2. n + 1 twos in suit order.
-  const int n = static_cast<int>(lrand48() % 4);
+  const int n = static_cast<int>(m_pRandom->Next() % 4);
   for (int i = 0; i <= n; i++) Place(static_cast<BYTE>((i << 4) | 0x02));
   // Step 3. a aces in suit order, at most four.
-  int a = static_cast<int>(lrand48() % 3) + 3 - n;
+  int a = static_cast<int>(m_pRandom->Next() % 3) + 3 - n;
   if (a > 4) a = 4;
   for (int i = 0; i < a; i++) Place(static_cast<BYTE>((i << 4) | 0x01));
   // Step 4. A bomb of ten, jack, queen or king.
-  const int k = static_cast<int>(lrand48() % 4);
+  const int k = static_cast<int>(m_pRandom->Next() % 4);
   const int nBombFace = 10 + k;
   for (int i = 0; i < 4; i++) Place(static_cast<BYTE>((i << 4) | nBombFace));
   // Step 5. Up to m singles falling from one below the bomb, down to the three at most.
-  const int m = static_cast<int>(lrand48() % (4 - k)) + 5;
+  const int m = static_cast<int>(m_pRandom->Next() % (4 - k)) + 5;
   for (int i = 0, nFace = nBombFace - 1; i < m && nFace >= 3; i++, nFace--) {
-    const int nColor = static_cast<int>(lrand48() % 3);
+    const int nColor = static_cast<int>(m_pRandom->Next() % 3);
     Place(static_cast<BYTE>((nColor << 4) | nFace));
   }
   // Step 6. The rest of S, then the bottom, from the shuffled deck in order.
@@ -258,7 +266,7 @@ void CTableFrameSink::DealShaped() {
   BYTE cbChair0[NORMAL_COUNT];
   for (int nAttempt = 0; nAttempt < kShapedDealAttempts; nAttempt++) {
     BYTE cbShuffled[FULL_COUNT];
-    m_GameLogic.RandCardList(cbShuffled, FULL_COUNT);
+    m_GameLogic.RandCardList(*m_pRandom, cbShuffled, FULL_COUNT);
     BYTE cbCount = 0;
     for (unsigned i = 0; i < FULL_COUNT; i++) {
       if (Placed(cbShuffled[i])) continue;
@@ -290,10 +298,10 @@ bool CTableFrameSink::HasFourOfAKind(const BYTE cbCardData[], BYTE cbCardCount) 
 
 void CTableFrameSink::DealAgain() {
   // Step 2. A robot chair e; one time in four it gets the good-card hand.
-  const WORD e = static_cast<WORD>(lrand48() % 2 + 1);
-  if (lrand48() % 4 == 0) {
+  const WORD e = static_cast<WORD>(m_pRandom->Next() % 2 + 1);
+  if (m_pRandom->Next() % 4 == 0) {
     BYTE cbDeck[FULL_COUNT];
-    m_GameLogic.RandCardList(cbDeck, FULL_COUNT);
+    m_GameLogic.RandCardList(*m_pRandom, cbDeck, FULL_COUNT);
     BYTE cbGood[NORMAL_COUNT];
     m_GameLogic.GetGoodCardData(cbGood);
     if (m_GameLogic.RemoveGoodCardData(cbGood, NORMAL_COUNT, cbDeck, FULL_COUNT)) {
@@ -374,7 +382,7 @@ bool CTableFrameSink::OnUserLandScore(WORD wChairID, BYTE cbScore) {
   }
   std::memset(m_cbBid, 0, sizeof(m_cbBid));
   DealAgain();
-  m_wFirstUser = m_wCurrentUser = static_cast<WORD>(lrand48() % GAME_PLAYER);
+  m_wFirstUser = m_wCurrentUser = static_cast<WORD>(m_pRandom->Next() % GAME_PLAYER);
   m_GameLogic.SortCardList(m_cbBottomCard, BACK_COUNT, SORT_BY_VALUE);
   m_nRedealCount++;
   SendDeal();

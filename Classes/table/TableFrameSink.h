@@ -13,6 +13,7 @@
 
 #include <cstdint>
 
+#include "common/Random48.h"
 #include "proto/CMD_Game.h"
 #include "engine/Node.h"
 #include "rules/Rules.h"
@@ -34,9 +35,16 @@ class CTableFrameSink : public engine::Layer {
   void SetGameAndroid(ITableSeat* pRobotChair1, ITableSeat* pRobotChair2);  // chairs 1, 2
   ITableSeat* GetSeat(WORD wChairID) const;
 
+  // ---- Randomness ----------------------------------------------------------------------
+  // Every draw of the table and its rules object comes from one generator: its own until
+  // SetRandom names another (not owned; it outlives the table). The seats are given the
+  // same one, so that one seed replays whole games.
+  void SetRandom(CRandom48& Random);
+  CRandom48& GetRandom() { return *m_pRandom; }
+
   // ---- Options -------------------------------------------------------------------------
-  // Game start seeds the C library's 48-bit generator with the time of day (default). Off:
-  // the caller seeds it, so a seed replays whole games.
+  // Game start seeds the generator with the time of day (default). Off: the caller seeds
+  // it, so a seed replays whole games.
   void SetSeedWithTime(bool bSeedWithTime) { m_bSeedWithTime = bSeedWithTime; }
   // Chair 0's deal copy carries all three rows (default off: the other rows are zero, so the
   // person at chair 0 never sees the robots' cards). For a robot at chair 0 in self-play.
@@ -136,6 +144,8 @@ class CTableFrameSink : public engine::Layer {
   bool m_bDealt = false;        // a deal exists (the card invariant applies)
   bool m_bBottomTaken = false;  // the landlord holds the bottom cards
   CGameLogicS m_GameLogic;
+  CRandom48 m_OwnRandom;
+  CRandom48* m_pRandom = &m_OwnRandom;
 
   ITableSeat* m_pSeat[GAME_PLAYER] = {};  // 0 the controller, 1 and 2 the robots
   CReceiveQueue m_ReceiveQueue;

@@ -123,10 +123,10 @@ BENCHMARK(BM_RobotDecision)
 void BM_RobotBid(benchmark::State& state) {
   CGameLogicS logic;
   std::vector<std::vector<BYTE>> deals;
-  srand48(11);
+  CRandom48 Random(11);
   for (int i = 0; i < 1000; i++) {
     BYTE deck[FULL_COUNT];
-    CGameLogicS::RandCardList(deck, FULL_COUNT);
+    CGameLogicS::RandCardList(Random, deck, FULL_COUNT);
     deals.emplace_back(deck, deck + MAX_COUNT);
   }
   size_t i = 0;

@@ -262,10 +262,11 @@ void CheckRobot(const CAndroidUserItemSink& r) {
 int FuzzTableMessages(const std::uint8_t* data, std::size_t size) {
   Input in(data, size);
   const BYTE cbPhase = static_cast<BYTE>(in.Byte() % 6);
-  srand48(in.Byte());
+  const long nSeed = in.Byte();
 
   Engine e;
   engine::RefPtr<CTableFrameSink> table = CTableFrameSink::create();
+  table->GetRandom().Seed(nSeed);
   table->SetSeedWithTime(false);
   e.scene->addChild(table);
   CheckingSeat seats[GAME_PLAYER];
@@ -317,11 +318,12 @@ int FuzzTableMessages(const std::uint8_t* data, std::size_t size) {
 int FuzzRobotMessages(const std::uint8_t* data, std::size_t size) {
   Input in(data, size);
   const BYTE cbChair = static_cast<BYTE>(in.Byte() % 4);
-  srand48(in.Byte());
+  const long nSeed = in.Byte();
 
   // The robot's requests go to a real table (which has no game running).
   Engine e;
   engine::RefPtr<CTableFrameSink> table = CTableFrameSink::create();
+  table->GetRandom().Seed(nSeed);
   table->SetSeedWithTime(false);
   e.scene->addChild(table);
   engine::RefPtr<CAndroidUserItemSink> robot = CAndroidUserItemSink::create();

@@ -331,10 +331,10 @@ TEST_F(ClientEffectsRole, WaitingPoseThenIdleAfterARandomPause) {
       {"in game", &CRoleAction::RunActGameWait, 6, 2, 2},
       {"outside a game", &CRoleAction::RunActWait, 0, 1, 1},
   };
-  srand48(7);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     CRoleAction* role = Add(1);
+    role->GetRandom().Seed(7);
     role->RunAct(4);  // something else running first: the wait stops it
     director->advance(0.3);
     (role->*c.wait)();

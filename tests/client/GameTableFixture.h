@@ -50,9 +50,9 @@ class GameTableTest : public ::testing::Test {
     director->setDrawEveryFrame(false);
     scene = engine::Scene::create();
     director->runWithScene(scene);
-    srand48(seed);
     dlg = GlobalUtil::CreateMainScene(scene);
     table = dynamic_cast<CTableFrameSink*>(scene->getChildByTag(GlobalUtil::kTagTable));
+    table->GetRandom().Seed(seed);
     robotA = dynamic_cast<CAndroidUserItemSink*>(scene->getChildByTag(GlobalUtil::kTagRobotA));
     robotB = dynamic_cast<CAndroidUserItemSink*>(scene->getChildByTag(GlobalUtil::kTagRobotB));
     table->SetSeedWithTime(false);

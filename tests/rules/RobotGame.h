@@ -1,7 +1,7 @@
 // A tiny game loop for robot tests and benchmarks: deals with the deck, bids with LandScore,
 // then lets the three role strategies play in turn. Each seat owns its own CGameLogicS and
 // is told every hand, the bottom cards, the landlord and every play, as a robot seat is.
-// Everything random comes from lrand48, so one seed replays one game.
+// Everything random comes from one generator seeded per game, so one seed replays one game.
 #pragma once
 
 #include <cstdint>
@@ -62,9 +62,12 @@ struct GameResult {
 inline GameResult PlayGame(long nSeed, const std::function<void(const Decision&)>& onDecision,
                            int nMaxMoves = 300) {
   GameResult result;
-  srand48(nSeed);
+  CRandom48 Random(nSeed);
   std::unique_ptr<CGameLogicS> seats[GAME_PLAYER];
-  for (auto& seat : seats) seat = std::make_unique<CGameLogicS>();
+  for (auto& seat : seats) {
+    seat = std::make_unique<CGameLogicS>();
+    seat->SetRandom(Random);
+  }
 
   // Deal and bid until somebody bids; after 20 silent deals chair 0 takes it.
   BYTE cbHands[GAME_PLAYER][MAX_COUNT] = {};
@@ -73,7 +76,7 @@ inline GameResult PlayGame(long nSeed, const std::function<void(const Decision&)
   while (wBanker == INVALID_CHAIR) {
     result.nDeals++;
     BYTE cbDeck[FULL_COUNT];
-    CGameLogicS::RandCardList(cbDeck, FULL_COUNT);
+    CGameLogicS::RandCardList(Random, cbDeck, FULL_COUNT);
     for (WORD c = 0; c < GAME_PLAYER; c++) std::memcpy(cbHands[c], cbDeck + c * NORMAL_COUNT, NORMAL_COUNT);
     std::memcpy(cbBottom, cbDeck + GAME_PLAYER * NORMAL_COUNT, BACK_COUNT);
     for (WORD s = 0; s < GAME_PLAYER; s++) {

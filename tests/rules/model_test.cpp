@@ -222,21 +222,21 @@ TEST(RulesCardModel, RemoveCardLimitsDifferByClass) {
   EXPECT_FALSE(CGameLogicS::RemoveCard(remove, 2, big, 55));
 }
 
-TYPED_TEST(RulesCardModelTest, ShuffleDrawsFromTheTableWithLrand48) {
+TYPED_TEST(RulesCardModelTest, ShuffleDrawsFromTheTableWithTheGenerator) {
   // n = 17: distinct cards, all from the first 17 table entries.
-  srand48(12345);
+  CRandom48 Random(12345);
   BYTE buffer[FULL_COUNT + 2];
   std::memset(buffer, 0xEE, sizeof buffer);
-  TypeParam::RandCardList(buffer, 17);
+  TypeParam::RandCardList(Random, buffer, 17);
   std::set<BYTE> drawn(buffer, buffer + 17);
   EXPECT_EQ(drawn.size(), 17u);
   EXPECT_EQ(drawn, std::set<BYTE>(TypeParam::m_cbCardData, TypeParam::m_cbCardData + 17));
   EXPECT_EQ(buffer[17], 0xEE);
 
   // n = 54 with a seed: a permutation of the deck, reproduced by the same seed and equal to
-  // the draw-and-refill walk over lrand48.
-  srand48(2024);
-  TypeParam::RandCardList(buffer, FULL_COUNT);
+  // the draw-and-refill walk over the C library's lrand48 from the same seed.
+  Random.Seed(2024);
+  TypeParam::RandCardList(Random, buffer, FULL_COUNT);
   std::set<BYTE> all(buffer, buffer + FULL_COUNT);
   EXPECT_EQ(all.size(), 54u);
   srand48(2024);
@@ -251,7 +251,7 @@ TYPED_TEST(RulesCardModelTest, ShuffleDrawsFromTheTableWithLrand48) {
 
   // More than a deck is refused.
   std::memset(buffer, 0xEE, sizeof buffer);
-  TypeParam::RandCardList(buffer, FULL_COUNT + 1);
+  TypeParam::RandCardList(Random, buffer, FULL_COUNT + 1);
   EXPECT_EQ(buffer[0], 0xEE);
 }
 

@@ -106,7 +106,7 @@ TEST(RulesRobotDeal, GoodCardsAreDistinctAndNeverLow) {
   const std::set<BYTE> table(CGameLogicS::m_cbGoodcardData,
                              CGameLogicS::m_cbGoodcardData + GOOD_CARD_COUNT);
   for (long seed = 1; seed <= 200; seed++) {
-    srand48(seed);
+    logic.GetRandom().Seed(seed);
     BYTE good[NORMAL_COUNT];
     logic.GetGoodCardData(good);
     std::set<BYTE> seen(good, good + NORMAL_COUNT);
@@ -120,7 +120,7 @@ TEST(RulesRobotDeal, GoodCardsAreDistinctAndNeverLow) {
 
   // The table removes them from a shuffled deck; a deck smaller than the list is refused.
   BYTE deck[FULL_COUNT];
-  CGameLogicS::RandCardList(deck, FULL_COUNT);
+  CGameLogicS::RandCardList(logic.GetRandom(), deck, FULL_COUNT);
   BYTE good[NORMAL_COUNT];
   logic.GetGoodCardData(good);
   EXPECT_TRUE(logic.RemoveGoodCardData(good, NORMAL_COUNT, deck, FULL_COUNT));
@@ -132,7 +132,7 @@ TEST(RulesRobotDeal, GoodCardsAreDistinctAndNeverLow) {
 TEST(RulesRobotDeal, ShapedDealHoldsEveryCardOnceAndARunPerHand) {
   CGameLogicS logic;
   for (long seed = 1; seed <= 300; seed++) {
-    srand48(seed);
+    logic.GetRandom().Seed(seed);
     BYTE hands[GAME_PLAYER][MAX_COUNT];
     BYTE bottom[BACK_COUNT];
     std::memset(hands, 0xEE, sizeof hands);
@@ -157,7 +157,7 @@ TEST(RulesRobotDeal, ShapedDealHoldsEveryCardOnceAndARunPerHand) {
 
 TEST(RulesRobotDeal, ShapedDealChancesAndRandomHelpers) {
   CGameLogicS logic;
-  srand48(7);
+  logic.GetRandom().Seed(7);
   EXPECT_FALSE(logic.GetRandByNum(2));
   logic.m_cbDealChance[0] = 0;
   logic.m_cbDealChance[1] = 100;
@@ -180,7 +180,7 @@ TEST(RulesRobotDeal, ShapedDealChancesAndRandomHelpers) {
   // The 32-bit product wraps, so results fall on both sides of the minimum.
   bool below = false, above = false;
   for (int i = 0; i < 2000; i++) {
-    int r = CGameLogicS::AverageRandom(0, 10);
+    int r = logic.AverageRandom(0, 10);
     EXPECT_GT(r, -10);
     EXPECT_LT(r, 10);
     below |= r < 0;
@@ -188,7 +188,7 @@ TEST(RulesRobotDeal, ShapedDealChancesAndRandomHelpers) {
   }
   EXPECT_TRUE(below);
   EXPECT_TRUE(above);
-  EXPECT_EQ(CGameLogicS::AverageRandom(4, 4), 4);
+  EXPECT_EQ(logic.AverageRandom(4, 4), 4);
 }
 
 // The shaped deal is a pure function of the seed and the chances: a fingerprint of many
@@ -212,7 +212,7 @@ TEST(RulesRobotDeal, ShapedDealsReplayTheRecordedFingerprint) {
     uint32_t nHash = 2166136261u;
     auto Mix = [&nHash](BYTE b) { nHash = (nHash ^ b) * 16777619u; };
     for (long seed = 1; seed <= 200; seed++) {
-      srand48(seed);
+      logic.GetRandom().Seed(seed);
       BYTE hands[GAME_PLAYER][MAX_COUNT] = {};
       BYTE bottom[BACK_COUNT] = {};
       logic.RandCardByNum(hands, bottom);

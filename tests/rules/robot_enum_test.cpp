@@ -342,11 +342,11 @@ TEST(RulesRobotSafety, LargestCardAgreesWithTheFollowForm) {
   Entries lead = NewEntries(), answers = NewEntries();
   int beaten = 0, unbeaten = 0;
   for (long seed = 1; seed <= 150; seed++) {
-    srand48(seed);
+    logic.GetRandom().Seed(seed);
     BYTE deck[FULL_COUNT];
-    CGameLogicS::RandCardList(deck, FULL_COUNT);
-    const BYTE cbLandlord = static_cast<BYTE>(1 + lrand48() % MAX_COUNT);
-    const BYTE cbFarmer = static_cast<BYTE>(1 + lrand48() % NORMAL_COUNT);
+    CGameLogicS::RandCardList(logic.GetRandom(), deck, FULL_COUNT);
+    const BYTE cbLandlord = static_cast<BYTE>(1 + logic.GetRandom().Next() % MAX_COUNT);
+    const BYTE cbFarmer = static_cast<BYTE>(1 + logic.GetRandom().Next() % NORMAL_COUNT);
     logic.SetUserCard(0, deck, cbLandlord);
     logic.SetUserCard(1, deck + 20, cbFarmer);
     logic.SetUserCard(2, deck + 37, NORMAL_COUNT);

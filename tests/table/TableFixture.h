@@ -76,7 +76,7 @@ class TableTest : public ::testing::Test {
     for (WORD i = 0; i < GAME_PLAYER; i++) seats.emplace_back(std::make_unique<RecordingSeat>(i, &log));
     table->SetGameClient(seats[0].get());
     table->SetGameAndroid(seats[1].get(), seats[2].get());
-    srand48(12345);
+    table->GetRandom().Seed(12345);
   }
   void TearDown() override {
     table->SetGameClient(nullptr);

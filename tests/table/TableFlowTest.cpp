@@ -86,7 +86,7 @@ TEST_F(TableFlow, RedealsGiveTheGoodCardHandToARobotChairAboutOnceInFour) {
   std::set<BYTE> goodCards(std::begin(CGameLogicS::m_cbGoodcardData),
                            std::end(CGameLogicS::m_cbGoodcardData));
   for (long seed = 1; seed <= 400; seed++) {
-    srand48(seed);
+    table->GetRandom().Seed(seed);
     Start(Deal::Fill({}, {}, {}), 0);
     ASSERT_TRUE(Bid(0, BID_PASS) && Bid(1, BID_PASS) && Bid(2, BID_PASS));
     redeals++;
@@ -353,10 +353,10 @@ TEST_F(TableFlow, TheShapedDealKeepsItsPromises) {
   unsigned shaped = 0;
   for (long seed = 1; seed <= 300; seed++) {
     // The draws of a game start: 54 for the shuffle, the first bidder, the shaping bit.
-    srand48(seed);
-    for (int i = 0; i < FULL_COUNT + 1; i++) lrand48();
-    const bool isShaped = (lrand48() & 1) != 0;
-    srand48(seed);
+    CRandom48 Preview(seed);
+    for (int i = 0; i < FULL_COUNT + 1; i++) Preview.Next();
+    const bool isShaped = (Preview.Next() & 1) != 0;
+    table->GetRandom().Seed(seed);
     log.clear();
     ASSERT_TRUE(table->OnEventGameStart());
     ASSERT_TRUE(table->CheckInvariants());
