@@ -64,11 +64,9 @@ class TableRobot : public TableTest {
  protected:
   void SetUp() override {
     TableTest::SetUp();
-    robot = new ScriptedRobot();
-    robot->schedule(engine::scheduleSelector(&CAndroidUserItemSink::ExecRev),
-                    CAndroidUserItemSink::kPumpSeconds);
-    scene->addChild(robot);
-    robot->SetTableFrameSink(table);
+    robot = std::make_unique<ScriptedRobot>();
+    robot->SetClock(&clock);
+    robot->SetTableFrameSink(table.get());
   }
   void TearDown() override {
     robot = nullptr;
@@ -83,8 +81,8 @@ class TableRobot : public TableTest {
   double AdvanceUntil(F done, double limit) {
     double t = 0;
     while (!done() && t < limit) {
-      director->advance(engine::Director::kFrameSeconds);
-      t += engine::Director::kFrameSeconds;
+      clock.Advance(CVirtualTableClock::kFrameSeconds);
+      t += CVirtualTableClock::kFrameSeconds;
     }
     return t;
   }
@@ -98,7 +96,7 @@ class TableRobot : public TableTest {
     ASSERT_TRUE(Send(SUB_S_BANKER, BankerRecord(d, landlord)));
   }
 
-  engine::RefPtr<ScriptedRobot> robot;
+  std::unique_ptr<ScriptedRobot> robot;
 };
 
 }  // namespace
@@ -291,7 +289,7 @@ TEST_F(TableRobot, AnAnswerThatDoesNotBeatTheStandingPlayBecomesAPass) {
   ASSERT_TRUE(SendBytes(SUB_S_PLAY, PlayRecord(2, 0, {0x09})));
   EXPECT_EQ(robot->GetPendingAction(), 0);
   // The pass goes out when the act timer fires; an empty pass record.
-  director->advance(3.1);
+  clock.Advance(3.1);
   EXPECT_EQ(robot->GetPendingAction(), -1);
   EXPECT_EQ(table->GetQueueCount() + table->GetRefusedCount(), 1u);  // the table saw it
 }
@@ -305,7 +303,7 @@ TEST_F(TableRobot, AfterARocketTheRobotThatPlayedItLeadsAgain) {
   robot->Script({0x4F, 0x4E});
   ASSERT_TRUE(Send(SUB_S_BANKER, banker));
   ASSERT_EQ(robot->GetPendingAction(), 3);
-  director->advance(4.1);  // the rocket goes out
+  clock.Advance(4.1);  // the rocket goes out
   robot->scripted = false;
   ASSERT_TRUE(SendBytes(SUB_S_PLAY, PlayRecord(1, 1, {0x4E, 0x4F})));
   EXPECT_EQ(robot->GetStandingCount(), 0);
