@@ -67,7 +67,8 @@ void CAndroidUserItemSink::SetClock(ITableClock* pClock) {
 void CAndroidUserItemSink::SetTableFrameSink(CTableFrameSink* pTableFrameSink) {
   m_pTableFrameSink = pTableFrameSink;
   SetRandom(pTableFrameSink != nullptr ? pTableFrameSink->GetRandom() : m_OwnRandom);
-  m_nTimerID = IDI_NONE;
+  // A timer of the old wiring must not fire into the new one.
+  if (m_nTimerID != IDI_NONE) KillGameTimer(m_nTimerID);
 }
 
 // ---- Messages ------------------------------------------------------------------------------

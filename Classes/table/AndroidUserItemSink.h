@@ -60,8 +60,8 @@ class CAndroidUserItemSink : public ITableSeat {
   // running timer and the pump on the clock before.
   void SetClock(ITableClock* pClock);
   ITableClock* GetClock() const { return m_pClock; }
-  // Also clears the timer ID, and draws from the table's generator from now on (its own
-  // again without a table).
+  // Also stops the running timer and clears its ID, and draws from the table's generator
+  // from now on (its own again without a table).
   void SetTableFrameSink(CTableFrameSink* pTableFrameSink);
   void SetMeChairID(WORD wChairID) { m_wMeChairID = wChairID; }
   WORD GetMeChairID() const { return m_wMeChairID; }

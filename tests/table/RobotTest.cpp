@@ -197,6 +197,23 @@ TEST_F(TableRobot, TheBidTimerWaitsSixToEightSecondsAfterADealThatNamesTheRobot)
   EXPECT_EQ(0, std::memcmp(table->GetHandCards(1), robot->GetHandCards(), MAX_COUNT));
 }
 
+TEST_F(TableRobot, WiringTheRobotAgainStopsItsRunningTimer) {
+  // A bid timer runs; the robot is handed its table again before it fires.
+  robot->SetMeChairID(1);
+  table->SetGameAndroid(robot.get(), seats[2].get());
+  Start(Deal::Fill({}, {0x4E, 0x4F, 0x02, 0x12}, {}), 1);
+  AdvanceUntil([&] { return robot->GetHandCount() == NORMAL_COUNT; }, 1.0);
+  ASSERT_EQ(robot->GetRunningTimer(), CAndroidUserItemSink::IDI_BID);
+  robot->SetTableFrameSink(table.get());
+  EXPECT_EQ(robot->GetRunningTimer(), CAndroidUserItemSink::IDI_NONE);
+  // Nothing of the old timer reaches the table, once or repeatedly.
+  clock.Advance(30.0);
+  EXPECT_EQ(table->GetTopBid(), 0);
+  EXPECT_EQ(table->GetCurrentUser(), 1);
+  EXPECT_EQ(table->GetRefusedCount(), 0u);
+  EXPECT_EQ(clock.GetTimerCount(), 2u);  // the two pumps
+}
+
 TEST_F(TableRobot, NoBidTimerWhenAnotherChairIsNextOrTheTopBidIsThree) {
   robot->SetMeChairID(1);
   ASSERT_TRUE(Send(SUB_S_DEAL, DealRecord(Deal::Fill({}, {}, {}), 0)));
