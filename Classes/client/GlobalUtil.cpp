@@ -1,9 +1,8 @@
 #include "client/GlobalUtil.h"
 
-#include "table/AndroidUserItemSink.h"
-#include "focus/Focus.h"
 #include "client/GameClientDlg.h"
-#include "table/TableFrameSink.h"
+#include "client/TableLayer.h"
+#include "focus/Focus.h"
 
 namespace {
 GlobalUtil::SceneFactory g_pLeaveSceneFactory = nullptr;
@@ -11,25 +10,27 @@ GlobalUtil::SceneFactory g_pLeaveSceneFactory = nullptr;
 
 CGameClientDlg* GlobalUtil::CreateMainScene(engine::Scene* pScene) {
   if (pScene == nullptr) return nullptr;
-  // 1. The table and the two robots (A at chair 1, B at chair 2).
-  engine::RefPtr<CTableFrameSink> pTable = CTableFrameSink::create();
-  engine::RefPtr<CAndroidUserItemSink> pRobotA = CAndroidUserItemSink::create();
-  engine::RefPtr<CAndroidUserItemSink> pRobotB = CAndroidUserItemSink::create();
-  pRobotA->SetMeChairID(1);
-  pRobotB->SetMeChairID(2);
+  // 1. The table and the two robots (A at chair 1, B at chair 2), each on its own invisible
+  //    layer, whose scheduler runs its pump and timers.
+  engine::RefPtr<CTableLayer> pTableLayer = CTableLayer::create();
+  engine::RefPtr<CRobotLayer> pRobotLayerA = CRobotLayer::create(1);
+  engine::RefPtr<CRobotLayer> pRobotLayerB = CRobotLayer::create(2);
+  CTableFrameSink* pTable = pTableLayer->GetTable();
+  CAndroidUserItemSink* pRobotA = pRobotLayerA->GetRobot();
+  CAndroidUserItemSink* pRobotB = pRobotLayerB->GetRobot();
   // 2. The controller in offline mode, its start button shown and focused.
   engine::RefPtr<CGameClientDlg> pDlg = CGameClientDlg::CreateLayer(false);
   // 3. Into the scene: the invisible layers first, the controller above them.
-  pScene->addChild(pTable, 0, kTagTable);
-  pScene->addChild(pRobotA, 0, kTagRobotA);
-  pScene->addChild(pRobotB, 0, kTagRobotB);
+  pScene->addChild(pTableLayer, 0, kTagTable);
+  pScene->addChild(pRobotLayerA, 0, kTagRobotA);
+  pScene->addChild(pRobotLayerB, 0, kTagRobotB);
   pScene->addChild(pDlg, kControllerZ, kTagController);
   // 4. The wiring.
   pDlg->SetTableFrameSink(pTable);
   pRobotA->SetTableFrameSink(pTable);
   pRobotB->SetTableFrameSink(pTable);
   pTable->SetGameClient(pDlg.get());
-  pTable->SetGameAndroid(pRobotA.get(), pRobotB.get());
+  pTable->SetGameAndroid(pRobotA, pRobotB);
   return pDlg.get();
 }
 

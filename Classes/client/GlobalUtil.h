@@ -2,7 +2,9 @@
 //
 // CreateMainScene puts the in-process table, the two robot seats (chairs 1 and 2) and the
 // game controller in offline mode (chair 0, with its table screen) into an empty scene and
-// wires them to each other. The four layers live exactly as long as the scene.
+// wires them to each other. The table and each robot sit on an invisible layer of their own
+// (client/TableLayer.h: CTableLayer at kTagTable, CRobotLayer at kTagRobotA and kTagRobotB)
+// that owns it and runs it. The four layers live exactly as long as the scene.
 #pragma once
 
 #include "engine/Engine.h"

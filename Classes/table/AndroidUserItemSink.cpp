@@ -32,28 +32,43 @@ bool AllValidCards(const BYTE cbCards[], unsigned nCount) {
 
 }  // namespace
 
-engine::RefPtr<CAndroidUserItemSink> CAndroidUserItemSink::create() {
-  engine::RefPtr<CAndroidUserItemSink> pRobot = new CAndroidUserItemSink();
-  pRobot->schedule(engine::scheduleSelector(&CAndroidUserItemSink::ExecRev), kPumpSeconds);
+std::unique_ptr<CAndroidUserItemSink> CAndroidUserItemSink::create(ITableClock* pClock) {
+  auto pRobot = std::make_unique<CAndroidUserItemSink>();
+  pRobot->SetClock(pClock);
   return pRobot;
 }
 
-CAndroidUserItemSink::CAndroidUserItemSink() {
-  setVisible(false);
-  m_GameLogic.SetRandom(m_OwnRandom);
-}
+CAndroidUserItemSink::CAndroidUserItemSink() { m_GameLogic.SetRandom(m_OwnRandom); }
 
 void CAndroidUserItemSink::SetRandom(CRandom48& Random) {
   m_pRandom = &Random;
   m_GameLogic.SetRandom(Random);
 }
 
-CAndroidUserItemSink::~CAndroidUserItemSink() { m_ReceiveQueue.RemoveAll(); }
+CAndroidUserItemSink::~CAndroidUserItemSink() {
+  SetClock(nullptr);
+  m_ReceiveQueue.RemoveAll();
+}
+
+void CAndroidUserItemSink::SetClock(ITableClock* pClock) {
+  // Nothing scheduled on the old clock may call into this robot any more.
+  if (m_pClock != nullptr) {
+    m_pClock->Cancel(m_nTimerHandle);
+    m_pClock->Cancel(m_nPumpTimer);
+  }
+  m_nTimerID = IDI_NONE;
+  m_nTimerHandle = ITableClock::kNoTimer;
+  m_pClock = pClock;
+  m_nPumpTimer = ITableClock::kNoTimer;
+  if (m_pClock != nullptr)
+    m_nPumpTimer = m_pClock->ScheduleRepeat(kPumpSeconds, [this](float dt) { ExecRev(dt); });
+}
 
 void CAndroidUserItemSink::SetTableFrameSink(CTableFrameSink* pTableFrameSink) {
   m_pTableFrameSink = pTableFrameSink;
   SetRandom(pTableFrameSink != nullptr ? pTableFrameSink->GetRandom() : m_OwnRandom);
-  m_nTimerID = IDI_NONE;
+  // A timer of the old wiring must not fire into the new one.
+  if (m_nTimerID != IDI_NONE) KillGameTimer(m_nTimerID);
 }
 
 // ---- Messages ------------------------------------------------------------------------------
@@ -206,21 +221,25 @@ bool CAndroidUserItemSink::OnSubGameEnd(const void* pData, WORD wDataSize) {
 
 void CAndroidUserItemSink::SetGameTimer(WORD wTimerID, unsigned nSeconds) {
   if (m_nTimerID != IDI_NONE) KillGameTimer(m_nTimerID);
-  engine::SEL_SCHEDULE pCallback = nullptr;
+  void (CAndroidUserItemSink::*pCallback)(float) = nullptr;
   if (wTimerID == IDI_BID)
-    pCallback = engine::scheduleSelector(&CAndroidUserItemSink::OnT_Bid);
+    pCallback = &CAndroidUserItemSink::OnT_Bid;
   else if (wTimerID == IDI_ACT)
-    pCallback = engine::scheduleSelector(&CAndroidUserItemSink::OnT_Act);
+    pCallback = &CAndroidUserItemSink::OnT_Act;
   else
     return;
   m_nTimerID = wTimerID;
-  schedule(pCallback, static_cast<float>(nSeconds));
+  if (m_pClock != nullptr) {
+    m_nTimerHandle = m_pClock->ScheduleOnce(
+        static_cast<float>(nSeconds), [this, pCallback](float dt) { (this->*pCallback)(dt); });
+  }
 }
 
 void CAndroidUserItemSink::KillGameTimer(WORD wTimerID) {
   if (wTimerID != m_nTimerID || wTimerID == IDI_NONE) return;
-  if (wTimerID == IDI_BID) unschedule(engine::scheduleSelector(&CAndroidUserItemSink::OnT_Bid));
-  if (wTimerID == IDI_ACT) unschedule(engine::scheduleSelector(&CAndroidUserItemSink::OnT_Act));
+  // The callback that runs has already finished on the clock; cancelling it is harmless.
+  if (m_pClock != nullptr) m_pClock->Cancel(m_nTimerHandle);
+  m_nTimerHandle = ITableClock::kNoTimer;
   m_nTimerID = IDI_NONE;
 }
 

@@ -6,15 +6,17 @@
 // next, a play 2..4 s and a pass 1..3 s after it decided. One timer runs at a time; each
 // timer callback first stops its own timer, so it fires once. Messages from the table are
 // queued and handled one per run of the robot's pump (every 0.1 s). A robot never starts a
-// game. The robot is an invisible engine layer.
+// game. The pump and the timers run on the clock the robot is given (table/TableClock.h),
+// which must outlive it; the robot needs no engine.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "common/Random48.h"
 #include "proto/CMD_Game.h"
-#include "engine/Node.h"
 #include "rules/Rules.h"
+#include "table/TableClock.h"
 #include "table/TableSeat.h"
 
 class CTableFrameSink;
@@ -38,7 +40,7 @@ class IRobotDecisionObserver {
   ~IRobotDecisionObserver() = default;
 };
 
-class CAndroidUserItemSink : public engine::Layer, public ITableSeat {
+class CAndroidUserItemSink : public ITableSeat {
  public:
   static constexpr float kPumpSeconds = 0.1f;
   static constexpr WORD IDI_BID = 2;   // timer: send the bid
@@ -46,14 +48,20 @@ class CAndroidUserItemSink : public engine::Layer, public ITableSeat {
   static constexpr WORD IDI_NONE = 0xFFFF;
 
   // A new robot (no cards, chairs INVALID_CHAIR, top bid BID_PASS, empty queue) with its
-  // pump scheduled.
-  static engine::RefPtr<CAndroidUserItemSink> create();
+  // pump on pClock.
+  static std::unique_ptr<CAndroidUserItemSink> create(ITableClock* pClock);
   CAndroidUserItemSink();
-  ~CAndroidUserItemSink() override;
+  virtual ~CAndroidUserItemSink();  // cancels the pump and the running timer
+  CAndroidUserItemSink(const CAndroidUserItemSink&) = delete;
+  CAndroidUserItemSink& operator=(const CAndroidUserItemSink&) = delete;
 
   // ---- Wiring --------------------------------------------------------------------------
-  // Also clears the timer ID, and draws from the table's generator from now on (its own
-  // again without a table).
+  // Runs the pump on pClock (nullptr: no pump, and timers are only noted), stopping the
+  // running timer and the pump on the clock before.
+  void SetClock(ITableClock* pClock);
+  ITableClock* GetClock() const { return m_pClock; }
+  // Also stops the running timer and clears its ID, and draws from the table's generator
+  // from now on (its own again without a table).
   void SetTableFrameSink(CTableFrameSink* pTableFrameSink);
   void SetMeChairID(WORD wChairID) { m_wMeChairID = wChairID; }
   WORD GetMeChairID() const { return m_wMeChairID; }
@@ -130,6 +138,9 @@ class CAndroidUserItemSink : public engine::Layer, public ITableSeat {
   BYTE m_cbPendingPlay[MAX_COUNT + 1] = {};  // count, then the cards
   std::int16_t m_nPendingAction = -1;        // -1 none, 0 pass, n + 1 a play of n cards
   WORD m_nTimerID = IDI_NONE;
+  ITableClock::TimerID m_nTimerHandle = ITableClock::kNoTimer;  // m_nTimerID on the clock
+  ITableClock* m_pClock = nullptr;
+  ITableClock::TimerID m_nPumpTimer = ITableClock::kNoTimer;
   CGameLogicS m_GameLogic;
   CRandom48 m_OwnRandom;
   CRandom48* m_pRandom = &m_OwnRandom;

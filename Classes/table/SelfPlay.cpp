@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "table/AndroidUserItemSink.h"
-#include "engine/Director.h"
+#include "table/TableClock.h"
 #include "table/TableFrameSink.h"
 
 namespace {
@@ -69,29 +69,26 @@ bool RunSelfPlay(const tagSelfPlayOptions& Options, tagSelfPlayReport& Report,
   if (pGames) pGames->clear();
   const auto tStart = std::chrono::steady_clock::now();
 
-  // Step 1. A scene with the table and three robots, chair 0 included.
+  // Step 1. The table and three robots, chair 0 included, on a virtual clock that outlives
+  // them. They are made in the order that fixes the order of their pumps on the clock.
   bool bAllGood = true;
   CDecisionLog Log;
   {
-    auto pDirector = std::make_unique<engine::Director>();
-    engine::RefPtr<engine::Scene> pScene = engine::Scene::create();
-    pDirector->runWithScene(pScene);
+    CVirtualTableClock Clock;
     CRandom48 Random;
-    engine::RefPtr<CTableFrameSink> pTable = CTableFrameSink::create();
+    std::unique_ptr<CTableFrameSink> pTable = CTableFrameSink::create(&Clock);
     pTable->SetRandom(Random);
     pTable->SetSeedWithTime(false);
     pTable->SetOpenDealToChair0(true);
-    pScene->addChild(pTable);
-    engine::RefPtr<CAndroidUserItemSink> pRobotRef[GAME_PLAYER];
+    std::unique_ptr<CAndroidUserItemSink> pRobotOwned[GAME_PLAYER];
     CAndroidUserItemSink* pRobot[GAME_PLAYER];
     for (WORD i = 0; i < GAME_PLAYER; i++) {
-      pRobotRef[i] = CAndroidUserItemSink::create();
-      pRobot[i] = pRobotRef[i].get();
+      pRobotOwned[i] = CAndroidUserItemSink::create(&Clock);
+      pRobot[i] = pRobotOwned[i].get();
       pRobot[i]->SetMeChairID(i);
-      pRobot[i]->SetTableFrameSink(pTable);
+      pRobot[i]->SetTableFrameSink(pTable.get());
       pRobot[i]->SetRandom(Random);
       pRobot[i]->SetDecisionObserver(&Log);
-      pScene->addChild(pRobot[i]);
     }
     pTable->SetGameClient(pRobot[0]);
     pTable->SetGameAndroid(pRobot[1], pRobot[2]);
@@ -105,7 +102,7 @@ bool RunSelfPlay(const tagSelfPlayOptions& Options, tagSelfPlayReport& Report,
       double dSeconds = 0;
       bool bEnded = false;
       while (dSeconds < Options.dMaxGameSeconds) {
-        pDirector->advance(kStepSeconds);
+        Clock.Advance(kStepSeconds);
         dSeconds += kStepSeconds;
         if (pTable->GetGameEndCount() != nEndsBefore && QueuesEmpty(*pTable, pRobot)) {
           bEnded = true;
@@ -154,13 +151,10 @@ bool RunSelfPlay(const tagSelfPlayOptions& Options, tagSelfPlayReport& Report,
     Report.nRefused = pTable->GetRefusedCount();
     for (WORD i = 0; i < GAME_PLAYER; i++) Report.nDiscardedResults += pRobot[i]->GetDiscardedResults();
 
-    // Step 3. Tear the scene down with its Director.
+    // Step 3. The seats and the table go before their clock.
     pTable->SetGameClient(nullptr);
     pTable->SetGameAndroid(nullptr, nullptr);
-    pScene = nullptr;
-    pDirector.reset();
   }
-  engine::ReleasePool::drain();
 
   // Step 4. Decision times and the signature.
   std::sort(Log.m_Times.begin(), Log.m_Times.end());

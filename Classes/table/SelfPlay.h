@@ -1,5 +1,6 @@
-// Robot self-play: three robot seats play complete games at the in-process table on the
-// engine's virtual clock, so the robots' pauses pass in virtual time and nothing waits.
+// Robot self-play: three robot seats play complete games at the in-process table on a
+// virtual clock (CVirtualTableClock), so the robots' pauses pass in virtual time and nothing
+// waits. No engine is involved.
 //
 // The driver sends chair 0's game starts and seeds the table's generator before each
 // game from the run seed and the game's number, so the same seed gives the same games. Every
@@ -60,7 +61,7 @@ struct tagSelfPlayOptions {
 inline constexpr unsigned SELFPLAY_SIGNATURE_GAMES = 100;
 inline constexpr long SELFPLAY_SIGNATURE_SEED = 1;
 
-// Plays the games with a Director of its own (logic only) that is current while it runs.
+// Plays the games on a virtual clock of its own, advanced in steps of 0.25 s.
 // pGames, when given, receives one record per game. True when every game ended normally,
 // no request was refused and every score summed to zero.
 bool RunSelfPlay(const tagSelfPlayOptions& Options, tagSelfPlayReport& Report,

@@ -24,18 +24,26 @@ bool Contains(const BYTE cbCards[], unsigned nCount, BYTE cbCard) {
 
 }  // namespace
 
-engine::RefPtr<CTableFrameSink> CTableFrameSink::create() {
-  engine::RefPtr<CTableFrameSink> pTable = new CTableFrameSink();
-  pTable->schedule(engine::scheduleSelector(&CTableFrameSink::ExecRev), kPumpSeconds);
+std::unique_ptr<CTableFrameSink> CTableFrameSink::create(ITableClock* pClock) {
+  auto pTable = std::make_unique<CTableFrameSink>();
+  pTable->SetClock(pClock);
   return pTable;
 }
 
-CTableFrameSink::CTableFrameSink() {
-  setVisible(false);
-  m_GameLogic.SetRandom(m_OwnRandom);
+CTableFrameSink::CTableFrameSink() { m_GameLogic.SetRandom(m_OwnRandom); }
+
+CTableFrameSink::~CTableFrameSink() {
+  SetClock(nullptr);
+  m_ReceiveQueue.RemoveAll();
 }
 
-CTableFrameSink::~CTableFrameSink() { m_ReceiveQueue.RemoveAll(); }
+void CTableFrameSink::SetClock(ITableClock* pClock) {
+  if (m_pClock != nullptr) m_pClock->Cancel(m_nPumpTimer);
+  m_pClock = pClock;
+  m_nPumpTimer = ITableClock::kNoTimer;
+  if (m_pClock != nullptr)
+    m_nPumpTimer = m_pClock->ScheduleRepeat(kPumpSeconds, [this](float dt) { ExecRev(dt); });
+}
 
 // ---- Seats ---------------------------------------------------------------------------------
 

@@ -3,32 +3,42 @@
 // It deals, runs the bidding for the landlord, validates and applies plays and passes,
 // detects the end of a game, settles the scores and tells its three seats about every step
 // with the records of CMD_Game.h. Seats hand their requests to OnReceiveMessage; the table
-// copies each one into its queue and handles one per run of its pump (every 0.01 s on the
-// engine scheduler), so a request is never handled inside the sender's call.
+// copies each one into its queue and handles one per run of its pump (every 0.01 s on its
+// clock), so a request is never handled inside the sender's call.
 //
 // Every request is checked completely before anything changes: an invalid one returns false,
-// changes nothing and sends nothing. The table is an invisible engine layer; its pump runs
-// while the layer is part of a running scene.
+// changes nothing and sends nothing. The table needs no engine: its pump runs on the clock it
+// is given (table/TableClock.h), which must outlive it; the offline game gives it one on the
+// engine scheduler of an invisible layer, so the pump runs while that layer is part of a
+// running scene.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "common/Random48.h"
 #include "proto/CMD_Game.h"
-#include "engine/Node.h"
 #include "rules/Rules.h"
+#include "table/TableClock.h"
 #include "table/TableSeat.h"
 
-class CTableFrameSink : public engine::Layer {
+class CTableFrameSink {
  public:
   static constexpr WORD m_wPlayerCount = GAME_PLAYER;
   static constexpr float kPumpSeconds = 0.01f;
 
   // A new table (multiplier 1, no bid, no landlord or current chair, base score 100) with its
-  // pump scheduled.
-  static engine::RefPtr<CTableFrameSink> create();
+  // pump on pClock.
+  static std::unique_ptr<CTableFrameSink> create(ITableClock* pClock);
   CTableFrameSink();
-  ~CTableFrameSink() override;
+  ~CTableFrameSink();  // cancels the pump
+  CTableFrameSink(const CTableFrameSink&) = delete;
+  CTableFrameSink& operator=(const CTableFrameSink&) = delete;
+
+  // ---- Clock ---------------------------------------------------------------------------
+  // Runs the pump on pClock (nullptr: no pump), cancelling it on the clock before.
+  void SetClock(ITableClock* pClock);
+  ITableClock* GetClock() const { return m_pClock; }
 
   // ---- Seats ---------------------------------------------------------------------------
   void SetGameClient(ITableSeat* pGameClient);                     // chair 0
@@ -149,6 +159,8 @@ class CTableFrameSink : public engine::Layer {
 
   ITableSeat* m_pSeat[GAME_PLAYER] = {};  // 0 the controller, 1 and 2 the robots
   CReceiveQueue m_ReceiveQueue;
+  ITableClock* m_pClock = nullptr;
+  ITableClock::TimerID m_nPumpTimer = ITableClock::kNoTimer;
 
   bool m_bSeedWithTime = true;
   bool m_bOpenDealToChair0 = false;

@@ -7,7 +7,6 @@
 #include <memory>
 #include <vector>
 
-#include "engine/Engine.h"
 #include "table/Table.h"
 
 namespace tablefuzz {
@@ -41,21 +40,6 @@ class Input {
   std::size_t m_at = 0;
 };
 
-// A logic-only engine with a running scene, for the nodes' timers.
-struct Engine {
-  Engine() : director(std::make_unique<engine::Director>()), scene(engine::Scene::create()) {
-    director->setDrawEveryFrame(false);
-    director->runWithScene(scene);
-  }
-  ~Engine() {
-    scene = nullptr;
-    director.reset();
-    engine::ReleasePool::drain();
-  }
-  std::unique_ptr<engine::Director> director;
-  engine::RefPtr<engine::Scene> scene;
-};
-
 // The size every record the table sends must have.
 bool IsWellFormedTableRecord(WORD wSubCmdID, const void* pData, WORD wDataSize) {
   switch (wSubCmdID) {
@@ -78,13 +62,12 @@ class DecoderRobot final : public CAndroidUserItemSink {
 };
 
 // A seat that checks each record it receives and counts them. A robot's decoder at the same
-// chair (wired to no table, its timers never run) must accept every one.
+// chair (wired to no table or clock, its timers never run) must accept every one.
 class CheckingSeat final : public ITableSeat {
  public:
-  void Seat(engine::Scene& scene, WORD wChairID) {
-    m_pRobot = new DecoderRobot();
+  void Seat(WORD wChairID) {
+    m_pRobot = std::make_unique<DecoderRobot>();
     m_pRobot->SetMeChairID(wChairID);
-    scene.addChild(m_pRobot);
   }
   bool OnReceiveMessage(WORD wSubCmdID, const void* pData, WORD wDataSize) override {
     FUZZ_CHECK(wDataSize == 0 || pData != nullptr);
@@ -96,7 +79,7 @@ class CheckingSeat final : public ITableSeat {
   unsigned m_nReceived = 0;
 
  private:
-  engine::RefPtr<CAndroidUserItemSink> m_pRobot;
+  std::unique_ptr<CAndroidUserItemSink> m_pRobot;
 };
 
 // Everything a request may change, as the table shows it.
@@ -264,13 +247,12 @@ int FuzzTableMessages(const std::uint8_t* data, std::size_t size) {
   const BYTE cbPhase = static_cast<BYTE>(in.Byte() % 6);
   const long nSeed = in.Byte();
 
-  Engine e;
-  engine::RefPtr<CTableFrameSink> table = CTableFrameSink::create();
+  CVirtualTableClock clock;  // never advanced: requests are handled by direct calls
+  std::unique_ptr<CTableFrameSink> table = CTableFrameSink::create(&clock);
   table->GetRandom().Seed(nSeed);
   table->SetSeedWithTime(false);
-  e.scene->addChild(table);
   CheckingSeat seats[GAME_PLAYER];
-  for (WORD i = 0; i < GAME_PLAYER; i++) seats[i].Seat(*e.scene, i);
+  for (WORD i = 0; i < GAME_PLAYER; i++) seats[i].Seat(i);
   table->SetGameClient(&seats[0]);
   table->SetGameAndroid(&seats[1], &seats[2]);
   DrivePhase(*table, cbPhase);
@@ -321,14 +303,12 @@ int FuzzRobotMessages(const std::uint8_t* data, std::size_t size) {
   const long nSeed = in.Byte();
 
   // The robot's requests go to a real table (which has no game running).
-  Engine e;
-  engine::RefPtr<CTableFrameSink> table = CTableFrameSink::create();
+  CVirtualTableClock clock;
+  std::unique_ptr<CTableFrameSink> table = CTableFrameSink::create(&clock);
   table->GetRandom().Seed(nSeed);
   table->SetSeedWithTime(false);
-  e.scene->addChild(table);
-  engine::RefPtr<CAndroidUserItemSink> robot = CAndroidUserItemSink::create();
-  e.scene->addChild(robot);
-  robot->SetTableFrameSink(table);
+  std::unique_ptr<CAndroidUserItemSink> robot = CAndroidUserItemSink::create(&clock);
+  robot->SetTableFrameSink(table.get());
   if (cbChair < GAME_PLAYER) robot->SetMeChairID(cbChair);
   CheckRobot(*robot);
 
@@ -344,11 +324,11 @@ int FuzzRobotMessages(const std::uint8_t* data, std::size_t size) {
     CheckRobot(*robot);
     if (!bAccepted) FUZZ_CHECK(RobotState::Of(*robot) == Before);
     if (bAccepted) CheckAcceptedCards(wSubCmdID, bytes, robot->GetMeChairID());
-    e.director->advance(fWait);
+    clock.Advance(fWait);
     CheckRobot(*robot);
   }
   // Whatever is still pending fires.
-  e.director->advance(10);
+  clock.Advance(10);
   CheckRobot(*robot);
   FUZZ_CHECK(robot->GetRunningTimer() == CAndroidUserItemSink::IDI_NONE);
   robot->SetTableFrameSink(nullptr);

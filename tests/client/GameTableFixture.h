@@ -20,6 +20,7 @@
 #include "client/GameClientDlg.h"
 #include "client/GameClientView.h"
 #include "client/GlobalUtil.h"
+#include "client/TableLayer.h"
 #include "engine/sdl/SdlBackends.h"
 #include "table/TableFrameSink.h"
 
@@ -51,10 +52,10 @@ class GameTableTest : public ::testing::Test {
     scene = engine::Scene::create();
     director->runWithScene(scene);
     dlg = GlobalUtil::CreateMainScene(scene);
-    table = dynamic_cast<CTableFrameSink*>(scene->getChildByTag(GlobalUtil::kTagTable));
+    table = dynamic_cast<CTableLayer&>(*scene->getChildByTag(GlobalUtil::kTagTable)).GetTable();
     table->GetRandom().Seed(seed);
-    robotA = dynamic_cast<CAndroidUserItemSink*>(scene->getChildByTag(GlobalUtil::kTagRobotA));
-    robotB = dynamic_cast<CAndroidUserItemSink*>(scene->getChildByTag(GlobalUtil::kTagRobotB));
+    robotA = dynamic_cast<CRobotLayer&>(*scene->getChildByTag(GlobalUtil::kTagRobotA)).GetRobot();
+    robotB = dynamic_cast<CRobotLayer&>(*scene->getChildByTag(GlobalUtil::kTagRobotB)).GetRobot();
     table->SetSeedWithTime(false);
     view = dlg->GetView();
     Run(0.05);

@@ -64,11 +64,9 @@ class TableRobot : public TableTest {
  protected:
   void SetUp() override {
     TableTest::SetUp();
-    robot = new ScriptedRobot();
-    robot->schedule(engine::scheduleSelector(&CAndroidUserItemSink::ExecRev),
-                    CAndroidUserItemSink::kPumpSeconds);
-    scene->addChild(robot);
-    robot->SetTableFrameSink(table);
+    robot = std::make_unique<ScriptedRobot>();
+    robot->SetClock(&clock);
+    robot->SetTableFrameSink(table.get());
   }
   void TearDown() override {
     robot = nullptr;
@@ -83,8 +81,8 @@ class TableRobot : public TableTest {
   double AdvanceUntil(F done, double limit) {
     double t = 0;
     while (!done() && t < limit) {
-      director->advance(engine::Director::kFrameSeconds);
-      t += engine::Director::kFrameSeconds;
+      clock.Advance(CVirtualTableClock::kFrameSeconds);
+      t += CVirtualTableClock::kFrameSeconds;
     }
     return t;
   }
@@ -98,7 +96,7 @@ class TableRobot : public TableTest {
     ASSERT_TRUE(Send(SUB_S_BANKER, BankerRecord(d, landlord)));
   }
 
-  engine::RefPtr<ScriptedRobot> robot;
+  std::unique_ptr<ScriptedRobot> robot;
 };
 
 }  // namespace
@@ -199,6 +197,23 @@ TEST_F(TableRobot, TheBidTimerWaitsSixToEightSecondsAfterADealThatNamesTheRobot)
   EXPECT_EQ(0, std::memcmp(table->GetHandCards(1), robot->GetHandCards(), MAX_COUNT));
 }
 
+TEST_F(TableRobot, WiringTheRobotAgainStopsItsRunningTimer) {
+  // A bid timer runs; the robot is handed its table again before it fires.
+  robot->SetMeChairID(1);
+  table->SetGameAndroid(robot.get(), seats[2].get());
+  Start(Deal::Fill({}, {0x4E, 0x4F, 0x02, 0x12}, {}), 1);
+  AdvanceUntil([&] { return robot->GetHandCount() == NORMAL_COUNT; }, 1.0);
+  ASSERT_EQ(robot->GetRunningTimer(), CAndroidUserItemSink::IDI_BID);
+  robot->SetTableFrameSink(table.get());
+  EXPECT_EQ(robot->GetRunningTimer(), CAndroidUserItemSink::IDI_NONE);
+  // Nothing of the old timer reaches the table, once or repeatedly.
+  clock.Advance(30.0);
+  EXPECT_EQ(table->GetTopBid(), 0);
+  EXPECT_EQ(table->GetCurrentUser(), 1);
+  EXPECT_EQ(table->GetRefusedCount(), 0u);
+  EXPECT_EQ(clock.GetTimerCount(), 2u);  // the two pumps
+}
+
 TEST_F(TableRobot, NoBidTimerWhenAnotherChairIsNextOrTheTopBidIsThree) {
   robot->SetMeChairID(1);
   ASSERT_TRUE(Send(SUB_S_DEAL, DealRecord(Deal::Fill({}, {}, {}), 0)));
@@ -291,7 +306,7 @@ TEST_F(TableRobot, AnAnswerThatDoesNotBeatTheStandingPlayBecomesAPass) {
   ASSERT_TRUE(SendBytes(SUB_S_PLAY, PlayRecord(2, 0, {0x09})));
   EXPECT_EQ(robot->GetPendingAction(), 0);
   // The pass goes out when the act timer fires; an empty pass record.
-  director->advance(3.1);
+  clock.Advance(3.1);
   EXPECT_EQ(robot->GetPendingAction(), -1);
   EXPECT_EQ(table->GetQueueCount() + table->GetRefusedCount(), 1u);  // the table saw it
 }
@@ -305,7 +320,7 @@ TEST_F(TableRobot, AfterARocketTheRobotThatPlayedItLeadsAgain) {
   robot->Script({0x4F, 0x4E});
   ASSERT_TRUE(Send(SUB_S_BANKER, banker));
   ASSERT_EQ(robot->GetPendingAction(), 3);
-  director->advance(4.1);  // the rocket goes out
+  clock.Advance(4.1);  // the rocket goes out
   robot->scripted = false;
   ASSERT_TRUE(SendBytes(SUB_S_PLAY, PlayRecord(1, 1, {0x4E, 0x4F})));
   EXPECT_EQ(robot->GetStandingCount(), 0);

@@ -49,3 +49,14 @@ TEST(TableSelfPlay, TheSameSeedGivesTheSameGames) {
   ASSERT_TRUE(RunSelfPlay(options, other));
   EXPECT_NE(first.nSignature, other.nSignature);
 }
+
+TEST(TableSelfPlay, TheSignatureGamesKeepTheirSignature) {
+  // Every robot decision of the fixed games, in order: a change that keeps the robots'
+  // behaviour, and the order in which pumps and timers run, keeps this number.
+  tagSelfPlayOptions options;
+  options.nGames = SELFPLAY_SIGNATURE_GAMES;
+  options.nSeed = SELFPLAY_SIGNATURE_SEED;
+  tagSelfPlayReport report;
+  EXPECT_TRUE(RunSelfPlay(options, report));
+  EXPECT_EQ(report.nSignature, 2952785433353732073ull);
+}

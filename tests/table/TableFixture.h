@@ -1,5 +1,5 @@
-// A logic-only Director with a running scene, an in-process table and three seats that
-// record every message the table delivers, in delivery order; helpers for crafted deals.
+// An in-process table on a virtual clock and three seats that record every message the
+// table delivers, in delivery order; helpers for crafted deals. No engine.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,7 +10,6 @@
 #include <memory>
 #include <vector>
 
-#include "engine/Engine.h"
 #include "table/Table.h"
 
 namespace tabletest {
@@ -67,12 +66,8 @@ struct Deal {
 class TableTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    director = std::make_unique<engine::Director>();
-    scene = engine::Scene::create();
-    director->runWithScene(scene);
-    table = CTableFrameSink::create();
+    table = CTableFrameSink::create(&clock);
     table->SetSeedWithTime(false);
-    scene->addChild(table);
     for (WORD i = 0; i < GAME_PLAYER; i++) seats.emplace_back(std::make_unique<RecordingSeat>(i, &log));
     table->SetGameClient(seats[0].get());
     table->SetGameAndroid(seats[1].get(), seats[2].get());
@@ -82,9 +77,6 @@ class TableTest : public ::testing::Test {
     table->SetGameClient(nullptr);
     table->SetGameAndroid(nullptr, nullptr);
     table = nullptr;
-    scene = nullptr;
-    director.reset();
-    engine::ReleasePool::drain();
   }
 
   // Starts a game with the deal; the log is emptied afterwards unless keepLog.
@@ -127,9 +119,8 @@ class TableTest : public ::testing::Test {
     return t;
   }
 
-  std::unique_ptr<engine::Director> director;
-  engine::RefPtr<engine::Scene> scene;
-  engine::RefPtr<CTableFrameSink> table;
+  CVirtualTableClock clock;  // outlives the table
+  std::unique_ptr<CTableFrameSink> table;
   std::vector<Delivered> log;
   std::vector<std::unique_ptr<RecordingSeat>> seats;
 };

@@ -452,18 +452,18 @@ TEST_F(TablePump, RequestsAreHandledOnePerPumpRunNeverInsideTheSendersCall) {
   EXPECT_EQ(table->GetRefusedCount(), 1u);
 }
 
-TEST_F(TablePump, ThePumpRunsOnTheEngineSchedulerEveryHundredthOfASecond) {
+TEST_F(TablePump, ThePumpRunsOnItsClockEveryHundredthOfASecond) {
   // The record may live on the sender's stack: the queue keeps its own copy.
   {
     BYTE score = BID_PASS;
     table->OnReceiveMessage(0, SUB_C_START, nullptr, 0);
-    director->advance(0.05);
+    clock.Advance(0.05);
     ASSERT_EQ(table->GetGameStatus(), GAME_STATUS_BID);
     table->OnReceiveMessage(table->GetCurrentUser(), SUB_C_BID, &score, 1);
     score = 7;
   }
   const WORD before = table->GetCurrentUser();
-  director->advance(0.05);
+  clock.Advance(0.05);
   EXPECT_EQ(table->GetCurrentUser(), (before + 1) % 3);
   EXPECT_EQ(table->GetRefusedCount(), 0u);
   EXPECT_EQ(table->GetQueueCount(), 0);
