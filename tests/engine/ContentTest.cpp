@@ -75,7 +75,7 @@ TEST_F(ContentTest, SheetFramesAreLoadedWithTheirRectanglesAndDropped) {
   cache.removeSpriteFramesFromFile(plist);
   EXPECT_EQ(cache.spriteFrameByName("SureBtn_1.png"), nullptr);
   EXPECT_EQ(s->getContentSize(), Size(120, 50)) << "a sprite keeps its frame";
-  EXPECT_TRUE(logs.lines.empty());
+  EXPECT_TRUE(logs.lines().empty());
 }
 
 TEST_F(ContentTest, BadSheetsAreRefusedWithTheLineNamed) {
@@ -154,7 +154,7 @@ TEST_F(ContentTest, BitmapFontLabelsLayOutGlyphsWithKerning) {
   EXPECT_EQ(l->getContentSize(), Size(16 - 2 + 20, 32));
   l->setString("1\n22");
   EXPECT_EQ(l->getContentSize(), Size(40, 64));
-  EXPECT_TRUE(logs.lines.empty());
+  EXPECT_TRUE(logs.lines().empty());
 
   BMFont f;
   std::string error;

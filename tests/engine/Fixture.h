@@ -1,44 +1,16 @@
-// A logic-only Director with a running scene, and a log capture.
+// The engine tests' frame: the shared scene fixture (a logic-only Director running an empty
+// scene, on a private settings file) and a probe node.
 #pragma once
 
-#include <gtest/gtest.h>
+#include <functional>
 
-#include <memory>
-#include <string>
-#include <vector>
-
-#include "engine/Engine.h"
+#include "tests/support/SceneFixture.h"
 
 namespace enginetest {
 
-struct LogCapture {
-  std::vector<std::string> lines;
-  LogCapture() {
-    engine::setLogSink([this](const std::string& l) { lines.push_back(l); });
-  }
-  ~LogCapture() { engine::setLogSink({}); }
-  size_t count(const std::string& part) const {
-    size_t n = 0;
-    for (auto& l : lines) n += l.find(part) != std::string::npos;
-    return n;
-  }
-};
+using ddztest::LogCapture;
 
-class EngineTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    director = std::make_unique<engine::Director>();
-    scene = engine::Scene::create();
-    director->runWithScene(scene);
-  }
-  void TearDown() override {
-    scene = nullptr;
-    director.reset();
-    engine::ReleasePool::drain();
-  }
-  std::unique_ptr<engine::Director> director;
-  engine::RefPtr<engine::Scene> scene;
-};
+class EngineTest : public ddztest::SceneTest {};
 
 // A node that reports its own destruction and counts its calls.
 class Probe : public engine::Layer {

@@ -5,23 +5,23 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
 #include "engine/Engine.h"
 #include "tests/engine/ScenePictures.h"
-#include "engine/sdl/SdlBackends.h"
+#include "tests/support/Screenshot.h"
 
 using namespace engine;
 
 namespace {
 
-class SceneRender : public ::testing::Test {
+// The Application of each test makes its own Director on the fixture's backends.
+class SceneRender : public ddztest::SceneTest {
  protected:
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    Open();
+    ASSERT_NE(shot.Device(), nullptr);
     dir = (std::filesystem::temp_directory_path() / ("ddz-scene-" + std::to_string(::getpid()))).string();
     std::filesystem::create_directories(dir);
     ASSERT_TRUE(enginetest::writeButtonSheet(dir));
@@ -30,14 +30,11 @@ class SceneRender : public ::testing::Test {
       return edge ? Color4B{30, 30, 30, 255} : Color4B{220, 30, 40, 255};
     }));
     ASSERT_TRUE(enginetest::writePng(dir + "/bg.png", 4, 4, [](int, int) { return Color4B{20, 90, 60, 255}; }));
-    sdl::BackendOptions o;
-    o.headless = true;
-    o.width = 960;
-    o.height = 640;
-    backends = sdl::createBackends(o);
-    ASSERT_NE(backends.device, nullptr);
   }
-  void TearDown() override { std::filesystem::remove_all(dir); }
+  void TearDown() override {
+    SceneTest::TearDown();
+    std::filesystem::remove_all(dir);
+  }
 
   // Background, a card sprite at (200, 320), a menu button at (480, 200) and the title.
   RefPtr<Scene> buildScene(int* pressed) {
@@ -69,7 +66,7 @@ class SceneRender : public ::testing::Test {
   }
 
   std::string dir;
-  sdl::Backends backends;
+  ddztest::Screenshot shot{*this, ddztest::Screenshot::Sound::kDummyDriver};
 };
 
 Color4B pixel(SDL_Surface* s, int x, int y) {
@@ -84,12 +81,12 @@ Color4B pixel(SDL_Surface* s, int x, int y) {
 }  // namespace
 
 TEST_F(SceneRender, ScriptedScreenshotShowsSpriteMenuAndChineseLabel) {
-  const std::string shot = DDZ_SCENE_PNG;
-  std::filesystem::remove(shot);
+  const std::string png = ddztest::ShotPath("engine_scene.png");
+  std::filesystem::remove(png);
   AppOptions opts;
   opts.headless = true;
-  opts.scriptText = "at 0.5 touch down 480 200; at 0.6 screenshot " + shot + "; at 0.7 touch up 480 200; at 1 quit";
-  Application app(backends.device.get(), nullptr, backends.sound.get(), opts);
+  opts.scriptText = "at 0.5 touch down 480 200; at 0.6 screenshot " + png + "; at 0.7 touch up 480 200; at 1 quit";
+  Application app(shot.Device(), nullptr, shot.SoundBackend(), opts);
   int pressed = 0;
   Label* title = nullptr;
   ASSERT_EQ(app.run([&](Director& d) {
@@ -104,7 +101,7 @@ TEST_F(SceneRender, ScriptedScreenshotShowsSpriteMenuAndChineseLabel) {
   EXPECT_GT(title->getContentSize().width, 150);
   EXPECT_GT(title->getContentSize().height, 60);
 
-  SDL_Surface* img = IMG_Load(shot.c_str());
+  SDL_Surface* img = IMG_Load(png.c_str());
   ASSERT_NE(img, nullptr) << IMG_GetError();
   EXPECT_EQ(img->w, 960);
   EXPECT_EQ(img->h, 640);

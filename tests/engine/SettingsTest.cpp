@@ -58,7 +58,7 @@ TEST_F(SettingsTest, ValuesSurviveARestartAndUnwrittenKeysReadAsDefaults) {
   EXPECT_EQ(again.getStringForKey("bytes"), allBytes);
   EXPECT_TRUE(again.hasKey("key with space"));
   EXPECT_EQ(again.getStringForKey("missing", "dflt"), "dflt");
-  EXPECT_TRUE(logs.lines.empty());
+  EXPECT_TRUE(logs.lines().empty());
 }
 
 TEST_F(SettingsTest, CorruptFileGivesDefaultsOneLogLineAndIsKeptAside) {
@@ -78,7 +78,7 @@ TEST_F(SettingsTest, CorruptFileGivesDefaultsOneLogLineAndIsKeptAside) {
     LogCapture logs;
     UserDefault s(file);
     EXPECT_FALSE(s.getBoolForKey("isMusic"));
-    EXPECT_EQ(logs.lines.size(), 1u);
+    EXPECT_EQ(logs.lines().size(), 1u);
     EXPECT_TRUE(std::filesystem::exists(file + ".corrupt"));
     s.setBoolForKey("isMusic", true);  // a fresh file replaces it
     EXPECT_TRUE(UserDefault(file).getBoolForKey("isMusic"));
@@ -96,7 +96,7 @@ TEST_F(SettingsTest, UnwritableFolderReportsFailureWithoutLosingMemoryValues) {
   s.setStringForKey("account", "a");
   EXPECT_EQ(s.getStringForKey("account"), "a");
   EXPECT_FALSE(s.flush());
-  EXPECT_GE(logs.lines.size(), 1u);
+  EXPECT_GE(logs.lines().size(), 1u);
   std::filesystem::permissions(std::filesystem::path(file).parent_path(), std::filesystem::perms::owner_all);
 }
 

@@ -5,6 +5,7 @@
 
 #include "engine/sdl/SdlRenderDevice.h"
 #include "tests/engine_sdl/TestFiles.h"
+#include "tests/support/ShotFolder.h"
 
 namespace engine::sdl {
 namespace {
@@ -123,7 +124,7 @@ TEST(EngineSdlText, CompositionWithChineseTextIsSaved) {
   device->drawTexture(*title, Rect(0, 0, tw, th), Affine{0.5f, 0.3f, -0.3f, 0.5f, 760, 40},
                       Color4B{255, 255, 255, 200}, true, false);
   device->endFrame();
-  EXPECT_TRUE(device->saveFrame("engine_sdl_composition.png"));
+  EXPECT_TRUE(device->saveFrame(ddztest::ShotPath("engine_sdl_composition.png")));
 }
 
 }  // namespace

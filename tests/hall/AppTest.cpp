@@ -27,7 +27,9 @@
 #include "client/GlobalUtil.h"
 #include "hall/Logo.h"
 #include "hall/Logon.h"
+#include "tests/hall/HallScreenFixture.h"
 #include "tests/hall/LoopbackWebServer.h"
+#include "tests/support/ShotFolder.h"
 #include "net/peer/NetPeer.h"
 #include "hall/ServerListManager.h"
 
@@ -54,15 +56,22 @@ std::string ReadAll(const fs::path& path) {
 // The program built beside the tests: <build>/app/ddz.
 fs::path ProgramPath() { return fs::read_symlink("/proc/self/exe").parent_path().parent_path().parent_path() / "app/ddz"; }
 
-class HallApp : public ::testing::Test {
+// The delegate runs on the hall's screen fixture (its own settings file, no Director until
+// a test starts one); the program runs as a process with a configuration folder of its own.
+class HallApp : public halltest::HallScreenTest {
  protected:
   void SetUp() override {
+    SetUpScreen(GetDeploymentConfig());
     dir = fs::temp_directory_path() / ("ddz-app-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir / "config");
     ASSERT_TRUE(fs::exists(ProgramPath())) << ProgramPath();
   }
-  void TearDown() override { fs::remove_all(dir); }
+  void TearDown() override {
+    GlobalUtil::SetLeaveSceneFactory(nullptr);
+    TearDownScreen();
+    fs::remove_all(dir);
+  }
 
   // Runs the program with `args` and the environment of the tests minus the display
   // variables, plus `extraEnv`; waits at most `seconds`.
@@ -128,7 +137,7 @@ class HallApp : public ::testing::Test {
         << "device_id = 123456789012345\n";
     return path.string();
   }
-  static std::string Shot(const std::string& name) { return (fs::current_path() / name).string(); }
+  static std::string Shot(const std::string& name) { return ddztest::ShotPath(name); }
 
   fs::path dir;
   bool dropContentEnv = false;  // run without DDZ_CONTENT_DIR in the environment
@@ -137,9 +146,7 @@ class HallApp : public ::testing::Test {
 // ---- The delegate -----------------------------------------------------------------------------
 
 TEST_F(HallApp, LaunchRunsTheLogoAndOfflineGamesLeadBackToTheLogon) {
-  engine::RecordingSound sound;
-  auto director = std::make_unique<engine::Director>(nullptr, &sound);
-  AppDelegate delegate(*director);
+  AppDelegate delegate(StartDirector());
   EXPECT_TRUE(delegate.applicationDidFinishLaunching());
   EXPECT_EQ(director->getDesignSize().width, 960);
   EXPECT_EQ(director->getDesignSize().height, 640);
@@ -149,20 +156,15 @@ TEST_F(HallApp, LaunchRunsTheLogoAndOfflineGamesLeadBackToTheLogon) {
   engine::Audio::get().playBackgroundMusic("sound/Backgroundmusic.mp3", true);
   delegate.applicationDidEnterBackground();
   EXPECT_TRUE(delegate.IsInBackground());
-  EXPECT_EQ(sound.requests().back().kind, engine::RecordingSound::Request::Kind::PauseMusic);
+  EXPECT_EQ(sound().requests().back().kind, engine::RecordingSound::Request::Kind::PauseMusic);
   delegate.applicationWillEnterForeground();
   EXPECT_FALSE(delegate.IsInBackground());
-  EXPECT_EQ(sound.requests().back().kind, engine::RecordingSound::Request::Kind::ResumeMusic);
+  EXPECT_EQ(sound().requests().back().kind, engine::RecordingSound::Request::Kind::ResumeMusic);
 
   // Leaving an offline game opens the logon screen.
   GlobalUtil::LeaveOfflineGame();
   director->advance(engine::Director::kFrameSeconds);
   EXPECT_NE(director->getRunningScene()->getChildByTag(CLogon::kTagLogon), nullptr);
-  GlobalUtil::SetLeaveSceneFactory(nullptr);
-  CFocusMain::GetInstance()->DelAll();
-  director.reset();
-  engine::ReleasePool::drain();
-  while (CLogon::RunningNetworkProbes() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 // ---- The program ------------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include "focus/Focus.h"
 #include "shell/GlobalUnits.h"
 #include "shell/MyMessageBox.h"
+#include "tests/hall/HallScreenFixture.h"
 
 namespace {
 
@@ -29,27 +30,18 @@ std::string Field(const std::string& text, size_t width) {
   return f;
 }
 
-class HallBank : public ::testing::Test {
+class HallBank : public halltest::HallScreenTest {
  protected:
   void SetUp() override {
-    savedUser = g_GlobalUnits.m_GlobalUserData;
-    savedConfig = GetDeploymentConfig();
+    SetUpScreen(GetDeploymentConfig());
     std::memset(&g_GlobalUnits.m_GlobalUserData, 0, sizeof(g_GlobalUnits.m_GlobalUserData));
-    director = std::make_unique<engine::Director>();
-    scene = engine::Scene::create();
-    director->runWithScene(scene);
+    StartScene();
     screen = engine::Layer::create();
     scene->addChild(screen);
-    CFocusMain::GetInstance()->DelAll();
   }
   void TearDown() override {
-    CFocusMain::GetInstance()->DelAll();
     screen = nullptr;
-    scene = nullptr;
-    director.reset();
-    engine::ReleasePool::drain();
-    g_GlobalUnits.m_GlobalUserData = savedUser;
-    SetDeploymentConfig(savedConfig);
+    TearDownScreen();
   }
   static tagGlobalUserData& User() { return g_GlobalUnits.m_GlobalUserData; }
   static void SetUser(const char* account, const char* password, int32_t gold, int32_t bank) {
@@ -61,10 +53,6 @@ class HallBank : public ::testing::Test {
   static std::string Bytes(const tagBankRequest& r) { return std::string(reinterpret_cast<const char*>(&r), sizeof(r)); }
   static std::string ResultBytes(int32_t bank, int32_t gold, int32_t code) { return Le32(bank) + Le32(gold) + Le32(code); }
 
-  tagGlobalUserData savedUser{};
-  tagDeploymentConfig savedConfig;
-  std::unique_ptr<engine::Director> director;
-  engine::RefPtr<engine::Scene> scene;
   engine::RefPtr<engine::Layer> screen;
 };
 

@@ -25,11 +25,10 @@
 #include "hall/GameHall.h"
 #include "shell/GlobalUnits.h"
 #include "tests/hall/HallScreenFixture.h"
+#include "tests/support/Screenshot.h"
 #include "hall/Logon.h"
 #include "shell/MyMessageBox.h"
 #include "net/peer/NetPeer.h"
-#include "engine/sdl/SdlBackends.h"
-#include "engine/sdl/SdlRenderDevice.h"
 #include "services/ServiceLink.h"
 #include "net/facade/SocketVUZ.h"
 
@@ -70,7 +69,7 @@ engine::Sprite* FindSprite(const engine::Node* root, const std::string& picture)
 class HallGameHall : public halltest::HallScreenTest {
  protected:
   void SetUp() override {
-    SetUpScreen("hall", tagDeploymentConfig{});
+    SetUpScreen(tagDeploymentConfig{});
     SetUser(1234567, 200, 5000);
     NetworkGameHallScene::SetRoomListFactory(nullptr);
     g_nRoomListKind = -1;
@@ -96,10 +95,10 @@ class HallGameHall : public halltest::HallScreenTest {
     User().cbMemberOrder = 2;
   }
 
-  // The hall as the running scene (with an optional render device for pictures).
-  void OpenHall(engine::RenderDevice* device = nullptr, engine::SoundBackend* sound = nullptr) {
+  // The hall as the running scene, on the fixture's backends.
+  void OpenHall() {
     hall = nullptr;
-    engine::RefPtr<engine::Scene> scene = RunScene(&NetworkGameHallScene::Create, device, sound);
+    engine::Scene* scene = RunScreen(&NetworkGameHallScene::Create);
     hall = dynamic_cast<NetworkGameHallScene*>(scene->getChildByTag(NetworkGameHallScene::kTagHall));
     ASSERT_NE(hall, nullptr);
     frames(1);
@@ -542,28 +541,12 @@ TEST_F(HallGameHall, BankRequestLostOnTheNetworkTakesTheLoadingLayerDown) {
 // ---- Pictures ---------------------------------------------------------------------------------
 
 TEST_F(HallGameHall, ScreenshotsOfTheHallAndABankBox) {
-  engine::sdl::BackendOptions options;
-  options.headless = true;
-  options.silentSound = true;
-  engine::sdl::Backends backends = engine::sdl::createBackends(options);
-  ASSERT_NE(backends.device, nullptr);
-  auto* device = dynamic_cast<engine::sdl::SdlRenderDevice*>(backends.device.get());
-  ASSERT_NE(device, nullptr);
+  ddztest::Screenshot shot(*this);
+  ASSERT_NE(shot.Device(), nullptr);
   User().dwGameID = 1234567890;
-  OpenHall(backends.device.get(), backends.sound.get());
-  auto magenta = [&] {
-    int n = 0;
-    for (int y = 0; y < 640; ++y)
-      for (int x = 0; x < 960; ++x) {
-        engine::Color4B c;
-        if (device->framePixel(x, y, c) && c.r > 230 && c.g < 30 && c.b > 230) ++n;
-      }
-    return n;
-  };
-  const std::string folder = std::filesystem::current_path().string();
-  director->drawScene();
-  ASSERT_TRUE(director->saveFrame(folder + "/hall_screen.png"));
-  EXPECT_EQ(magenta(), 0);
+  OpenHall();
+  ASSERT_TRUE(shot.Save("hall_screen.png"));
+  EXPECT_EQ(shot.MagentaPixels(), 0);
 
   // A successful take's box over the hall.
   User().lGold = 5200;
@@ -573,12 +556,9 @@ TEST_F(HallGameHall, ScreenshotsOfTheHallAndABankBox) {
   hall->GetTip()->setVisible(false);
   CBankBox::ShowResult(hall, 0);
   director->advance(0.6);  // past the box's pulse
-  director->drawScene();
-  ASSERT_TRUE(director->saveFrame(folder + "/hall_bank_box.png"));
-  EXPECT_EQ(magenta(), 0);
+  ASSERT_TRUE(shot.Save("hall_bank_box.png"));
+  EXPECT_EQ(shot.MagentaPixels(), 0);
   hall = nullptr;
-  director.reset();
-  engine::ReleasePool::drain();
 }
 
 }  // namespace

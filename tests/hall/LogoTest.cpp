@@ -19,6 +19,7 @@
 #include "focus/Focus.h"
 #include "hall/Logo.h"
 #include "hall/Logon.h"
+#include "tests/hall/HallScreenFixture.h"
 #include "tests/hall/LoopbackWebServer.h"
 #include "shell/MyMessageBox.h"
 
@@ -27,33 +28,16 @@ namespace {
 constexpr const char* kForced = "当前游戏版本较低，无法运行游戏。请更新至最新版本后，再运行游戏";
 constexpr const char* kOptional = "有新版本需要更新，是否现在进行更新";
 
-class HallLogo : public ::testing::Test {
+class HallLogo : public halltest::HallScreenTest {
  protected:
-  void SetUp() override {
-    settingsPath = (std::filesystem::temp_directory_path() /
-                    ("ddz-logo-" + std::to_string(::getpid()) + "-settings.txt")).string();
-    engine::UserDefault::setDefaultPath(settingsPath);
-    savedConfig = GetDeploymentConfig();
-    CFocusMain::GetInstance()->DelAll();
-    MyMessageBox::GlobleHide();
-  }
-  void TearDown() override {
-    CFocusMain::GetInstance()->DelAll();
-    director.reset();
-    engine::ReleasePool::drain();
-    while (CLogon::RunningNetworkProbes() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    SetDeploymentConfig(savedConfig);
-    std::filesystem::remove(settingsPath);
-  }
+  void SetUp() override { SetUpScreen(GetDeploymentConfig()); }
+  void TearDown() override { TearDownScreen(); }
   void UseWebServer(const std::string& url) {
     tagDeploymentConfig config;
     config.szWebServer = url;
     SetDeploymentConfig(config);
   }
-  void OpenLogo() {
-    director = std::make_unique<engine::Director>();
-    director->runWithScene(CLogo::scene());
-  }
+  void OpenLogo() { RunScreen(&CLogo::scene); }
   bool OnLogon() const { return director->getRunningScene()->getChildByTag(CLogon::kTagLogon) != nullptr; }
   bool OnLogo() const { return director->getRunningScene()->getChildByTag(CLogo::kTagLogo) != nullptr; }
   MyMessageBox* Box() const {
@@ -63,17 +47,6 @@ class HallLogo : public ::testing::Test {
     }
     return dynamic_cast<MyMessageBox*>(node);
   }
-  void Tap(const engine::Node* n) {
-    engine::Size s = n->getContentSize();
-    engine::Vec2 p = n->convertToWorldSpace({s.width / 2, s.height / 2});
-    director->injectTouchBegan(p);
-    director->injectTouchEnded(p);
-    director->advance(engine::Director::kFrameSeconds);
-  }
-
-  std::string settingsPath;
-  tagDeploymentConfig savedConfig;
-  std::unique_ptr<engine::Director> director;
 };
 
 TEST_F(HallLogo, StrSplitKeepsTheNonEmptyPieces) {
@@ -136,8 +109,8 @@ TEST_F(HallLogo, TheCheckRunsOnceAfterOneSecondAndReadsTheAnswer) {
     }
     director->advance(3);
     EXPECT_EQ(web.Paths().size(), 1u) << c.answer;
-    director.reset();
-    engine::ReleasePool::drain();
+    StopDirector();
+    WaitForProbes();  // the logon screen's workers read the settings the next case changes
   }
 }
 

@@ -25,11 +25,11 @@
 #include "shell/GlobalUnits.h"
 #include "client/GlobalUtil.h"
 #include "tests/hall/HallScreenFixture.h"
+#include "tests/support/Screenshot.h"
 #include "platform/HostPlatform.h"
 #include "hall/Logon.h"
 #include "shell/MyMessageBox.h"
 #include "net/peer/NetPeer.h"
-#include "engine/sdl/SdlBackends.h"
 #include "hall/ServerListManager.h"
 #include "services/ServiceLink.h"
 #include "net/facade/SocketVUZ.h"
@@ -86,7 +86,7 @@ class HallLogon : public halltest::HallScreenTest {
   void SetUp() override {
     tagDeploymentConfig config;
     config.szDeviceId = kDeviceId;
-    SetUpScreen("logon", config);
+    SetUpScreen(config);
     std::memset(&g_GlobalUnits.m_GlobalUserData, 0, sizeof(tagGlobalUserData));
     GlobalUtil::SetLeaveSceneFactory(nullptr);
   }
@@ -97,9 +97,10 @@ class HallLogon : public halltest::HallScreenTest {
     TearDownScreen();
   }
 
-  void OpenLogon(engine::RenderDevice* device = nullptr, engine::SoundBackend* sound = nullptr) {
+  // The logon screen as the running scene, on the fixture's backends.
+  void OpenLogon() {
     logon = nullptr;
-    engine::RefPtr<engine::Scene> scene = RunScene(&CLogon::scene, device, sound);
+    engine::Scene* scene = RunScreen(&CLogon::scene);
     logon = dynamic_cast<CLogon*>(scene->getChildByTag(CLogon::kTagLogon));
     ASSERT_NE(logon, nullptr);
     frames(1);
@@ -148,9 +149,8 @@ TEST_F(HallLogon, DeviceIdsGiveTheAccountAndThreeNumbers) {
 // ---- Entering ---------------------------------------------------------------------------------
 
 TEST_F(HallLogon, EnteringBuildsTheScreenAndTheFirstStartSettings) {
-  engine::RecordingSound sound;
   const int rootsBefore = GetServerListManager().GetInsideCount();
-  OpenLogon(nullptr, &sound);
+  OpenLogon();
 
   // First start: the defaults are written.
   engine::UserDefault& settings = engine::UserDefault::get();
@@ -161,8 +161,8 @@ TEST_F(HallLogon, EnteringBuildsTheScreenAndTheFirstStartSettings) {
   EXPECT_TRUE(settings.hasKey("CardRemberVisible"));
   EXPECT_FALSE(settings.getBoolForKey("CardRemberVisible"));
   EXPECT_FALSE(settings.getBoolForKey("CardRemberType"));
-  ASSERT_EQ(sound.musicPlayed().size(), 1u);
-  EXPECT_NE(sound.musicPlayed()[0].find("sound/Backgroundmusic.mp3"), std::string::npos);
+  ASSERT_EQ(sound().musicPlayed().size(), 1u);
+  EXPECT_NE(sound().musicPlayed()[0].find("sound/Backgroundmusic.mp3"), std::string::npos);
   EXPECT_EQ(GetServerListManager().GetInsideCount(), rootsBefore + 1);
 
   // Background, version label, the two buttons at their places.
@@ -204,10 +204,9 @@ TEST_F(HallLogon, EnteringBuildsTheScreenAndTheFirstStartSettings) {
   // A later start keeps the player's settings.
   settings.setBoolForKey("isMusic", false);
   settings.setStringForKey("account", "VM1");
-  sound.clear();
   logon = nullptr;
-  OpenLogon(nullptr, &sound);
-  EXPECT_TRUE(sound.musicPlayed().empty());
+  OpenLogon();  // a new Director: its own recording sound starts empty
+  EXPECT_TRUE(sound().musicPlayed().empty());
   EXPECT_EQ(settings.getStringForKey("account"), "VM1");
 }
 
@@ -226,8 +225,7 @@ TEST_F(HallLogon, OfflinePlayByTouchOrByEnterReplacesTheScene) {
     EXPECT_NE(running->getChildByTag(GlobalUtil::kTagController), nullptr) << byKey;
     EXPECT_EQ(running->getChildByTag(CLogon::kTagLogon), nullptr) << byKey;
     logon = nullptr;
-    director.reset();
-    engine::ReleasePool::drain();
+    StopDirector();
   }
 }
 
@@ -384,8 +382,7 @@ TEST_F(HallLogon, TheTVNoticeLogsOnOrRegistersTheAccountItHandsOver) {
     EXPECT_EQ(logon->GetAccounts(), "VM123456789012345") << c.reg;  // the logon under way is kept
     TCPSocketClose();
     logon = nullptr;
-    director.reset();
-    engine::ReleasePool::drain();
+    StopDirector();
   }
 }
 
@@ -441,17 +438,11 @@ TEST_F(HallLogon, LeavingDetachesFromTheConnectionAndTheFocusModel) {
 // ---- Picture ----------------------------------------------------------------------------------
 
 TEST_F(HallLogon, ScreenshotOfTheLogonScreen) {
-  engine::sdl::BackendOptions options;
-  options.headless = true;
-  options.silentSound = true;
-  engine::sdl::Backends backends = engine::sdl::createBackends(options);
-  ASSERT_NE(backends.device, nullptr);
-  OpenLogon(backends.device.get(), backends.sound.get());
-  director->drawScene();
-  ASSERT_TRUE(director->saveFrame(std::filesystem::current_path().string() + "/logon_screen.png"));
+  ddztest::Screenshot shot(*this);
+  ASSERT_NE(shot.Device(), nullptr);
+  OpenLogon();
+  ASSERT_TRUE(shot.Save("logon_screen.png"));
   logon = nullptr;
-  director.reset();
-  engine::ReleasePool::drain();
 }
 
 }  // namespace

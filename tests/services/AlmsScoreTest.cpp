@@ -73,8 +73,8 @@ TEST_F(ServicesAlms, LayoutAndFocusIcon) {
   EXPECT_EQ(layer->GetItems()[0]->nID, CAlmsScore::kFocusItem);
   EXPECT_EQ(CFocusMain::GetInstance()->GetFocusItem()->pNode, confirm);
   EXPECT_TRUE(alms->GetFocusIcon()->isVisible());
-  EXPECT_NEAR(alms->GetFocusIcon()->getPositionX(), CentreOnScreen(confirm).x, 0.01);
-  EXPECT_NEAR(alms->GetFocusIcon()->getPositionY(), CentreOnScreen(confirm).y, 0.01);
+  EXPECT_NEAR(alms->GetFocusIcon()->getPositionX(), CentreOf(confirm).x, 0.01);
+  EXPECT_NEAR(alms->GetFocusIcon()->getPositionY(), CentreOf(confirm).y, 0.01);
 }
 
 TEST_F(ServicesAlms, TouchConfirmLeavesThePlayerAtTheTable) {

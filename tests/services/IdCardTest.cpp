@@ -174,12 +174,12 @@ TEST_F(ServicesIdCard, MedalExplanationWhileHeld) {
     SCOPED_TRACE(c.medal);
     engine::Node* medal = card->GetElement(CIdCard::kTagMedal + c.medal);
     auto* explain = dynamic_cast<engine::Sprite*>(card->GetElement(CIdCard::kTagExplain + c.medal));
-    director->injectTouchBegan(CentreOnScreen(medal));
+    director->injectTouchBegan(CentreOf(medal));
     EXPECT_TRUE(explain->isVisible());
     EXPECT_EQ(explain->pictureName(), c.picture);
     EXPECT_EQ(dynamic_cast<engine::Label*>(explain->getChildByTag(1))->getString(), c.value);
     EXPECT_GT(explain->getPositionY(), medal->getPositionY());
-    director->injectTouchEnded(CentreOnScreen(medal));
+    director->injectTouchEnded(CentreOf(medal));
     for (int i = 1; i <= 4; ++i) EXPECT_FALSE(card->GetElement(CIdCard::kTagExplain + i)->isVisible());
   }
   // A touch elsewhere on the card shows nothing, and nothing reaches the screen below.

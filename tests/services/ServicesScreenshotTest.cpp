@@ -5,54 +5,20 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
-#include <memory>
 
 #include "services/AlmsScore.h"
-#include "focus/Focus.h"
-#include "shell/GlobalUnits.h"
 #include "services/IdCard.h"
-#include "engine/sdl/SdlBackends.h"
-#include "engine/sdl/SdlRenderDevice.h"
+#include "tests/support/Screenshot.h"
 
 namespace {
 
-class ServicesScreenshot : public ::testing::Test {
+class ServicesScreenshot : public ddztest::SceneTest {
  protected:
   void SetUp() override {
-    engine::sdl::BackendOptions o;
-    o.headless = true;
-    o.silentSound = true;
-    backends = engine::sdl::createBackends(o);
-    ASSERT_NE(backends.device, nullptr);
-    device = dynamic_cast<engine::sdl::SdlRenderDevice*>(backends.device.get());
-    ASSERT_NE(device, nullptr);
-    director = std::make_unique<engine::Director>(backends.device.get(), backends.sound.get());
-    director->setDrawEveryFrame(false);
-    scene = engine::Scene::create();
-    director->runWithScene(scene);
+    ASSERT_NE(shot.Device(), nullptr);
+    SceneTest::SetUp();
     scene->addChild(engine::Sprite::create("Img_Wnd_BK.jpg").get());
     scene->getChildren().back()->setPosition(480, 320);
-    CFocusMain::GetInstance()->DelAll();
-  }
-  void TearDown() override {
-    CFocusMain::GetInstance()->DelAll();
-    scene = nullptr;
-    director.reset();
-    engine::ReleasePool::drain();
-  }
-  bool save(const std::string& name) {
-    director->drawScene();
-    return director->saveFrame(std::string(DDZ_SHOT_DIR) + "/" + name);
-  }
-  int magentaPixels() {
-    int n = 0;
-    for (int y = 0; y < 640; ++y)
-      for (int x = 0; x < 960; ++x) {
-        engine::Color4B c;
-        if (device->framePixel(x, y, c) && c.r > 230 && c.g < 30 && c.b > 230) ++n;
-      }
-    return n;
   }
   static Person_CIdCard_Info Info() {
     Person_CIdCard_Info info;
@@ -71,10 +37,7 @@ class ServicesScreenshot : public ::testing::Test {
     return info;
   }
 
-  engine::sdl::Backends backends;
-  engine::sdl::SdlRenderDevice* device = nullptr;
-  std::unique_ptr<engine::Director> director;
-  engine::RefPtr<engine::Scene> scene;
+  ddztest::Screenshot shot{*this};
 };
 
 TEST_F(ServicesScreenshot, OwnPlayerCardAndChooser) {
@@ -83,24 +46,21 @@ TEST_F(ServicesScreenshot, OwnPlayerCardAndChooser) {
   scene->addChild(card, 111);
   director->advance(0.1);
   director->injectTouchBegan(card->GetElement(CIdCard::kTagMedal + 1)->convertToWorldSpace({24, 24}));
-  ASSERT_TRUE(save("idcard_own.png"));
-  EXPECT_EQ(magentaPixels(), 0);
+  ASSERT_TRUE(shot.Save("idcard_own.png"));
+  EXPECT_EQ(shot.MagentaPixels(), 0);
   director->injectTouchEnded({0, 0});
-  engine::MenuItem* head = card->GetHeadButton();
-  engine::Vec2 at = head->convertToWorldSpace({head->getContentSize().width / 2, head->getContentSize().height / 2});
-  director->injectTouchBegan(at);
-  director->injectTouchEnded(at);
+  Tap(card->GetHeadButton());
   director->advance(0.1);
   ASSERT_NE(card->getChildByTag(CIdCard::kChooserZ), nullptr);
-  ASSERT_TRUE(save("idcard_chooser.png"));
-  EXPECT_EQ(magentaPixels(), 0);
+  ASSERT_TRUE(shot.Save("idcard_chooser.png"));
+  EXPECT_EQ(shot.MagentaPixels(), 0);
 }
 
 TEST_F(ServicesScreenshot, AlmsDialog) {
   CAlmsScore::ShowForCase(scene, 3);
   director->advance(0.1);
-  ASSERT_TRUE(save("alms_dialog.png"));
-  EXPECT_EQ(magentaPixels(), 0);
+  ASSERT_TRUE(shot.Save("alms_dialog.png"));
+  EXPECT_EQ(shot.MagentaPixels(), 0);
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ class MessageBoxTest : public uitest::UiTest {
   }
   // The button centre on screen and where the icon must stand for it.
   static engine::Vec2 buttonOnScreen(MyMessageBox* box, int tag) {
-    return centreOnScreen(box->GetButton(tag));
+    return CentreOf(box->GetButton(tag));
   }
 };
 
@@ -72,7 +72,7 @@ TEST_F(MessageBoxTest, LayoutAndFocusByType) {
     EXPECT_EQ(label->getFontName(), "TrebuchetMS");
     EXPECT_EQ(label->getFontSize(), 25);
     EXPECT_EQ(label->getWrapWidth(), 300);
-    EXPECT_EQ(centreOnScreen(label).x, 480);
+    EXPECT_EQ(CentreOf(label).x, 480);
     EXPECT_EQ(label->getPosition(), engine::Vec2(200, 140));
     EXPECT_EQ(box->GetFocusIcon()->getZOrder(), MyMessageBox::kIconZOrder);
     if (c.focusedItem < 0) {
@@ -109,16 +109,16 @@ TEST_F(MessageBoxTest, PulseOnTheBackground) {
 TEST_F(MessageBoxTest, ArrowsMoveTheIconAndEnterOnCancelAnswersOnce) {
   MyMessageBox* box = open(2);
   CFocusIcon* icon = box->GetFocusIcon();
-  key(engine::KeyCode::Right);
+  Key(engine::KeyCode::Right);
   EXPECT_EQ(focus()->GetFocusItem()->nID, 2);
   EXPECT_EQ(icon->getPosition(), buttonOnScreen(box, 2));
-  key(engine::KeyCode::Left);
+  Key(engine::KeyCode::Left);
   EXPECT_EQ(icon->getPosition(), buttonOnScreen(box, 1));
-  key(engine::KeyCode::Down);  // no link: stays
-  key(engine::KeyCode::Right);
+  Key(engine::KeyCode::Down);  // no link: stays
+  Key(engine::KeyCode::Right);
   EXPECT_EQ(icon->getPosition(), buttonOnScreen(box, 2));
   EXPECT_EQ(screen->events, (std::vector<std::string>{"out 1"}));  // the screen saw nothing else
-  key(engine::KeyCode::Enter);
+  Key(engine::KeyCode::Enter);
   EXPECT_EQ(screen->cancel, 1);
   EXPECT_EQ(screen->ok, 0);
   EXPECT_TRUE(box->IsAnswered());
@@ -127,7 +127,7 @@ TEST_F(MessageBoxTest, ArrowsMoveTheIconAndEnterOnCancelAnswersOnce) {
   // The screen below has the focus again: its current item was told.
   EXPECT_EQ(screen->events, (std::vector<std::string>{"out 1", "in 1"}));
   // The next enter belongs to the screen.
-  key(engine::KeyCode::Enter);
+  Key(engine::KeyCode::Enter);
   EXPECT_EQ(screen->cancel, 1);
   EXPECT_EQ(screen->events.back(), "enter 1");
   director->advance(0.1);
@@ -157,8 +157,8 @@ TEST_F(MessageBoxTest, EveryWayOfAnsweringCallsOneCallbackOnce) {
     screen->ok = screen->cancel = 0;
     MyMessageBox* box = open(c.type);
     engine::Vec2 where = c.tapTag ? buttonOnScreen(box, c.tapTag) : engine::Vec2();
-    for (engine::KeyCode k : c.keys) key(k);
-    if (c.tapTag) tap(where);
+    for (engine::KeyCode k : c.keys) Key(k);
+    if (c.tapTag) Tap(where);
     EXPECT_EQ(screen->ok, c.ok);
     EXPECT_EQ(screen->cancel, c.cancel);
     EXPECT_EQ(box->getParent(), nullptr);
@@ -171,7 +171,7 @@ TEST_F(MessageBoxTest, EveryWayOfAnsweringCallsOneCallbackOnce) {
 TEST_F(MessageBoxTest, EnterPlaysThePressOnTheIcon) {
   MyMessageBox* box = open(2);
   engine::RefPtr<CFocusIcon> icon = box->GetFocusIcon();
-  key(engine::KeyCode::Enter);
+  Key(engine::KeyCode::Enter);
   EXPECT_TRUE(icon->IsPressed());
   EXPECT_EQ(icon->getParent(), nullptr);  // gone with the box: the press never completes
   director->advance(0.5);
@@ -187,16 +187,16 @@ TEST_F(MessageBoxTest, TouchesOutsideTheButtonsAreSwallowed) {
   engine::RefPtr<engine::Menu> menu = engine::Menu::create({under});
   screen->addChild(menu);
   MyMessageBox* box = open(2);
-  logLines.clear();
-  for (engine::Vec2 p : {engine::Vec2(480, 360), engine::Vec2(20, 20), engine::Vec2(480, 280)}) tap(p);
+  logs.clear();
+  for (engine::Vec2 p : {engine::Vec2(480, 360), engine::Vec2(20, 20), engine::Vec2(480, 280)}) Tap(p);
   EXPECT_EQ(screenPresses, 0);
   EXPECT_EQ(screen->touches, 0);
-  EXPECT_EQ(logCount("Began"), 3u);
+  EXPECT_EQ(logs.exactly("Began"), 3u);
   EXPECT_EQ(screen->ok + screen->cancel, 0);  // (480, 280) lies between OK and cancel
   EXPECT_EQ(box->getParent(), screen.get());
   // Once answered, touches reach the screen again.
-  tap(buttonOnScreen(box, 1));
-  tap({480, 360});
+  Tap(buttonOnScreen(box, 1));
+  Tap({480, 360});
   EXPECT_EQ(screen->ok, 1);
   EXPECT_EQ(screenPresses, 1);
 }
@@ -207,19 +207,19 @@ TEST_F(MessageBoxTest, ASecondBoxTakesTheFocusGroup) {
   EXPECT_EQ(group9999Owner(), static_cast<CFocusCallBack*>(second));
   EXPECT_EQ(focus()->GetManagers().size(), 2u);  // the screen's and one 9999
   // The remote drives the second box only; the first stays drawn.
-  key(engine::KeyCode::Right);
+  Key(engine::KeyCode::Right);
   EXPECT_EQ(second->GetFocusIcon()->getPosition(), buttonOnScreen(second, 2));
   EXPECT_EQ(first->GetFocusIcon()->getPosition(), buttonOnScreen(first, 1));
-  key(engine::KeyCode::Enter);
+  Key(engine::KeyCode::Enter);
   EXPECT_EQ(screen->cancel, 1);
   EXPECT_EQ(second->getParent(), nullptr);
   EXPECT_EQ(first->getParent(), screen.get());
   EXPECT_TRUE(first->isVisible());
   // The first box is out of the remote's reach; the keys now go to the screen.
-  key(engine::KeyCode::Enter);
+  Key(engine::KeyCode::Enter);
   EXPECT_EQ(screen->ok, 0);
   EXPECT_EQ(screen->events.back(), "enter 1");
-  tap(buttonOnScreen(first, 1));
+  Tap(buttonOnScreen(first, 1));
   EXPECT_EQ(screen->ok, 1);
   EXPECT_TRUE(focus()->CheckInvariants());
 }
@@ -227,12 +227,12 @@ TEST_F(MessageBoxTest, ASecondBoxTakesTheFocusGroup) {
 TEST_F(MessageBoxTest, AnsweringAnEarlierBoxByTouchLeavesTheLaterBoxsGroup) {
   MyMessageBox* first = open(1);   // its OK sits in the centre, where the second has none
   MyMessageBox* second = open(2);
-  tap(buttonOnScreen(first, 3));
+  Tap(buttonOnScreen(first, 3));
   EXPECT_EQ(screen->ok, 1);
   EXPECT_EQ(first->getParent(), nullptr);
   EXPECT_EQ(group9999Owner(), static_cast<CFocusCallBack*>(second));
-  key(engine::KeyCode::Right);
-  key(engine::KeyCode::Enter);
+  Key(engine::KeyCode::Right);
+  Key(engine::KeyCode::Enter);
   EXPECT_EQ(screen->cancel, 1);
   EXPECT_EQ(second->getParent(), nullptr);
 }
@@ -260,14 +260,14 @@ TEST_F(MessageBoxTest, CallbackMayRemoveTheBoxsParentOrReplaceTheScene) {
     screen->ok = 0;
     screen->onOkAlso = c.action;
     MyMessageBox* box = open(2);
-    if (c.viaKey) key(engine::KeyCode::Enter);
-    else tap(buttonOnScreen(box, 1));
+    if (c.viaKey) Key(engine::KeyCode::Enter);
+    else Tap(buttonOnScreen(box, 1));
     EXPECT_EQ(screen->ok, 1);
     EXPECT_EQ(box->getParent(), nullptr);
     director->advance(0.1);  // the frame ends: released objects go
     EXPECT_TRUE(focus()->CheckInvariants());
     EXPECT_EQ(focus()->Search(MyMessageBox::kFocusGroup), nullptr);
-    key(engine::KeyCode::Enter);  // nothing left to answer
+    Key(engine::KeyCode::Enter);  // nothing left to answer
     EXPECT_EQ(screen->ok, 1);
     screen->onOkAlso = nullptr;
     if (director->getRunningScene() != scene.get()) {
@@ -292,7 +292,7 @@ TEST_F(MessageBoxTest, WithoutTargetOrCallbackTheBoxJustCloses) {
                    c.callbacks ? engine::callfuncSelector(&TestScreen::onCancel) : nullptr);
     screen->addChild(box, 1000);
     director->advance(0.5);
-    key(engine::KeyCode::Enter);
+    Key(engine::KeyCode::Enter);
     EXPECT_EQ(box->getParent(), nullptr);
     EXPECT_EQ(screen->ok + screen->cancel, 0);
   }
@@ -308,7 +308,7 @@ TEST_F(MessageBoxTest, ABoxLeavingUnansweredTakesItsGroupAndTheSheet) {
   EXPECT_EQ(director->textureCache().count(), 0u);
   box = nullptr;
   director->advance(0.1);  // the box is freed; a key must not reach it
-  key(engine::KeyCode::Enter);
+  Key(engine::KeyCode::Enter);
   EXPECT_EQ(screen->ok + screen->cancel, 0);
 }
 

@@ -22,7 +22,7 @@ class OptionLayerTest : public uitest::UiTest {
   std::vector<std::string> music() { return sound().musicPlayed(); }
   static std::string musicPath() { return engine::FileUtils::fullPath("sound/GameBGM.mp3"); }
   // Where the icon stands for a button: the centre of its box.
-  static engine::Vec2 at(COptionLayer* d, int tag) { return centreOnScreen(d->GetButton(tag)); }
+  static engine::Vec2 at(COptionLayer* d, int tag) { return CentreOf(d->GetButton(tag)); }
 };
 
 TEST_F(OptionLayerTest, LayoutAndTheEnabledButtonOfEachPair) {
@@ -78,7 +78,7 @@ TEST_F(OptionLayerTest, LayoutAndTheEnabledButtonOfEachPair) {
 
 TEST_F(OptionLayerTest, MusicOnStoresTrueAndStartsTheGameMusic) {
   COptionLayer* d = open(false, true);
-  tap(at(d, COptionLayer::kTagMusicOn));
+  Tap(at(d, COptionLayer::kTagMusicOn));
   EXPECT_TRUE(engine::UserDefault::get().getBoolForKey("isMusic"));
   EXPECT_TRUE(engine::UserDefault(settingsPath).getBoolForKey("isMusic"));  // on disk at once
   EXPECT_EQ(music(), (std::vector<std::string>{musicPath()}));
@@ -90,10 +90,10 @@ TEST_F(OptionLayerTest, MusicOnStoresTrueAndStartsTheGameMusic) {
   EXPECT_EQ(d->GetFocusIcon()->getPosition(), at(d, COptionLayer::kTagMusicOff));
   EXPECT_EQ(focus()->GetFocusItem()->nID, COptionLayer::kItemMusic);
   // A touch on the disabled button changes nothing.
-  tap(at(d, COptionLayer::kTagMusicOn));
+  Tap(at(d, COptionLayer::kTagMusicOn));
   EXPECT_EQ(music().size(), 1u);
   // Off stops the music and stores false.
-  tap(at(d, COptionLayer::kTagMusicOff));
+  Tap(at(d, COptionLayer::kTagMusicOff));
   EXPECT_FALSE(engine::UserDefault(settingsPath).getBoolForKey("isMusic"));
   EXPECT_EQ(sound().currentMusic(), "");
   EXPECT_FALSE(director->audio().isBackgroundMusicPlaying());
@@ -104,7 +104,7 @@ TEST_F(OptionLayerTest, MusicOnLeavesMusicThatIsAlreadyPlaying) {
   director->audio().playBackgroundMusic("sound/HallBGM.mp3");
   sound().clear();
   COptionLayer* d = open(false, true);
-  tap(at(d, COptionLayer::kTagMusicOn));
+  Tap(at(d, COptionLayer::kTagMusicOn));
   EXPECT_TRUE(engine::UserDefault::get().getBoolForKey("isMusic"));
   EXPECT_TRUE(music().empty());
   EXPECT_EQ(sound().currentMusic(), engine::FileUtils::fullPath("sound/HallBGM.mp3"));
@@ -113,11 +113,11 @@ TEST_F(OptionLayerTest, MusicOnLeavesMusicThatIsAlreadyPlaying) {
 TEST_F(OptionLayerTest, EffectsSwitchIsStoredAndPlaysNothing) {
   COptionLayer* d = open(true, true);
   sound().clear();
-  tap(at(d, COptionLayer::kTagEffectOff));
+  Tap(at(d, COptionLayer::kTagEffectOff));
   EXPECT_FALSE(engine::UserDefault(settingsPath).getBoolForKey("isEffect"));
   EXPECT_TRUE(enabled(d, COptionLayer::kTagEffectOn));
   EXPECT_EQ(d->GetFocusIcon()->getPosition(), at(d, COptionLayer::kTagEffectOn));
-  tap(at(d, COptionLayer::kTagEffectOn));
+  Tap(at(d, COptionLayer::kTagEffectOn));
   EXPECT_TRUE(engine::UserDefault(settingsPath).getBoolForKey("isEffect"));
   EXPECT_TRUE(sound().requests().empty());  // effects already playing are left alone
   EXPECT_TRUE(engine::UserDefault(settingsPath).getBoolForKey("isMusic"));  // untouched
@@ -125,26 +125,26 @@ TEST_F(OptionLayerTest, EffectsSwitchIsStoredAndPlaysNothing) {
 
 TEST_F(OptionLayerTest, RemoteFlipsTheSwitchesAndClosesTheDialog) {
   COptionLayer* d = open(true, false);
-  key(engine::KeyCode::Down);  // close -> music
+  Key(engine::KeyCode::Down);  // close -> music
   EXPECT_EQ(d->GetFocusIcon()->getPosition(), at(d, COptionLayer::kTagMusicOff));
-  key(engine::KeyCode::Enter);  // music off
+  Key(engine::KeyCode::Enter);  // music off
   EXPECT_FALSE(d->IsMusicOn());
   EXPECT_FALSE(engine::UserDefault::get().getBoolForKey("isMusic"));
   EXPECT_EQ(d->GetFocusIcon()->getPosition(), at(d, COptionLayer::kTagMusicOn));
-  key(engine::KeyCode::Enter);  // and on again: the item follows the enabled button
+  Key(engine::KeyCode::Enter);  // and on again: the item follows the enabled button
   EXPECT_TRUE(d->IsMusicOn());
   EXPECT_EQ(music(), (std::vector<std::string>{musicPath()}));
-  key(engine::KeyCode::Down);  // music -> effects
+  Key(engine::KeyCode::Down);  // music -> effects
   EXPECT_EQ(d->GetFocusIcon()->getPosition(), at(d, COptionLayer::kTagEffectOn));
-  key(engine::KeyCode::Enter);
+  Key(engine::KeyCode::Enter);
   EXPECT_TRUE(engine::UserDefault::get().getBoolForKey("isEffect"));
   EXPECT_EQ(d->GetFocusIcon()->getPosition(), at(d, COptionLayer::kTagEffectOff));
-  key(engine::KeyCode::Down);  // no link below effects
+  Key(engine::KeyCode::Down);  // no link below effects
   EXPECT_EQ(focus()->GetFocusItem()->nID, COptionLayer::kItemEffect);
-  key(engine::KeyCode::Up);
-  key(engine::KeyCode::Up);
+  Key(engine::KeyCode::Up);
+  Key(engine::KeyCode::Up);
   EXPECT_EQ(d->GetFocusIcon()->getPosition(), at(d, COptionLayer::kTagClose));
-  key(engine::KeyCode::Enter);  // close
+  Key(engine::KeyCode::Enter);  // close
   EXPECT_EQ(d->getParent(), nullptr);
   EXPECT_EQ(focus()->SearchManager(COptionLayer::kFocusGroup), nullptr);
   EXPECT_EQ(screen->events, (std::vector<std::string>{"out 1", "in 1"}));
@@ -161,14 +161,14 @@ TEST_F(OptionLayerTest, CloseByTouchOrBackAndTouchesBelowAreTaken) {
     screen->Register();
     screen->touches = 0;
     COptionLayer* d = open(true, true);
-    tap({40, 40});  // outside the dialog's buttons: the screen gets nothing
+    Tap({40, 40});  // outside the dialog's buttons: the screen gets nothing
     EXPECT_EQ(screen->touches, 0);
-    if (c.back) key(engine::KeyCode::Back);
-    else tap(at(d, COptionLayer::kTagClose));
+    if (c.back) Key(engine::KeyCode::Back);
+    else Tap(at(d, COptionLayer::kTagClose));
     EXPECT_EQ(d->getParent(), nullptr);
     EXPECT_EQ(focus()->Search(COptionLayer::kFocusGroup), nullptr);
     EXPECT_EQ(screen->events.back(), "in 1");
-    tap({40, 40});
+    Tap({40, 40});
     EXPECT_EQ(screen->touches, 1);
     director->advance(0.1);
   }

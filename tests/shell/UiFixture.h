@@ -1,19 +1,19 @@
-// A logic-only Director on the virtual clock with a screen below the dialogs under test.
-// The screen registers its own focus layer (id 1, z order 1, items 1 and 2 side by side),
-// forwards the arrow and enter keys to the focus model, records its focus events and
-// counts the callbacks a dialog makes into it.
+// The shell's dialogs on the shared scene fixture (a logic-only Director on the virtual
+// clock, a private settings file) with a screen below the dialogs under test. The screen
+// registers its own focus layer (id 1, z order 1, items 1 and 2 side by side), forwards the
+// arrow and enter keys to the focus model, records its focus events and counts the callbacks
+// a dialog makes into it. The engine's log is captured for the whole test.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <memory>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/Engine.h"
 #include "focus/Focus.h"
+#include "tests/support/SceneFixture.h"
 
 namespace uitest {
 
@@ -66,54 +66,21 @@ class TestScreen : public engine::Layer, public CFocusCallBack {
   std::function<void(TestScreen*)> onOkAlso;
 };
 
-class UiTest : public ::testing::Test {
+class UiTest : public ddztest::SceneTest {
  protected:
   void SetUp() override {
-    settingsPath = (std::filesystem::temp_directory_path() /
-                    ("ddz-ui-" + std::to_string(::getpid()) + "-settings.txt")).string();
-    std::filesystem::remove(settingsPath);
-    engine::UserDefault::setDefaultPath(settingsPath);
-    director = std::make_unique<engine::Director>();
-    scene = engine::Scene::create();
-    director->runWithScene(scene);
+    SceneTest::SetUp();
     screen = TestScreen::create();
     scene->addChild(screen);
     screen->Register();
-    engine::setLogSink([this](const std::string& l) { logLines.push_back(l); });
   }
   void TearDown() override {
-    engine::setLogSink({});
-    CFocusMain::GetInstance()->DelAll();
     screen = nullptr;
-    scene = nullptr;
-    director.reset();
-    engine::ReleasePool::drain();
-    std::filesystem::remove(settingsPath);
-  }
-  engine::RecordingSound& sound() {
-    return dynamic_cast<engine::RecordingSound&>(director->audio().backend());
-  }
-  void tap(engine::Vec2 p) {
-    director->injectTouchBegan(p);
-    director->injectTouchEnded(p);
-  }
-  void key(engine::KeyCode k) { director->injectKey(k); }
-  // Centre of a node's box in design space.
-  static engine::Vec2 centreOnScreen(const engine::Node* n) {
-    engine::Size s = n->getContentSize();
-    return n->convertToWorldSpace({s.width / 2, s.height / 2});
-  }
-  size_t logCount(const std::string& text) const {
-    size_t n = 0;
-    for (const auto& l : logLines) n += l == text;
-    return n;
+    SceneTest::TearDown();
   }
 
-  std::string settingsPath;
-  std::unique_ptr<engine::Director> director;
-  engine::RefPtr<engine::Scene> scene;
   engine::RefPtr<TestScreen> screen;
-  std::vector<std::string> logLines;
+  ddztest::LogCapture logs;
 };
 
 }  // namespace uitest
