@@ -23,6 +23,7 @@
 #include "net/peer/NetPeer.h"
 #include "services/ServiceLink.h"
 #include "net/facade/SocketVUZ.h"
+#include "shell/NetworkTips.h"
 
 namespace halltest {
 
@@ -39,6 +40,7 @@ class HallScreenTest : public ::testing::Test {
     savedConfig = GetDeploymentConfig();
     WaitForProbes();
     SetDeploymentConfig(config);
+    CNetworkTips::Install();  // as the program does at start
     CFocusMain::GetInstance()->DelAll();
     MyMessageBox::GlobleHide();
   }
