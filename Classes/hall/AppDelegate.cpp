@@ -5,6 +5,7 @@
 #include "hall/Logo.h"
 #include "hall/Logon.h"
 #include "platform/MyPurchase.h"
+#include "shell/NetworkTips.h"
 
 bool AppDelegate::applicationDidFinishLaunching() {
   // 1. The payment plug-in.
@@ -15,6 +16,8 @@ bool AppDelegate::applicationDidFinishLaunching() {
   //       resolution is stretched to the window in both directions; frames are 1/60 s
   //       (Director::kFrameSeconds).
   m_Director.setDesignResolutionSize(kDesignWidth, kDesignHeight);
+  // A failed connection shows the network tip over whichever screen is up.
+  CNetworkTips::Install();
   // Leaving an offline game leads to the logon screen.
   GlobalUtil::SetLeaveSceneFactory(&CLogon::scene);
   // 5. The logo screen.

@@ -1,6 +1,10 @@
-// The channel's byte maps. The send map is the platform's table; the receive map is
-// computed from it at compile time as its inverse.
+// The channel's byte maps (the send map is the platform's table; the receive map is
+// computed from it at compile time as its inverse), and the report of a broken stream.
 #include "net/ChannelCodec.h"
+
+#include <algorithm>
+
+#include "net/NetLog.h"
 
 namespace net {
 namespace {
@@ -44,5 +48,33 @@ alignas(64) constexpr std::array<std::uint8_t, 256> kSendByteMap = {
 static_assert(IsPermutation(kSendByteMap), "the send byte map is not a permutation of 0-255");
 
 alignas(64) constexpr std::array<std::uint8_t, 256> kRecvByteMap = InvertMap(kSendByteMap);
+
+const char* FrameErrorText(FrameError error) {
+  switch (error) {
+    case FrameError::kNone: return "no error";
+    case FrameError::kBadTag: return "bad tag";
+    case FrameError::kSizeBelowHead: return "size below the head";
+    case FrameError::kSizeAboveLimit: return "size above the limit";
+  }
+  return "unknown error";
+}
+
+std::string HexSample(const std::uint8_t* data, std::size_t size) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  const std::size_t n = data == nullptr ? 0 : std::min(size, kSampleBytes);
+  std::string out;
+  out.reserve(n * 3);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i > 0) out.push_back(' ');
+    out.push_back(kDigits[data[i] >> 4]);
+    out.push_back(kDigits[data[i] & 0x0F]);
+  }
+  return out;
+}
+
+void LogProtocolError(const char* who, const FrameReadResult& read, const std::uint8_t* data, std::size_t held) {
+  NetLog("%s: protocol error (%s), %zu bytes held: %s%s", who, FrameErrorText(read.error), held,
+         HexSample(data, held).c_str(), held > kSampleBytes ? " ..." : "");
+}
 
 }  // namespace net

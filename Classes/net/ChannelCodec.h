@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "common/WireRecord.h"
 #include "proto/CMD_Frame.h"
@@ -179,6 +180,57 @@ inline std::uint8_t DecodeBody(std::uint8_t* p, int size, std::uint8_t& cursor, 
   key = k;
   return static_cast<std::uint8_t>(sum);
 }
+
+// ---- Frame reader ------------------------------------------------------------------------
+
+// What the bytes held at the front of a received stream amount to.
+enum class FrameRead { kNeedMore, kFrame, kProtocolError };
+
+// Why a stream is not a frame stream. No later byte can mend it: the connection is closed.
+enum class FrameError : std::uint8_t { kNone, kBadTag, kSizeBelowHead, kSizeAboveLimit };
+
+// The sizes a frame may declare: every frame 8 to 8192 bytes, the client's first frame 4
+// more on both ends for its key field.
+struct FrameLimits {
+  int minSize;
+  int maxSize;
+};
+inline constexpr FrameLimits kFrameLimits{kMinFrameSize, kMaxFrameSize};
+inline constexpr FrameLimits kKeyFrameLimits{kMinFrameSize + kKeyFieldSize, kMaxFrameSize + kKeyFieldSize};
+
+struct FrameReadResult {
+  FrameRead outcome = FrameRead::kNeedMore;
+  FrameError error = FrameError::kNone;  // set with kProtocolError only
+  int size = 0;  // the size field once 4 bytes are held (kFrame: the frame's bytes on the wire)
+};
+
+// Reads the frame head at the front of `held` received bytes: the tag as soon as one byte
+// is there, the size field as soon as four are, and a whole frame once `size` bytes are.
+// Looks at nothing behind the frame and changes nothing; the check sum is the decoder's.
+inline FrameReadResult ReadFrame(const std::uint8_t* data, std::size_t held, FrameLimits limits = kFrameLimits) {
+  if (held == 0) return {};
+  if (data[0] != kFrameTag) return {FrameRead::kProtocolError, FrameError::kBadTag, 0};
+  if (held < 4) return {};
+  const int size = LoadLE16(data + 2);
+  if (size < limits.minSize) return {FrameRead::kProtocolError, FrameError::kSizeBelowHead, size};
+  if (size > limits.maxSize) return {FrameRead::kProtocolError, FrameError::kSizeAboveLimit, size};
+  if (held < static_cast<std::size_t>(size)) return {FrameRead::kNeedMore, FrameError::kNone, size};
+  return {FrameRead::kFrame, FrameError::kNone, size};
+}
+
+// A short name of the error for the log ("bad tag", ...).
+const char* FrameErrorText(FrameError error);
+
+// Bytes of a broken stream that its log line shows, as hex.
+inline constexpr std::size_t kSampleBytes = 16;
+
+// The first kSampleBytes (or fewer) of `data` as hex pairs separated by spaces: the log
+// never carries the received bytes themselves, nor more than that many.
+std::string HexSample(const std::uint8_t* data, std::size_t size);
+
+// The one report of a stream that is not a frame stream, whoever reads it: a line naming
+// `who`, the reason, how many bytes were held and their hex sample. The caller closes.
+void LogProtocolError(const char* who, const FrameReadResult& read, const std::uint8_t* data, std::size_t held);
 
 // One direction's running cipher state.
 struct CipherState {

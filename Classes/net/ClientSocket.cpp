@@ -321,17 +321,13 @@ bool ClientSocket::ProcessFrame() {
   const int held = m_nRecvLength;
   if (held <= 0) return false;
 
-  // A stream that does not start with a frame head can never be taken: close it.
-  int size = held >= 4 ? net::LoadLE16(buffer + 2) : net::kMinFrameSize;
-  if (buffer[0] != net::kFrameTag || size < net::kMinFrameSize || size > net::kMaxFrameSize) {
-    m_nRecvLength = 0;
-    if (m_nSocket != -1) {
-      NetLog("ClientSocket: not a frame stream (tag 0x%02x, size %d), closing", buffer[0], size);
-      FailConnection(kReasonRecv, kInfoRecv);
-    }
+  const net::FrameReadResult read = net::ReadFrame(buffer, static_cast<std::size_t>(held));
+  if (read.outcome == net::FrameRead::kProtocolError) {
+    OnProtocolError(read);
     return false;
   }
-  if (held < net::kFrameHeadSize || held < size) return false;  // need more bytes
+  if (read.outcome == net::FrameRead::kNeedMore) return false;
+  const int size = read.size;
 
   // Step 3.1. Leave a gap behind the frame for the decoding pad and the terminating zero.
   const int gap = 4 - size % 4;
@@ -354,4 +350,11 @@ bool ClientSocket::ProcessFrame() {
   if (after > 0) std::memmove(buffer, buffer + size + gap, static_cast<std::size_t>(after));
   m_nRecvLength -= size;
   return true;
+}
+
+void ClientSocket::OnProtocolError(const net::FrameReadResult& read) {
+  // A stream that does not start with a frame head can never be taken: drop it and close.
+  net::LogProtocolError("ClientSocket", read, m_pRecvBuffer.get(), static_cast<std::size_t>(m_nRecvLength));
+  m_nRecvLength = 0;
+  if (m_nSocket != -1) FailConnection(kReasonRecv, kInfoRecv);
 }

@@ -149,6 +149,9 @@ class ClientSocket {
   // Raises status event `reason`, then closes the connection it concerns (unless the
   // handler already replaced or closed it from inside the event).
   void FailConnection(int nReason, const char* pszInfo);
+  // The one way out of a stream that is not a frame stream: a log line, the held bytes
+  // dropped, then status event 2 and the close when a connection is open.
+  void OnProtocolError(const net::FrameReadResult& read);
   void ResetChannelState();
   void ReadOnce();   // pump step 2 (returns early on EINTR/EAGAIN via m_bRunDone)
   void WriteOnce();  // pump step 4

@@ -1,6 +1,7 @@
 // The network layer's diagnostic log: printf-style lines to stderr by default. The whole
 // layer logs through NetLog only, so the program can route it into its own log with one
-// call. Lines never contain payload bytes (they may hold password digests).
+// call. Lines never contain payload bytes (they may hold password digests); a stream that
+// is not a frame stream shows at most its first 16 bytes, as hex.
 #pragma once
 
 namespace net {

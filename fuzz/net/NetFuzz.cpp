@@ -8,6 +8,7 @@
 
 #include "net/ClientSocket.h"
 #include "net/Digest.h"
+#include "net/NetLog.h"
 #include "net/peer/NetPeer.h"
 
 namespace netfuzz {
@@ -55,6 +56,13 @@ void Feed(ClientSocket& socket, const std::string& stream, const std::uint8_t* c
   }
 }
 
+// Log lines of the receive side: never the received bytes in the clear, always short.
+void CheckLogLine(const char* line) {
+  std::size_t n = 0;
+  for (; line[n] != 0; ++n) FUZZ_CHECK(line[n] >= 0x20 && line[n] < 0x7F);
+  FUZZ_CHECK(n <= 160);
+}
+
 }  // namespace
 
 int FuzzChannelStream(const std::uint8_t* data, std::size_t size) {
@@ -64,7 +72,9 @@ int FuzzChannelStream(const std::uint8_t* data, std::size_t size) {
   socket->SetDelegate(&sink);
   std::size_t cutCount = std::min<std::size_t>(data[0] % 8, size - 1);
   std::string stream(reinterpret_cast<const char*>(data + 1 + cutCount), size - 1 - cutCount);
+  net::LogSink previous = net::SetLogSink(&CheckLogLine);  // also keeps a fuzzing run quiet
   Feed(*socket, stream, data + 1, cutCount);
+  net::SetLogSink(previous);
   FUZZ_CHECK(socket->GetRecvLength() <= net::kMaxFrameSize);
   return 0;
 }

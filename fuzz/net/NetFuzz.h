@@ -8,7 +8,8 @@
 
 namespace netfuzz {
 
-// Arbitrary bytes into the channel's receive side, cut into reads of varying size.
+// Arbitrary bytes into the channel's receive side, cut into reads of varying size; every
+// log line it writes is short and printable.
 int FuzzChannelStream(const std::uint8_t* data, std::size_t size);
 // Frames built from the input (command, payload) and encoded by the server side, so that
 // every check sum holds, cut into reads of varying size: every frame but main 0 must be

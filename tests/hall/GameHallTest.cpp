@@ -31,6 +31,7 @@
 #include "net/peer/NetPeer.h"
 #include "services/ServiceLink.h"
 #include "net/facade/SocketVUZ.h"
+#include "shell/NetworkTips.h"
 
 namespace {
 
@@ -533,7 +534,7 @@ TEST_F(HallGameHall, BankRequestLostOnTheNetworkTakesTheLoadingLayerDown) {
   ASSERT_TRUE(PumpUntil([&] { return hall->getChildByTag(CLayerLoading::kTag) == nullptr; }));
   ASSERT_TRUE(peer.Finish()) << peer.Errors();
   // The facade's network tip is up on the scene; the bank box stays disabled.
-  EXPECT_NE(director->getRunningScene()->getChildByTag(CSocketVUZ::kTipTag), nullptr);
+  EXPECT_NE(director->getRunningScene()->getChildByTag(CNetworkTips::kTipTag), nullptr);
   EXPECT_FALSE(hall->GetBankButton()->isEnabled());
   EXPECT_EQ(User().lBankGold, 5000);
 }

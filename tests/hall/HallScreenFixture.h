@@ -20,6 +20,7 @@
 #include "shell/DeploymentConfig.h"
 #include "shell/GlobalUnits.h"
 #include "shell/MyMessageBox.h"
+#include "shell/NetworkTips.h"
 #include "tests/support/SceneFixture.h"
 
 namespace halltest {
@@ -34,6 +35,7 @@ class HallScreenTest : public ddztest::SceneTest {
     savedConfig = GetDeploymentConfig();
     WaitForProbes();
     SetDeploymentConfig(config);
+    CNetworkTips::Install();  // as the program does at start
     MyMessageBox::GlobleHide();
   }
   // Call last in TearDown, after the suite has let go of its screen.

@@ -1,6 +1,7 @@
-// The socket facade on a logic-only Director's virtual clock, against the loopback peer.
-// A recording screen (CNetworkLayer) is installed as handler; each test leaves the
-// process-wide facade closed, without handler and without tips.
+// The socket facade on a logic-only Director's virtual clock, against the loopback peer,
+// with the shell's network tips installed as in the program. A recording screen
+// (CNetworkLayer) is installed as handler; each test leaves the process-wide facade
+// closed, without handler and without tips on the scene.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include "shell/MyMessageBox.h"
 #include "net/peer/NetPeer.h"
 #include "net/facade/SocketVUZ.h"
+#include "shell/NetworkTips.h"
 
 namespace facadetest {
 
@@ -69,6 +71,7 @@ class Screen : public CNetworkLayer {
 class FacadeTest : public ::testing::Test {
  public:  // the case tables call the helpers
   void SetUp() override {
+    CNetworkTips::Install();
     CFocusMain::GetInstance()->DelAll();
     MyMessageBox::GlobleHide();
     director = std::make_unique<engine::Director>();
@@ -107,8 +110,8 @@ class FacadeTest : public ::testing::Test {
   std::vector<MyMessageBox*> tips() const {
     std::vector<MyMessageBox*> out;
     for (const auto& child : director->getRunningScene()->getChildren()) {
-      if (child->getTag() != CSocketVUZ::kTipTag) continue;
-      EXPECT_EQ(child->getZOrder(), CSocketVUZ::kTipZOrder);
+      if (child->getTag() != CNetworkTips::kTipTag) continue;
+      EXPECT_EQ(child->getZOrder(), CNetworkTips::kTipZOrder);
       if (auto* box = dynamic_cast<MyMessageBox*>(child.get())) out.push_back(box);
     }
     return out;

@@ -21,6 +21,7 @@ TEST(NetFacadeScreenshot, PeerCloseTip) {
   ASSERT_NE(backends.device, nullptr);
   auto* device = dynamic_cast<engine::sdl::SdlRenderDevice*>(backends.device.get());
   ASSERT_NE(device, nullptr);
+  CNetworkTips::Install();
   CFocusMain::GetInstance()->DelAll();
   {
     engine::Director director(backends.device.get(), backends.sound.get());
@@ -56,7 +57,7 @@ TEST(NetFacadeScreenshot, PeerCloseTip) {
     EXPECT_TRUE(peer.Finish()) << peer.Errors();
     ASSERT_FALSE(TCPSocketIsConnected());
     director.advance(0.5);  // past the pulse
-    ASSERT_NE(scene->getChildByTag(CSocketVUZ::kTipTag), nullptr);
+    ASSERT_NE(scene->getChildByTag(CNetworkTips::kTipTag), nullptr);
 
     director.drawScene();
     ASSERT_TRUE(director.saveFrame(std::string(DDZ_SHOT_DIR) + "/net_tip.png"));

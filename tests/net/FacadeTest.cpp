@@ -1,5 +1,6 @@
-// The socket facade over real loopback sockets: routing to the current screen, the network
-// tips per status reason, the tip's buttons as shut events, and handler lifetime.
+// The socket facade over real loopback sockets, with the shell's network tips installed:
+// routing to the current screen and to the status observers, the network tips per status
+// reason, the tip's buttons as shut events, and handler lifetime.
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <netinet/in.h>
@@ -92,7 +93,72 @@ TEST_F(NetFacadeRouting, NothingReachesTheScreenAfterKillHandler) {
   EXPECT_EQ(screen->events.size(), 2u);
 }
 
+// Records each status event it hears, with what the screen had heard by then.
+class StatusRecorder : public ISocketStatusObserver {
+ public:
+  explicit StatusRecorder(const Screen& screen) : m_Screen(screen) {}
+  void OnSocketStatus(unsigned short reason, const char* info) override {
+    heard.push_back(std::to_string(reason) + " " + (info ? info : "") + " after " +
+                    std::to_string(m_Screen.events.size()) + " screen events");
+  }
+  std::vector<std::string> heard;
+
+ private:
+  const Screen& m_Screen;
+};
+
+TEST_F(NetFacadeRouting, StatusObserversHearEachStatusEventBeforeTheScreen) {
+  StatusRecorder recorder(*screen);
+  g_SocketVUZ.AddStatusObserver(&recorder);
+  g_SocketVUZ.AddStatusObserver(&recorder);  // once is enough
+
+  // A real status event: the connect fails at once.
+  TCPSocketConnect(static_cast<unsigned long>(INADDR_NONE), 9001);
+  EXPECT_EQ(recorder.heard, std::vector<std::string>{"1 {['info']='Cannot connect to server'} after 0 screen events"});
+  EXPECT_EQ(screen->events, std::vector<std::string>{"status 1 {['info']='Cannot connect to server'}"});
+
+  // Frames are not status events; status events of any reason are.
+  char text[] = "x";
+  g_SocketVUZ.OnEventTCPSocketRead(0xFFFF, 100, 2, text, 1);
+  g_SocketVUZ.OnEventTCPSocketRead(0xFFFF, 0xFFFF, 9, text, 0);
+  EXPECT_EQ(recorder.heard.size(), 2u);
+  EXPECT_EQ(recorder.heard.back(), "9 x after 2 screen events");
+
+  g_SocketVUZ.RemoveStatusObserver(&recorder);
+  g_SocketVUZ.OnEventTCPSocketRead(0xFFFF, 0xFFFF, 4, text, 0);
+  EXPECT_EQ(recorder.heard.size(), 2u);
+  EXPECT_EQ(screen->events.size(), 4u);
+  frames(2);
+  for (MyMessageBox* box : tips()) box->removeFromParent();
+  CFocusMain::GetInstance()->DelAll();
+  frames(1);
+}
+
 // ---- Tips -------------------------------------------------------------------------------------
+
+TEST_F(NetFacadeTips, TheFacadeShowsNothingWithoutTheShellsTips) {
+  char info[] = "{['info']='Disconnect'}";
+  CNetworkTips& shellTips = CNetworkTips::Install();
+  g_SocketVUZ.RemoveStatusObserver(&shellTips);
+  g_SocketVUZ.OnEventTCPSocketRead(0xFFFF, 0xFFFF, 4, info, 0);
+  frames(2);
+  EXPECT_EQ(screen->events, std::vector<std::string>{"status 4 {['info']='Disconnect'}"});
+  EXPECT_TRUE(tips().empty());
+  EXPECT_EQ(MyMessageBox::m_snGlobleShow, 0);
+
+  // Installed again (twice): one tip per status event, answered through the facade.
+  CNetworkTips::Install();
+  EXPECT_EQ(&CNetworkTips::Install(), &shellTips);
+  g_SocketVUZ.OnEventTCPSocketRead(0xFFFF, 0xFFFF, 4, info, 0);
+  director->advance(0.5);
+  auto shown = tips();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0]->GetText(), kTipNoNetwork);
+  tapButton(shown[0], MyMessageBox::kTagOk);
+  frames(2);
+  EXPECT_EQ(screen->events.back(), "shut 0 0");
+  EXPECT_TRUE(tips().empty());
+}
 
 TEST_F(NetFacadeTips, TextPerReason) {
   struct Case {
@@ -188,6 +254,7 @@ TEST_F(NetFacadeTips, OnlyStatusReasonsZeroToFourShowATip) {
 }
 
 TEST(NetFacadeTipsWithoutScene, WithoutARunningSceneTheEventStillArrives) {
+  CNetworkTips::Install();
   engine::RefPtr<Screen> screen = Screen::create();
   TCPSocketsetHandler(screen.get());
   char info[] = "{['info']='Disconnect'}";

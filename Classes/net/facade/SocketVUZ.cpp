@@ -1,9 +1,8 @@
 #include "net/facade/SocketVUZ.h"
 
-#include "texts/BuiltinTexts.h"
+#include <algorithm>
+
 #include "net/engine/EngineSocketPump.h"
-#include "shell/MyMessageBox.h"
-#include "shell/TextEncoding.h"
 
 namespace {
 
@@ -34,21 +33,9 @@ CSocketVUZ::CSocketVUZ() : m_pSocket(ClientSocket::create(&s_Pump)) {
 CSocketVUZ::~CSocketVUZ() {
   s_bFacadeAlive = false;
   m_pHandler = nullptr;
+  m_StatusObservers.clear();
   m_pSocket->SetDelegate(nullptr);
   m_pSocket.reset();
-}
-
-const char* CSocketVUZ::TipTextOf(unsigned short wReason) {
-  switch (wReason) {
-    case 0:  // the socket cannot be created
-    case 1:  // the connect failed at once
-    case 4:  // the peer closed
-      return txt::NET_TIP_NO_NETWORK;
-    case 2:  // read error
-    case 3:  // write error
-      return txt::NET_TIP_NETWORK_DELAY;
-    default: return nullptr;
-  }
 }
 
 bool CSocketVUZ::OnEventTCPSocketLink(unsigned short wSocketID, int nErrorCode) {
@@ -63,41 +50,32 @@ bool CSocketVUZ::OnEventTCPSocketShut(unsigned short wSocketID, unsigned char cb
 
 bool CSocketVUZ::OnEventTCPSocketRead(unsigned short wSocketID, unsigned short wMainCmdID,
                                       unsigned short wSubCmdID, void* pData, unsigned short wDataSize) {
-  // 1. A status event of the channel: the player sees the tip first.
-  if (wMainCmdID == kStatusMain && wSubCmdID <= kLastTipReason) ShowTip(TipTextOf(wSubCmdID));
+  // 1. A status event of the channel: the observers first (the player sees the tip before
+  //    the screen hears of the failure). A copy, so an observer may unsubscribe meanwhile.
+  if (wMainCmdID == kStatusMain && !m_StatusObservers.empty()) {
+    const std::vector<ISocketStatusObserver*> observers = m_StatusObservers;
+    for (ISocketStatusObserver* observer : observers) {
+      observer->OnSocketStatus(wSubCmdID, static_cast<const char*>(pData));
+    }
+  }
   // 2. Whatever the command, the current screen gets the event unchanged.
   if (m_pHandler != nullptr) m_pHandler->OnEventTCPSocketRead(wSocketID, wMainCmdID, wSubCmdID, pData, wDataSize);
   return true;
 }
 
-void CSocketVUZ::ShowTip(std::string strText) {
-  // 1. The box, two buttons, with the text as it is shown.
-  if (GBKToUTF8(strText, "gb18030", "utf-8") != 0) {
-    engine::log("CSocketVUZ: the tip text cannot be converted, shown without it");
-    strText.clear();
-  }
-  engine::Director* director = engine::Director::get();
-  engine::Scene* scene = director != nullptr ? director->getRunningScene() : nullptr;
-  if (scene == nullptr) {
-    engine::log("CSocketVUZ: no running scene, network tip not shown");
-    return;
-  }
-  engine::RefPtr<MyMessageBox> box = MyMessageBox::create();
-  box->Parameter(MyMessageBox::kTypeOkCancel, std::move(strText), this,
-                 engine::callfuncSelector(&CSocketVUZ::OnMsgOK), engine::callfuncSelector(&CSocketVUZ::OnMsgNO));
-  // 2. On the running scene itself, so that it outlives the screen's own clean-up.
-  scene->addChild(box, kTipZOrder, kTipTag);
-  // 3. Screens that route the remote's keys themselves answer the tip from now on.
-  MyMessageBox::GlobleShow(2);
+void CSocketVUZ::AddStatusObserver(ISocketStatusObserver* pObserver) {
+  if (pObserver == nullptr) return;
+  if (std::find(m_StatusObservers.begin(), m_StatusObservers.end(), pObserver) != m_StatusObservers.end()) return;
+  m_StatusObservers.push_back(pObserver);
+}
+
+void CSocketVUZ::RemoveStatusObserver(ISocketStatusObserver* pObserver) {
+  std::erase(m_StatusObservers, pObserver);
 }
 
 void CSocketVUZ::DeliverShut() {
   if (m_pHandler != nullptr) m_pHandler->OnEventTCPSocketShut(0, 0);
 }
-
-void CSocketVUZ::OnMsgOK() { DeliverShut(); }
-
-void CSocketVUZ::OnMsgNO() { DeliverShut(); }
 
 int CSocketVUZ::Connect(const char* pszServer, int nPort) {
   if (!m_pSocket) return 0;

@@ -1,8 +1,8 @@
-// The program's one network connection and its routing: g_SocketVUZ owns the channel,
-// forwards every channel event to the one screen installed as handler, turns the channel's
-// status events (main 0xFFFF, reasons 0 to 4) into a two-button network tip on the running
-// scene, and turns either button of the tip into a shut event for the handler current at
-// that moment.
+// The program's one network connection and its routing: g_SocketVUZ owns the channel and
+// forwards every channel event to the one screen installed as handler. The channel's status
+// events (main 0xFFFF) go first to the status observers, then to the handler; the shell's
+// network tips are such an observer, and answer through DeliverShut(). The facade itself
+// shows nothing.
 //
 // Screens are CNetworkLayer: an engine layer that carries NetworkDelegate. The rule is
 // that a screen calls TCPSocketkillHandler() when it is left; as a safety net a
@@ -11,7 +11,7 @@
 #pragma once
 
 #include <memory>
-#include <string>
+#include <vector>
 
 #include "net/ClientSocket.h"
 #include "engine/Engine.h"
@@ -24,14 +24,21 @@ class CNetworkLayer : public engine::Layer, public NetworkDelegate {
   ~CNetworkLayer() override;  // no longer the handler once destroyed
 };
 
+// ---- Status observers ----------------------------------------------------------------------
+
+// Told of every channel status event (reason = the sub command under main 0xFFFF, info = the
+// channel's info text) before the event goes to the handler.
+class ISocketStatusObserver {
+ public:
+  virtual ~ISocketStatusObserver() = default;
+  virtual void OnSocketStatus(unsigned short wReason, const char* pszInfo) = 0;
+};
+
 // ---- The facade ---------------------------------------------------------------------------
 
 class CSocketVUZ : public engine::Object, public NetworkDelegate {
  public:
-  static constexpr int kTipZOrder = 99999;  // the tip's place on the running scene
-  static constexpr int kTipTag = 7001;
   static constexpr unsigned short kStatusMain = 0xFFFF;  // main command of status events
-  static constexpr unsigned short kLastTipReason = 4;    // reasons 0..4 show a tip
 
   // The channel, with this object as its delegate, pumped by the engine's scheduler.
   // Holds a reference to itself: the one instance is a static object, never pooled away.
@@ -41,19 +48,16 @@ class CSocketVUZ : public engine::Object, public NetworkDelegate {
   // ---- Channel events (the channel calls these) ----
   bool OnEventTCPSocketLink(unsigned short wSocketID, int nErrorCode) override;
   bool OnEventTCPSocketShut(unsigned short wSocketID, unsigned char cbShutReason) override;
-  // Status reasons 0..4 show their tip first; then every event goes to the handler.
+  // A status event goes to the status observers first; then every event goes to the handler.
   bool OnEventTCPSocketRead(unsigned short wSocketID, unsigned short wMainCmdID, unsigned short wSubCmdID,
                             void* pData, unsigned short wDataSize) override;
 
-  // ---- Tips ----
-  // Shows a two-button tip with strText (GB18030, converted here) on the running scene at
-  // z order 99999, tag 7001, and sets MyMessageBox's global state to 2.
-  void ShowTip(std::string strText);
-  void OnMsgOK();   // tip buttons: one OnEventTCPSocketShut(0, 0) to the current handler
-  void OnMsgNO();
-  void HideTip() {}  // the box removes itself
-  // The tip text (GB18030) of a status reason; nullptr for reasons without a tip.
-  static const char* TipTextOf(unsigned short wReason);
+  // ---- Status observers (not owned; each added once) ----
+  void AddStatusObserver(ISocketStatusObserver* pObserver);
+  void RemoveStatusObserver(ISocketStatusObserver* pObserver);
+  // One OnEventTCPSocketShut(0, 0) to the handler current now, if any: how the player's
+  // answer to a network tip reaches the screen.
+  void DeliverShut();
 
   // ---- Connection (behind the free functions) ----
   int Connect(const char* pszServer, int nPort);
@@ -72,10 +76,9 @@ class CSocketVUZ : public engine::Object, public NetworkDelegate {
   ClientSocket* GetSocket() const { return m_pSocket.get(); }
 
  private:
-  void DeliverShut();
-
   std::unique_ptr<ClientSocket> m_pSocket;  // owned, never replaced
   NetworkDelegate* m_pHandler = nullptr;    // the current screen, not owned
+  std::vector<ISocketStatusObserver*> m_StatusObservers;  // in the order added
 };
 
 // The one instance, for the whole process.
@@ -90,4 +93,4 @@ void TCPSocketSendData(unsigned short wMainCmdID, unsigned short wSubCmdID, void
 int TCPSocketClose();                                          // 1; raises no event
 bool TCPSocketIsConnected();  // from the start of an attempt until closed
 NetworkDelegate* TCPSocketsetHandler(NetworkDelegate* pHandler);  // returns pHandler
-void TCPSocketkillHandler();  // later events reach no screen (tips are still shown)
+void TCPSocketkillHandler();  // later events reach no screen (status observers still hear them)

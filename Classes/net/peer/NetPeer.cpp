@@ -20,7 +20,7 @@ namespace {
 constexpr int kStepTimeoutMs = 5000;
 constexpr int kSliceMs = 20;  // waits are cut in slices so that a stop request is seen
 // The client's first frame carries the 4-byte key on top of the largest frame.
-constexpr int kMaxClientFrame = net::kMaxFrameSize + net::kKeyFieldSize;
+constexpr int kMaxClientFrame = net::kKeyFrameLimits.maxSize;
 
 std::string Describe(const PeerFrame& f) {
   return std::to_string(f.main) + "/" + std::to_string(f.sub) + " with " + std::to_string(f.payload.size()) +
@@ -46,24 +46,20 @@ void ServerCodec::Push(const void* data, std::size_t size) {
 
 ServerCodec::Result ServerCodec::Next(PeerFrame& out) {
   if (m_bBroken) return Result::ProtocolError;
-  if (m_Stream.empty()) return Result::NeedMore;
   const auto* head = reinterpret_cast<const std::uint8_t*>(m_Stream.data());
 
   // Step 1. The head: tag and a size within the limits of this frame's kind.
-  if (head[0] != net::kFrameTag) {
-    m_bBroken = true;
-    return Result::ProtocolError;
-  }
-  if (m_Stream.size() < 4) return Result::NeedMore;
-  const int wireSize = net::LoadLE16(head + 2);
   const bool first = !m_bKeyLearned;
-  const int minSize = first ? net::kMinFrameSize + net::kKeyFieldSize : net::kMinFrameSize;
-  const int maxSize = first ? kMaxClientFrame : net::kMaxFrameSize;
-  if (wireSize < minSize || wireSize > maxSize) {
+  const net::FrameReadResult read =
+      net::ReadFrame(head, m_Stream.size(), first ? net::kKeyFrameLimits : net::kFrameLimits);
+  if (read.outcome == net::FrameRead::kProtocolError) {
+    // Reported once, when the stream breaks; it stays broken.
+    net::LogProtocolError("ServerCodec", read, head, m_Stream.size());
     m_bBroken = true;
     return Result::ProtocolError;
   }
-  if (m_Stream.size() < static_cast<std::size_t>(wireSize)) return Result::NeedMore;
+  if (read.outcome == net::FrameRead::kNeedMore) return Result::NeedMore;
+  const int wireSize = read.size;
 
   // Step 2. Copy the frame out with room behind it for the pad.
   std::uint8_t frame[kMaxClientFrame + net::kFrameSlack];
@@ -148,6 +144,7 @@ PeerConnection::ReadResult PeerConnection::ReadFrame(PeerFrame& out, int timeout
       case ServerCodec::Result::BadChecksum:
         return ReadResult::BadChecksum;
       case ServerCodec::Result::ProtocolError:
+        Close();  // nothing later on this connection could be read
         return ReadResult::ProtocolError;
       case ServerCodec::Result::NeedMore:
         break;

@@ -45,7 +45,7 @@ class ServerCodec {
     NeedMore,      // no whole frame held yet
     Frame,         // one frame taken into `out`
     BadChecksum,   // one frame taken and dropped: its check sum failed
-    ProtocolError  // the stream is not a frame stream (tag or size); it stays broken
+    ProtocolError  // the stream is not a frame stream (tag or size): logged once, it stays broken
   };
 
   // A new connection: nothing held, both directions at the connect key, no key learned.
@@ -82,7 +82,8 @@ class PeerConnection {
   PeerConnection& operator=(const PeerConnection&) = delete;
 
   enum class ReadResult { Frame, Timeout, Closed, BadChecksum, ProtocolError };
-  // Waits up to timeoutMs for the next frame from the client.
+  // Waits up to timeoutMs for the next frame from the client. A stream that is not a frame
+  // stream closes the connection (ProtocolError).
   ReadResult ReadFrame(PeerFrame& out, int timeoutMs);
   // Encodes and writes one frame; writes raw bytes. False when the socket fails.
   bool SendFrame(std::uint16_t main, std::uint16_t sub, const Bytes& payload);
