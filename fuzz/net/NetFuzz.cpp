@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/FuzzCheck.h"
 #include "net/ClientSocket.h"
 #include "net/Digest.h"
 #include "net/NetLog.h"
@@ -13,14 +14,6 @@
 
 namespace netfuzz {
 namespace {
-
-#define FUZZ_CHECK(cond)                                                        \
-  do {                                                                          \
-    if (!(cond)) {                                                              \
-      std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
-      std::abort();                                                             \
-    }                                                                           \
-  } while (0)
 
 struct Delivered {
   std::uint16_t main, sub;
