@@ -1,5 +1,7 @@
 # Helpers shared by every folder's CMakeLists.txt.
 
+include(${CMAKE_CURRENT_LIST_DIR}/DependencyRule.cmake)
+
 # ddz_library(name SOURCES ... DEPS ...): one library target per folder.
 function(ddz_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PUBLIC_INCLUDE" ${ARGN})
@@ -8,6 +10,8 @@ function(ddz_library name)
   target_include_directories(${name} PUBLIC ${DDZ_INCLUDE_ROOTS} ${ARG_PUBLIC_INCLUDE})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   ddz_warnings(${name})
+  ddz_rule_folder_of(${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR} folder)
+  ddz_register_library(${name} ${folder})
 endfunction()
 
 # The main() shared by all test programs (headless SDL drivers, the content folder).
