@@ -28,7 +28,7 @@ set(DDZ_DEPENDENCY_RULE
   "focus:engine"
   "shell:common engine focus texts net net/engine net/facade"
   "platform:common engine shell texts"
-  "client:common proto rules table engine focus shell texts net net/engine"
+  "client:common proto rules table engine focus shell texts net net/engine services"
   "services:common proto rules client engine focus shell texts net net/engine net/facade platform"
   "hall:common proto rules table client services net net/engine net/facade net/peer engine focus shell texts platform"
   "tools/content:"
@@ -159,4 +159,58 @@ function(ddz_check_dependency_rule)
       endif()
     endforeach()
   endforeach()
+endfunction()
+
+# Every target that `target` links, directly or through what it links (names, in the order
+# found). A private dependency of a static library appears as $<LINK_ONLY:name>.
+function(ddz_collect_links target out)
+  set(seen "")
+  set(pending ${target})
+  while(pending)
+    list(POP_FRONT pending current)
+    if(NOT TARGET ${current})
+      continue()
+    endif()
+    get_target_property(type ${current} TYPE)
+    set(links "")
+    if(NOT type STREQUAL "INTERFACE_LIBRARY")
+      get_target_property(direct ${current} LINK_LIBRARIES)
+      if(direct)
+        list(APPEND links ${direct})
+      endif()
+    endif()
+    get_target_property(usage ${current} INTERFACE_LINK_LIBRARIES)
+    if(usage)
+      list(APPEND links ${usage})
+    endif()
+    foreach(link IN LISTS links)
+      string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" link "${link}")
+      if(NOT link IN_LIST seen)
+        list(APPEND seen ${link})
+        list(APPEND pending ${link})
+      endif()
+    endforeach()
+  endwhile()
+  set(${out} "${seen}" PARENT_SCOPE)
+endfunction()
+
+function(_ddz_check_no_link)
+  cmake_parse_arguments(ARG "" "" "FORBIDDEN;TARGETS" ${ARGN})
+  foreach(target IN LISTS ARG_TARGETS)
+    ddz_collect_links(${target} links)
+    foreach(forbidden IN LISTS ARG_FORBIDDEN)
+      if(forbidden IN_LIST links)
+        message(SEND_ERROR "dependency rule: ${target} links ${forbidden}, directly or through "
+                           "what it links, and must not")
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+
+# ddz_require_no_link(FORBIDDEN lib... TARGETS target...): programs and tests, which the
+# folder rule does not cover, that must stay free of a library (the table's programs of the
+# engine). Checked at the end of the top directory, so links added later count as well.
+function(ddz_require_no_link)
+  cmake_language(EVAL CODE "cmake_language(DEFER DIRECTORY \"${PROJECT_SOURCE_DIR}\"
+    CALL _ddz_check_no_link ${ARGN})")
 endfunction()
