@@ -1,4 +1,4 @@
-// CGameLogicS: the per-deal knowledge, seat bookkeeping, deal shaping and the robot's bid.
+// CGameLogicS: deal shaping and the robot's bid.
 #include "rules/GameLogicS.h"
 
 #include <cstdlib>
@@ -111,55 +111,15 @@ int FindFace(const BYTE cbDeck[], BYTE cbCount, BYTE cbFace) {
 
 }  // namespace
 
-// ---- Construction and bookkeeping -------------------------------------------------------
+// ---- Construction ----------------------------------------------------------------------
 
 CGameLogicS::CGameLogicS() {
-  std::memset(m_cbUserCardData, 0, sizeof(m_cbUserCardData));
-  std::memset(m_cbBidCardData, 0, sizeof(m_cbBidCardData));
-  std::memset(m_cbUserCardCount, 0, sizeof(m_cbUserCardCount));
-  m_wBankerChair = INVALID_CHAIR;
-  m_nBankerPlayCount = 0;
   m_StackHandCardInfo.InitStack();
   m_cbDealChance[0] = kDefaultDealChance;
   m_cbDealChance[1] = kDefaultDealChance;
 }
 
 CGameLogicS::~CGameLogicS() { m_StackHandCardInfo.ClearAll(); }
-
-void CGameLogicS::SetUserCard(WORD wChairID, const BYTE cbCardData[], BYTE cbCardCount) {
-  if (wChairID >= GAME_PLAYER || cbCardCount > MAX_COUNT) return;
-  CopyCards(m_cbUserCardData[wChairID], cbCardData, cbCardCount);
-  m_cbUserCardCount[wChairID] = cbCardCount;
-  SortCardList(m_cbUserCardData[wChairID], cbCardCount, SORT_BY_VALUE);
-}
-
-void CGameLogicS::SetBackCard(WORD wChairID, const BYTE cbBackCardData[], BYTE cbCardCount) {
-  if (wChairID >= GAME_PLAYER || m_cbUserCardCount[wChairID] + cbCardCount > MAX_COUNT) return;
-  BYTE& cbCount = m_cbUserCardCount[wChairID];
-  CopyCards(m_cbUserCardData[wChairID] + cbCount, cbBackCardData, cbCardCount);
-  cbCount += cbCardCount;
-  SortCardList(m_cbUserCardData[wChairID], cbCount, SORT_BY_VALUE);
-}
-
-void CGameLogicS::SetBanker(WORD wBanker) {
-  m_wBankerChair = wBanker;
-  m_nBankerPlayCount = 0;
-}
-
-void CGameLogicS::SetLandScoreCardData(const BYTE cbCardData[], BYTE cbCardCount) {
-  if (cbCardCount != MAX_COUNT) return;
-  CopyCards(m_cbBidCardData, cbCardData, cbCardCount);
-  SortCardList(m_cbBidCardData, cbCardCount, SORT_BY_VALUE);
-}
-
-void CGameLogicS::RemoveUserCardData(WORD wChairID, const BYTE cbRemoveCardData[],
-                                     BYTE cbRemoveCardCount) {
-  if (wChairID >= GAME_PLAYER) return;
-  BYTE& cbCount = m_cbUserCardCount[wChairID];
-  RemoveCard(cbRemoveCardData, cbRemoveCardCount, m_cbUserCardData[wChairID], cbCount);
-  // The count drops even when not every card was found; it never wraps below zero.
-  cbCount = cbRemoveCardCount >= cbCount ? 0 : static_cast<BYTE>(cbCount - cbRemoveCardCount);
-}
 
 // ---- Bidding ---------------------------------------------------------------------------
 

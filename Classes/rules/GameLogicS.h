@@ -14,6 +14,7 @@
 
 #include "common/CArrayTemplate.h"
 #include "rules/CardLogic.h"
+#include "rules/DealKnowledge.h"
 
 inline constexpr BYTE GOOD_CARD_COUNT = 38;
 
@@ -99,13 +100,21 @@ class CGameLogicS : public CCardLogic<CTableRules> {
 
   // ---- Seat bookkeeping (callers pass chairs 0..2 and keep hands within 20 cards) -------
 
-  void SetUserCard(WORD wChairID, const BYTE cbCardData[], BYTE cbCardCount);  // copy, sort
-  void SetBackCard(WORD wChairID, const BYTE cbBackCardData[], BYTE cbCardCount);  // append
-  void SetBanker(WORD wBanker);  // landlord chair; the landlord's play count back to 0
-  // The robot's 17 cards and the 3 bottom cards; any count but 20 is ignored.
-  void SetLandScoreCardData(const BYTE cbCardData[], BYTE cbCardCount);
-  // Removes a play from a hand; the count drops by cbRemoveCount even if not all were found.
-  void RemoveUserCardData(WORD wChairID, const BYTE cbRemoveCardData[], BYTE cbRemoveCardCount);
+  // (CDealKnowledge keeps them.)
+
+  void SetUserCard(WORD wChairID, const BYTE cbCardData[], BYTE cbCardCount) {
+    m_Knowledge.SetUserCard(wChairID, cbCardData, cbCardCount);
+  }
+  void SetBackCard(WORD wChairID, const BYTE cbBackCardData[], BYTE cbCardCount) {
+    m_Knowledge.SetBackCard(wChairID, cbBackCardData, cbCardCount);
+  }
+  void SetBanker(WORD wBanker) { m_Knowledge.SetBanker(wBanker); }
+  void SetLandScoreCardData(const BYTE cbCardData[], BYTE cbCardCount) {
+    m_Knowledge.SetLandScoreCardData(cbCardData, cbCardCount);
+  }
+  void RemoveUserCardData(WORD wChairID, const BYTE cbRemoveCardData[], BYTE cbRemoveCardCount) {
+    m_Knowledge.RemoveUserCardData(wChairID, cbRemoveCardData, cbRemoveCardCount);
+  }
 
   // ---- Bidding -------------------------------------------------------------------------
 
@@ -220,12 +229,18 @@ class CGameLogicS : public CCardLogic<CTableRules> {
                              WORD wOutCardUser, const BYTE cbTurnCardData[],
                              BYTE cbTurnCardCount, tagOutCardResult& OutCardResult);
 
-  // ---- Per-deal knowledge --------------------------------------------------------------
-  BYTE m_cbUserCardData[GAME_PLAYER][MAX_COUNT];  // every chair's hand, sorted by value
-  BYTE m_cbBidCardData[MAX_COUNT];                // the robot's 17 cards and the bottom 3
-  BYTE m_cbUserCardCount[GAME_PLAYER];            // cards in each hand
-  WORD m_wBankerChair;                            // the landlord
-  int32_t m_nBankerPlayCount;                     // plays of the landlord's robot so far
+ private:
+  // ---- The parts (declared before the names below that refer into them) -----------------
+  CDealKnowledge m_Knowledge;  // what this object knows about the deal
+
+ public:
+  // ---- The knowledge under its own names (callers and tests read and set it) ------------
+  BYTE (&m_cbUserCardData)[GAME_PLAYER][MAX_COUNT] = m_Knowledge.m_cbUserCardData;
+  BYTE (&m_cbBidCardData)[MAX_COUNT] = m_Knowledge.m_cbBidCardData;
+  BYTE (&m_cbUserCardCount)[GAME_PLAYER] = m_Knowledge.m_cbUserCardCount;
+  WORD& m_wBankerChair = m_Knowledge.m_wBankerChair;
+  int32_t& m_nBankerPlayCount = m_Knowledge.m_nBankerPlayCount;
+
   tagStackHandCardInfo m_StackHandCardInfo;       // search stack of TestOutAllCard
   BYTE m_cbDealChance[2];                         // percent: [0] pair step, [1] triple step
   CRandom48 m_OwnRandom;                          // drawn from until SetRandom
