@@ -15,9 +15,8 @@
 #include "common/CArrayTemplate.h"
 #include "rules/CardLogic.h"
 #include "rules/DealKnowledge.h"
+#include "rules/DealShaper.h"
 #include "rules/PlayEnumerator.h"
-
-inline constexpr BYTE GOOD_CARD_COUNT = 38;
 
 // One node of the play-out search: a remaining hand and its lead candidates.
 struct tagHandCardInfo {
@@ -61,25 +60,21 @@ class tagStackHandCardInfo {
 
 class CGameLogicS : public CPlayEnumerator {
  public:
-  // Aces and 2s colour by colour, both jokers, 7-8-9 of every colour, 10-J-Q-K of every
-  // colour; no 3, 4, 5 or 6.
-  static const BYTE m_cbGoodcardData[GOOD_CARD_COUNT];
+  // The good-card table of the deal shaping.
+  static constexpr const BYTE (&m_cbGoodcardData)[GOOD_CARD_COUNT] = CDealShaper::m_cbGoodcardData;
 
   CGameLogicS();
   virtual ~CGameLogicS();
   CGameLogicS(const CGameLogicS&) = delete;
   CGameLogicS& operator=(const CGameLogicS&) = delete;
 
-  // ---- Randomness ----------------------------------------------------------------------
+  // ---- Randomness (CDealShaper draws; a table and its seats share one generator, so that
+  // one seed replays the whole game) ----------------------------------------------------
 
-  // Draws from Random from now on (not owned; it outlives this object). A table and its
-  // seats share one, so that one seed replays the whole game.
-  void SetRandom(CRandom48& Random) { m_pRandom = &Random; }
-  CRandom48& GetRandom() { return *m_pRandom; }
+  void SetRandom(CRandom48& Random) { m_Shaper.SetRandom(Random); }
+  CRandom48& GetRandom() { return m_Shaper.GetRandom(); }
 
-  // ---- Seat bookkeeping (callers pass chairs 0..2 and keep hands within 20 cards) -------
-
-  // (CDealKnowledge keeps them.)
+  // ---- Seat bookkeeping (CDealKnowledge) ------------------------------------------------
 
   void SetUserCard(WORD wChairID, const BYTE cbCardData[], BYTE cbCardCount) {
     m_Knowledge.SetUserCard(wChairID, cbCardData, cbCardCount);
@@ -95,39 +90,45 @@ class CGameLogicS : public CPlayEnumerator {
     m_Knowledge.RemoveUserCardData(wChairID, cbRemoveCardData, cbRemoveCardCount);
   }
 
-  // ---- Bidding -------------------------------------------------------------------------
+  // ---- Bidding (CDealShaper, on the knowledge's bid cards) -------------------------------
 
-  // The robot's bid on the 17 highest of its bid cards: 3, or 255 for a pass.
-  BYTE LandScore(WORD wChairID, BYTE cbCurrentLandScore);
-  // The bid a wish (1..3) turns into against the current highest bid (255: none yet).
-  static BYTE GetLandScoreResult(BYTE cbWish, BYTE cbCurrentLandScore);
+  BYTE LandScore(WORD /*wChairID*/, BYTE cbCurrentLandScore) {
+    return CDealShaper::LandScore(m_Knowledge.m_cbBidCardData, cbCurrentLandScore);
+  }
+  static BYTE GetLandScoreResult(BYTE cbWish, BYTE cbCurrentLandScore) {
+    return CDealShaper::GetLandScoreResult(cbWish, cbCurrentLandScore);
+  }
 
-  // ---- Deal shaping --------------------------------------------------------------------
+  // ---- Deal shaping (CDealShaper) -------------------------------------------------------
 
-  // 17 distinct good cards, drawn from a random permutation of the good-card table.
-  void GetGoodCardData(BYTE cbGoodCardData[NORMAL_COUNT]);
-  // RemoveCard on a deck of up to 54 cards; true when all were removed.
+  void GetGoodCardData(BYTE cbGoodCardData[NORMAL_COUNT]) {
+    m_Shaper.GetGoodCardData(cbGoodCardData);
+  }
   bool RemoveGoodCardData(const BYTE cbGoodcardData[], BYTE cbGoodCardCount, BYTE cbCardData[],
-                          BYTE cbCardCount);
-  // A shaped deal: every chair gets a run of five and three pairs, then the chances of
-  // m_cbDealChance add pair and triple cards; 17 cards per chair, 3 bottom cards.
-  void RandCardByNum(BYTE cbCardData[GAME_PLAYER][MAX_COUNT], BYTE cbBackCard[BACK_COUNT]);
-  // First stage: shuffled deck, a run of five and three pairs per chair (11 cards each).
+                          BYTE cbCardCount) {
+    return CDealShaper::RemoveGoodCardData(cbGoodcardData, cbGoodCardCount, cbCardData,
+                                           cbCardCount);
+  }
+  void RandCardByNum(BYTE cbCardData[GAME_PLAYER][MAX_COUNT], BYTE cbBackCard[BACK_COUNT]) {
+    m_Shaper.RandCardByNum(cbCardData, cbBackCard);
+  }
   void MakeBaseCard(BYTE cbCardData[FULL_COUNT], BYTE cbUserCard[GAME_PLAYER][MAX_COUNT],
-                    BYTE& cbCardCount);
-  // Second stage: chance-driven pair and triple cards, then random cards up to 17 each.
+                    BYTE& cbCardCount) {
+    m_Shaper.MakeBaseCard(cbCardData, cbUserCard, cbCardCount);
+  }
   void SetOffCard(BYTE cbCardData[FULL_COUNT], BYTE cbUserCard[GAME_PLAYER][MAX_COUNT],
-                  BYTE& cbCardCount);
-  // True with m_cbDealChance[cbIndex] percent; false for an index above 1.
-  bool GetRandByNum(BYTE cbIndex);
-  // A random card byte of the deck table.
-  BYTE GetRandomCard();
-  // (min * 10000 + (a * b mod range)) / 10000 with two draws a, b; the product wraps in
-  // 32 bits, so the result may fall below min.
-  int AverageRandom(int nMin, int nMax);
-  // Strength of a sorted 17-card hand: strong (score above 120) / weak (below 46).
-  bool IsRealUserCard(const BYTE cbCardData[], BYTE cbCardCount);
-  bool IsAndroidCard(const BYTE cbCardData[], BYTE cbCardCount);
+                  BYTE& cbCardCount) {
+    m_Shaper.SetOffCard(cbCardData, cbUserCard, cbCardCount);
+  }
+  bool GetRandByNum(BYTE cbIndex) { return m_Shaper.GetRandByNum(cbIndex); }
+  BYTE GetRandomCard() { return m_Shaper.GetRandomCard(); }
+  int AverageRandom(int nMin, int nMax) { return m_Shaper.AverageRandom(nMin, nMax); }
+  bool IsRealUserCard(const BYTE cbCardData[], BYTE cbCardCount) {
+    return CDealShaper::IsRealUserCard(cbCardData, cbCardCount);
+  }
+  bool IsAndroidCard(const BYTE cbCardData[], BYTE cbCardCount) {
+    return CDealShaper::IsAndroidCard(cbCardData, cbCardCount);
+  }
 
   // ---- Play enumeration (CPlayEnumerator: extractors, Combination, Permutation, both forms
   // of AnalyseOutCardType, AnalyseSinleCardCount, AnalyseFourCardType) and safety tests ---
@@ -172,6 +173,7 @@ class CGameLogicS : public CPlayEnumerator {
  private:
   // ---- The parts (declared before the names below that refer into them) -----------------
   CDealKnowledge m_Knowledge;  // what this object knows about the deal
+  CDealShaper m_Shaper;        // deal shaping and the generator it draws from
 
  public:
   // ---- The knowledge under its own names (callers and tests read and set it) ------------
@@ -182,9 +184,7 @@ class CGameLogicS : public CPlayEnumerator {
   int32_t& m_nBankerPlayCount = m_Knowledge.m_nBankerPlayCount;
 
   tagStackHandCardInfo m_StackHandCardInfo;       // search stack of TestOutAllCard
-  BYTE m_cbDealChance[2];                         // percent: [0] pair step, [1] triple step
-  CRandom48 m_OwnRandom;                          // drawn from until SetRandom
-  CRandom48* m_pRandom = &m_OwnRandom;
+  BYTE (&m_cbDealChance)[2] = m_Shaper.m_cbDealChance;
 
  private:
   // Top-four list of a general pass: four slots, each replaced (nothing shifts) by a
