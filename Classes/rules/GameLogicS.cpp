@@ -1,6 +1,6 @@
 // CGameLogicS: construction of the facade and its parts.
 #include "rules/GameLogicS.h"
 
-CGameLogicS::CGameLogicS() { m_StackHandCardInfo.InitStack(); }
+CGameLogicS::CGameLogicS() = default;
 
-CGameLogicS::~CGameLogicS() { m_StackHandCardInfo.ClearAll(); }
+CGameLogicS::~CGameLogicS() = default;

@@ -12,51 +12,11 @@
 // one seed of that generator replays a whole game.
 #pragma once
 
-#include "common/CArrayTemplate.h"
 #include "rules/CardLogic.h"
 #include "rules/DealKnowledge.h"
 #include "rules/DealShaper.h"
 #include "rules/PlayEnumerator.h"
-
-// One node of the play-out search: a remaining hand and its lead candidates.
-struct tagHandCardInfo {
-  BYTE cbHandCardData[MAX_COUNT];
-  BYTE cbHandCardCount;
-  tagOutCardTypeResult CardTypeResult[TYPE_ENTRY_COUNT];
-  tagHandCardInfo();
-};
-
-// Node pool and search stack of TestOutAllCard: nodes are reused through the free list and
-// only deleted by ClearAll (when the owning CGameLogicS goes). The top is the last node.
-class tagStackHandCardInfo {
- public:
-  tagStackHandCardInfo() = default;
-  ~tagStackHandCardInfo() { ClearAll(); }
-  tagStackHandCardInfo(const tagStackHandCardInfo&) = delete;
-  tagStackHandCardInfo& operator=(const tagStackHandCardInfo&) = delete;
-
-  // Copies the node (hand, count, all 13 entries) into a pooled node on top of the stack.
-  // False when no node could be had (out of memory).
-  bool Push(const tagHandCardInfo& HandCardInfo);
-  // A pooled node on top of the stack for the caller to fill; null when out of memory.
-  tagHandCardInfo* PushNode();
-  // The top node back to the free list (nothing is freed); nothing when empty.
-  void Pop();
-  // Every stacked node, front first, back to the free list.
-  void InitStack();
-  // Deletes every node of the stack and of the free list.
-  void ClearAll();
-
-  bool IsEmpty() const { return m_Stack.IsEmpty(); }
-  INT_PTR GetCount() const { return m_Stack.GetCount(); }
-  tagHandCardInfo* Top() { return m_Stack.IsEmpty() ? nullptr : m_Stack[m_Stack.GetCount() - 1]; }
-  // Nodes owned (stacked and free): the pool's size.
-  INT_PTR GetNodeCount() const { return m_Stack.GetCount() + m_FreeList.GetCount(); }
-
- private:
-  CArrayTemplate<tagHandCardInfo*> m_FreeList;
-  CArrayTemplate<tagHandCardInfo*> m_Stack;
-};
+#include "rules/PlayOutSearch.h"
 
 class CGameLogicS : public CPlayEnumerator {
  public:
@@ -130,19 +90,23 @@ class CGameLogicS : public CPlayEnumerator {
     return CDealShaper::IsAndroidCard(cbCardData, cbCardCount);
   }
 
-  // ---- Play enumeration (CPlayEnumerator: extractors, Combination, Permutation, both forms
-  // of AnalyseOutCardType, AnalyseSinleCardCount, AnalyseFourCardType) and safety tests ---
+  // ---- Play enumeration: CPlayEnumerator's (extractors, Combination, Permutation, both
+  // forms of AnalyseOutCardType, AnalyseSinleCardCount, AnalyseFourCardType) -------------
 
-  // True when no opponent of the chair (both farmers for the landlord, else the landlord)
-  // can beat the play.
-  bool IsLargestCard(WORD wTestUser, const BYTE cbOutCardData[], BYTE cbOutCardCount);
-  // True when playing the cards from the hand now is sensible (unbeatable, no bomb broken).
+  // ---- Safety tests (CPlayOutSearch) ---------------------------------------------------
+
+  bool IsLargestCard(WORD wTestUser, const BYTE cbOutCardData[], BYTE cbOutCardCount) {
+    return m_Search.IsLargestCard(wTestUser, cbOutCardData, cbOutCardCount);
+  }
   bool VerifyOutCard(WORD wTestUser, const BYTE cbOutCardData[], BYTE cbOutCardCount,
-                     const BYTE cbCurHandCardData[], BYTE cbCurHandCardCount, bool bFirstOutCard);
-  // True when, after this play, the chair can play out its whole hand with unbeatable
-  // plays (searched for at most 500 steps).
+                     const BYTE cbCurHandCardData[], BYTE cbCurHandCardCount, bool bFirstOutCard) {
+    return m_Search.VerifyOutCard(wTestUser, cbOutCardData, cbOutCardCount, cbCurHandCardData,
+                                  cbCurHandCardCount, bFirstOutCard);
+  }
   bool TestOutAllCard(WORD wTestUser, const BYTE cbWantOutCard[], BYTE cbWantOutCardCount,
-                      bool bFirstOutCard);
+                      bool bFirstOutCard) {
+    return m_Search.TestOutAllCard(wTestUser, cbWantOutCard, cbWantOutCardCount, bFirstOutCard);
+  }
 
   // ---- Robot play ----------------------------------------------------------------------
 
@@ -174,6 +138,7 @@ class CGameLogicS : public CPlayEnumerator {
   // ---- The parts (declared before the names below that refer into them) -----------------
   CDealKnowledge m_Knowledge;  // what this object knows about the deal
   CDealShaper m_Shaper;        // deal shaping and the generator it draws from
+  CPlayOutSearch m_Search{m_Knowledge};  // the safety tests on the knowledge
 
  public:
   // ---- The knowledge under its own names (callers and tests read and set it) ------------
@@ -183,7 +148,7 @@ class CGameLogicS : public CPlayEnumerator {
   WORD& m_wBankerChair = m_Knowledge.m_wBankerChair;
   int32_t& m_nBankerPlayCount = m_Knowledge.m_nBankerPlayCount;
 
-  tagStackHandCardInfo m_StackHandCardInfo;       // search stack of TestOutAllCard
+  tagStackHandCardInfo& m_StackHandCardInfo = m_Search.GetStack();
   BYTE (&m_cbDealChance)[2] = m_Shaper.m_cbDealChance;
 
  private:
@@ -308,12 +273,6 @@ class CGameLogicS : public CPlayEnumerator {
   void FarmerOutCard(bool bUnderside, const BYTE cbHandCardData[], BYTE cbHandCardCount,
                      WORD wOutCardUser, const BYTE cbTurnCardData[], BYTE cbTurnCardCount,
                      tagOutCardResult& OutCardResult);
-
-  // VerifyOutCard from its step 3, for a play already known to be unbeatable; cbBombs are
-  // the hand's bombs (GetAllBomCard), which the play-out search finds once per node.
-  bool VerifyUnbeatenOutCard(WORD wTestUser, const BYTE cbOutCardData[], BYTE cbOutCardCount,
-                             const BYTE cbCurHandCardData[], BYTE cbCurHandCardCount,
-                             bool bFirstOutCard, const BYTE cbBombs[], BYTE cbBombCount);
 
   // Score of a hand after a play.
   BYTE Score(const BYTE cbHandCardData[], BYTE cbHandCardCount, const BYTE cbCardData[],

@@ -1,10 +1,11 @@
-// CGameLogicS: the safety tests (is a play unbeatable, is it sensible, can the hand be
+// CPlayOutSearch: the safety tests (is a play unbeatable, is it sensible, can the hand be
 // played out) with the search pool.
+#include "rules/PlayOutSearch.h"
+
 #include <cstring>
 #include <new>
 
 #include "rules/EnumUtil.h"
-#include "rules/GameLogicS.h"
 
 using namespace enumutil;
 
@@ -160,10 +161,11 @@ bool HasAnswer(const tagPreparedHand& Hand, const tagPreparedTurn& Turn) {
 
 // The opponents of a chair (both farmers for the landlord, else the landlord), prepared;
 // chairs outside the table are left out. Returns how many were prepared.
-BYTE PrepareEnemies(const CGameLogicS& Logic, WORD wTestUser, tagPreparedHand Enemies[2]) {
+BYTE PrepareEnemies(const CDealKnowledge& Knowledge, WORD wTestUser,
+                    tagPreparedHand Enemies[2]) {
   WORD wEnemy[2];
   BYTE cbEnemyCount = 0;
-  const WORD wBanker = Logic.m_wBankerChair;
+  const WORD wBanker = Knowledge.m_wBankerChair;
   if (wTestUser == wBanker) {
     wEnemy[cbEnemyCount++] = static_cast<WORD>((wBanker + 1) % GAME_PLAYER);
     wEnemy[cbEnemyCount++] = static_cast<WORD>((wBanker + 2) % GAME_PLAYER);
@@ -173,8 +175,8 @@ BYTE PrepareEnemies(const CGameLogicS& Logic, WORD wTestUser, tagPreparedHand En
   BYTE cbPrepared = 0;
   for (BYTE e = 0; e < cbEnemyCount; e++) {
     if (wEnemy[e] >= GAME_PLAYER) continue;
-    Enemies[cbPrepared++].Prepare(Logic.m_cbUserCardData[wEnemy[e]],
-                                  Logic.m_cbUserCardCount[wEnemy[e]]);
+    Enemies[cbPrepared++].Prepare(Knowledge.m_cbUserCardData[wEnemy[e]],
+                                  Knowledge.m_cbUserCardCount[wEnemy[e]]);
   }
   return cbPrepared;
 }
@@ -241,15 +243,16 @@ void tagStackHandCardInfo::ClearAll() {
 
 // ---- Safety tests ----------------------------------------------------------------------
 
-bool CGameLogicS::IsLargestCard(WORD wTestUser, const BYTE cbOutCardData[], BYTE cbOutCardCount) {
+bool CPlayOutSearch::IsLargestCard(WORD wTestUser, const BYTE cbOutCardData[],
+                                   BYTE cbOutCardCount) const {
   tagPreparedHand Enemies[2];
-  const BYTE cbEnemyCount = PrepareEnemies(*this, wTestUser, Enemies);
+  const BYTE cbEnemyCount = PrepareEnemies(m_Knowledge, wTestUser, Enemies);
   return BeatenByNone(Enemies, cbEnemyCount, cbOutCardData, cbOutCardCount);
 }
 
-bool CGameLogicS::VerifyOutCard(WORD wTestUser, const BYTE cbOutCardData[], BYTE cbOutCardCount,
-                                const BYTE cbCurHandCardData[], BYTE cbCurHandCardCount,
-                                bool bFirstOutCard) {
+bool CPlayOutSearch::VerifyOutCard(WORD wTestUser, const BYTE cbOutCardData[],
+                                   BYTE cbOutCardCount, const BYTE cbCurHandCardData[],
+                                   BYTE cbCurHandCardCount, bool bFirstOutCard) const {
   if (cbCurHandCardCount > MAX_COUNT || cbOutCardCount > MAX_COUNT) return false;
   // Step 1. Going out while leading is always sensible.
   if (bFirstOutCard && cbOutCardCount == cbCurHandCardCount) return true;
@@ -263,10 +266,10 @@ bool CGameLogicS::VerifyOutCard(WORD wTestUser, const BYTE cbOutCardData[], BYTE
                                cbCurHandCardCount, bFirstOutCard, cbBombs, cbBombCount);
 }
 
-bool CGameLogicS::VerifyUnbeatenOutCard(WORD wTestUser, const BYTE cbOutCardData[],
-                                        BYTE cbOutCardCount, const BYTE cbCurHandCardData[],
-                                        BYTE cbCurHandCardCount, bool bFirstOutCard,
-                                        const BYTE cbBombs[], BYTE cbBombCount) {
+bool CPlayOutSearch::VerifyUnbeatenOutCard(WORD wTestUser, const BYTE cbOutCardData[],
+                                           BYTE cbOutCardCount, const BYTE cbCurHandCardData[],
+                                           BYTE cbCurHandCardCount, bool bFirstOutCard,
+                                           const BYTE cbBombs[], BYTE cbBombCount) const {
   const BYTE cbOutType = GetCardType(cbOutCardData, cbOutCardCount);
   // The hand after the play, made when a step reads it.
   BYTE cbRest[MAX_COUNT];
@@ -286,16 +289,18 @@ bool CGameLogicS::VerifyUnbeatenOutCard(WORD wTestUser, const BYTE cbOutCardData
       if (cbOutCardCount == cbCurHandCardCount) return true;
       MakeRest();
       const BYTE cbRestType = GetCardType(cbRest, cbRestCount);
-      if (wTestUser < GAME_PLAYER && cbBombCount == m_cbUserCardCount[wTestUser]) return true;
+      if (wTestUser < GAME_PLAYER && cbBombCount == m_Knowledge.m_cbUserCardCount[wTestUser])
+        return true;
       if (cbRestType != CT_INVALID && cbRestType != CT_FOUR_WITH_TWO &&
           cbRestType != CT_FOUR_WITH_TWO_PAIRS)
         return true;
       if (bFirstOutCard) {
         bool bEnemyOut = false;
         for (WORD wChair = 0; wChair < GAME_PLAYER; wChair++) {
-          bool bEnemy = wTestUser == m_wBankerChair ? wChair != m_wBankerChair
-                                                    : wChair == m_wBankerChair;
-          if (bEnemy && GetCardType(m_cbUserCardData[wChair], m_cbUserCardCount[wChair]) != CT_INVALID)
+          const WORD wBanker = m_Knowledge.m_wBankerChair;
+          bool bEnemy = wTestUser == wBanker ? wChair != wBanker : wChair == wBanker;
+          if (bEnemy && GetCardType(m_Knowledge.m_cbUserCardData[wChair],
+                                    m_Knowledge.m_cbUserCardCount[wChair]) != CT_INVALID)
             bEnemyOut = true;
         }
         if (!bEnemyOut) return false;
@@ -326,11 +331,11 @@ bool CGameLogicS::VerifyUnbeatenOutCard(WORD wTestUser, const BYTE cbOutCardData
   return true;
 }
 
-bool CGameLogicS::TestOutAllCard(WORD wTestUser, const BYTE cbWantOutCard[],
-                                 BYTE cbWantOutCardCount, bool bFirstOutCard) {
+bool CPlayOutSearch::TestOutAllCard(WORD wTestUser, const BYTE cbWantOutCard[],
+                                    BYTE cbWantOutCardCount, bool bFirstOutCard) {
   if (wTestUser >= GAME_PLAYER) return false;
-  const BYTE* pHand = m_cbUserCardData[wTestUser];
-  const BYTE cbHandCount = m_cbUserCardCount[wTestUser];
+  const BYTE* pHand = m_Knowledge.m_cbUserCardData[wTestUser];
+  const BYTE cbHandCount = m_Knowledge.m_cbUserCardCount[wTestUser];
 
   // Step 1. The play itself must be sensible; going out ends the search.
   if (!VerifyOutCard(wTestUser, cbWantOutCard, cbWantOutCardCount, pHand, cbHandCount,
@@ -348,7 +353,7 @@ bool CGameLogicS::TestOutAllCard(WORD wTestUser, const BYTE cbWantOutCard[],
 
   // Step 3. Depth first through unbeatable candidates, marking each one tried.
   tagPreparedHand Enemies[2];
-  const BYTE cbEnemyCount = PrepareEnemies(*this, wTestUser, Enemies);
+  const BYTE cbEnemyCount = PrepareEnemies(m_Knowledge, wTestUser, Enemies);
   constexpr int kStepLimit = 500;
   int nStep = 0;
   while (!m_StackHandCardInfo.IsEmpty()) {
