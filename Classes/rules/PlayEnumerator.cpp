@@ -298,31 +298,31 @@ struct tagExtractorOrders {
 // ---- Extractors ------------------------------------------------------------------------
 
 void CPlayEnumerator::GetAllSingleCard(const BYTE cbCardData[], BYTE cbCardCount,
-                                   BYTE cbSingleCard[], BYTE& cbSingleCardCount) {
+                                       BYTE cbSingleCard[], BYTE& cbSingleCardCount) {
   ExtractGroups<1, 1, false>(cbCardData, cbCardCount, cbSingleCard, cbSingleCardCount);
 }
 
 void CPlayEnumerator::GetAllDoubleCard(const BYTE cbCardData[], BYTE cbCardCount,
-                                   BYTE cbDoubleCard[], BYTE& cbDoubleCardCount) {
+                                       BYTE cbDoubleCard[], BYTE& cbDoubleCardCount) {
   ExtractGroups<2, FULL_COUNT, false>(cbCardData, cbCardCount, cbDoubleCard, cbDoubleCardCount);
 }
 
 void CPlayEnumerator::GetAllThreeCard(const BYTE cbCardData[], BYTE cbCardCount, BYTE cbThreeCard[],
-                                  BYTE& cbThreeCardCount) {
+                                      BYTE& cbThreeCardCount) {
   ExtractGroups<3, FULL_COUNT, false>(cbCardData, cbCardCount, cbThreeCard, cbThreeCardCount);
 }
 
 void CPlayEnumerator::GetAllBomCard(const BYTE cbCardData[], BYTE cbCardCount, BYTE cbBomCardData[],
-                                BYTE& cbBomCardCount) {
+                                    BYTE& cbBomCardCount) {
   ExtractGroups<4, 4, true>(cbCardData, cbCardCount, cbBomCardData, cbBomCardCount);
 }
 
 // ---- Combinatorial helpers -------------------------------------------------------------
 
 void CPlayEnumerator::Combination(BYTE cbCombineCardData[], BYTE cbResComLen,
-                              BYTE cbResultCardData[][MAX_COMBINATION_SIZE], BYTE& cbResCardLen,
-                              const BYTE cbSrcCard[], BYTE cbCombineLen1, BYTE cbSrcLen,
-                              BYTE cbAllCount) {
+                                  BYTE cbResultCardData[][MAX_COMBINATION_SIZE], BYTE& cbResCardLen,
+                                  const BYTE cbSrcCard[], BYTE cbCombineLen1, BYTE cbSrcLen,
+                                  BYTE cbAllCount) {
   if (cbAllCount == 0 || cbAllCount > MAX_COMBINATION_SIZE) return;
   if (cbResComLen == cbAllCount) {
     if (cbResCardLen >= MAX_COMBINATION_ROWS) return;
@@ -341,7 +341,7 @@ void CPlayEnumerator::Combination(BYTE cbCombineCardData[], BYTE cbResComLen,
 }
 
 void CPlayEnumerator::Permutation(BYTE cbCardData[], BYTE cbDepth, BYTE cbLast,
-                              BYTE cbResultCardData[][4], BYTE& cbResLen) {
+                                  BYTE cbResultCardData[][4], BYTE& cbResLen) {
   if (cbLast > 4) return;
   if (cbDepth == cbLast) {
     if (cbResLen >= PERMUTATION_ROWS) return;
@@ -363,7 +363,7 @@ void CPlayEnumerator::Permutation(BYTE cbCardData[], BYTE cbDepth, BYTE cbLast,
 // ---- Candidate enumeration -------------------------------------------------------------
 
 void CPlayEnumerator::AnalyseOutCardType(const BYTE cbHandCardData[], BYTE cbHandCardCount,
-                                     tagOutCardTypeResult CardTypeResult[TYPE_ENTRY_COUNT]) {
+                                         tagOutCardTypeResult CardTypeResult[TYPE_ENTRY_COUNT]) {
   ClearEntries(CardTypeResult);
   if (cbHandCardCount == 0 || cbHandCardCount > MAX_COUNT) return;
   BYTE cbHand[MAX_COUNT];
@@ -432,8 +432,8 @@ void CPlayEnumerator::AnalyseOutCardType(const BYTE cbHandCardData[], BYTE cbHan
 }
 
 void CPlayEnumerator::AnalyseOutCardType(const BYTE cbHandCardData[], BYTE cbHandCardCount,
-                                     const BYTE cbTurnCardData[], BYTE cbTurnCardCount,
-                                     tagOutCardTypeResult CardTypeResult[TYPE_ENTRY_COUNT]) {
+                                         const BYTE cbTurnCardData[], BYTE cbTurnCardCount,
+                                         tagOutCardTypeResult CardTypeResult[TYPE_ENTRY_COUNT]) {
   ClearEntries(CardTypeResult);
   if (cbHandCardCount == 0 || cbHandCardCount > MAX_COUNT || cbTurnCardCount > MAX_COUNT) return;
   BYTE cbHand[MAX_COUNT];
@@ -559,8 +559,8 @@ void CPlayEnumerator::AnalyseOutCardType(const BYTE cbHandCardData[], BYTE cbHan
 // ---- Leftover score --------------------------------------------------------------------
 
 BYTE CPlayEnumerator::AnalyseSinleCardCount(const BYTE cbHandCardData[], BYTE cbHandCardCount,
-                                        const BYTE cbWantOutCardData[], BYTE cbWantOutCardCount,
-                                        BYTE cbSingleCard[]) {
+                                            const BYTE cbWantOutCardData[], BYTE cbWantOutCardCount,
+                                            BYTE cbSingleCard[]) {
   // Step 1. The hand after the play.
   if (cbHandCardCount == 0 || cbHandCardCount > MAX_COUNT) return SCORE_WORST;
   BYTE cbHand[MAX_COUNT];
@@ -666,8 +666,8 @@ BYTE CPlayEnumerator::AnalyseSinleCardCount(const BYTE cbHandCardData[], BYTE cb
 }
 
 bool CPlayEnumerator::AnalyseFourCardType(const BYTE cbHandCardData[], BYTE cbHandCardCount,
-                                      const BYTE cbEnemyCardData[], BYTE cbEnemyCardCount,
-                                      tagOutCardResult& CardTypeResult) {
+                                          const BYTE cbEnemyCardData[], BYTE cbEnemyCardCount,
+                                          tagOutCardResult& CardTypeResult) {
   std::memset(&CardTypeResult, 0, sizeof(CardTypeResult));
   if (cbEnemyCardCount != 1 || cbHandCardCount < 5 || cbHandCardCount > MAX_COUNT) return false;
   BYTE cbHand[MAX_COUNT];
