@@ -1,10 +1,10 @@
 // The card model shared by both rule classes: the card byte, logic values, the deck
 // table, sorting, block analysis, card removal, the shuffle, card types and comparison.
 //
-// CGameLogic (game client) and CGameLogicS (table and robot seats) derive from
-// CCardLogic<Variant>; a variant struct lists, in one place, what the two classes do
-// differently. Everything here is a pure function of its arguments (the shuffle draws from
-// the generator it is given) and never allocates.
+// CGameLogic (game client) and CGameLogicS (table and robot seats, through the robots'
+// CPlayEnumerator) derive from CCardLogic<Variant>; a variant struct lists, in one place,
+// what the two classes do differently. Everything here is a pure function of its
+// arguments (the shuffle draws from the generator it is given) and never allocates.
 #pragma once
 
 #include <cstdint>

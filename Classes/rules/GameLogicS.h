@@ -1,370 +1,175 @@
-// CGameLogicS: the rule object of the in-process table and of every robot seat. The shared
-// card model with the table's rules (nothing beats the rocket; removal from lists of up to
-// a whole deck), the analysis with its success flag, and the good-card table used to shape
-// a favourable deal.
-//
-// Every instance also holds what its owner knows about the current deal: all three hands,
-// the landlord (banker) and the robot's bid cards. On that knowledge it carries
-//   - deal shaping and the robot's bid                    (GetGoodCardData ... LandScore)
-//   - enumeration of candidate plays and safety tests     (GetAllSingleCard ... TestOutAllCard)
-//   - the robot's choice of play for the three seat roles (SearchOutCard and its strategies)
+// CGameLogicS: the rule object of the in-process table and of every robot seat, on the
+// table's card model (nothing beats the rocket; removal from lists of up to a whole deck).
+// It is a facade: each call goes to one of its parts, each with its own data and header,
+// where the contracts are written.
+//   CDealKnowledge   what the owner knows about the deal: all three hands, the landlord, the
+//                    robot's bid cards, the landlord's plays (SetUserCard ... RemoveUserCardData)
+//   CDealShaper      deal shaping with its generator, and the bid (GetGoodCardData ... LandScore)
+//   CPlayEnumerator  candidate plays and the leftover score, pure functions (GetAllSingleCard
+//                    ... AnalyseFourCardType); CGameLogicS derives from it
+//   CPlayOutSearch   the safety tests on the knowledge with the search pool (IsLargestCard,
+//                    VerifyOutCard, TestOutAllCard)
+//   CRobotPlay       the robot's choice of play (SearchOutCard) through the role strategies,
+//                    CBankerStrategy and CFarmerStrategy (BankerOutCard ... UpsideOfBankerOutCard)
 // All randomness comes from the generator it is given (SetRandom; an own one until then), so
-// one seed of that generator replays a whole game.
+// one seed of that generator replays a whole game. The knowledge, the search pool and the
+// deal chances stay reachable under their old member names, as references into the parts.
 #pragma once
 
-#include "common/CArrayTemplate.h"
 #include "rules/CardLogic.h"
+#include "rules/DealKnowledge.h"
+#include "rules/DealShaper.h"
+#include "rules/PlayEnumerator.h"
+#include "rules/PlayOutSearch.h"
+#include "rules/RobotPlay.h"
 
-inline constexpr BYTE GOOD_CARD_COUNT = 38;
-
-// Candidate arrays: one entry per card type (CT_INVALID .. CT_ROCKET), each holding up to
-// MAX_TYPE_COUNT candidates. Further candidates are dropped; the first ones keep their order.
-inline constexpr BYTE TYPE_ENTRY_COUNT = 13;
-inline constexpr BYTE MAX_TYPE_COUNT = 254;
-// Rows of a Combination result (at most 5 elements chosen per row).
-inline constexpr BYTE MAX_COMBINATION_ROWS = 254;
-inline constexpr BYTE MAX_COMBINATION_SIZE = 5;
-// Rows of a Permutation result: the 24 orders of four elements.
-inline constexpr BYTE PERMUTATION_ROWS = 24;
-
-// Leftover scores (AnalyseSinleCardCount): lower is better; these mark plays to avoid.
-inline constexpr BYTE SCORE_WORST = 25;     // empty hand, or a play that breaks a bomb
-inline constexpr BYTE SCORE_HOPELESS = 20;  // from here on a candidate is not worth keeping
-
-// All candidate plays of one card type.
-struct tagOutCardTypeResult {
-  BYTE cbCardType;                                // type of this entry, 0 while empty
-  BYTE cbCardTypeCount;                           // candidates stored
-  BYTE cbEachHandCardCount[MAX_TYPE_COUNT];       // card count of each candidate
-  BYTE cbCardData[MAX_TYPE_COUNT][MAX_COUNT];     // the candidates' cards
-};
-
-// One node of the play-out search: a remaining hand and its lead candidates.
-struct tagHandCardInfo {
-  BYTE cbHandCardData[MAX_COUNT];
-  BYTE cbHandCardCount;
-  tagOutCardTypeResult CardTypeResult[TYPE_ENTRY_COUNT];
-  tagHandCardInfo();
-};
-
-// Node pool and search stack of TestOutAllCard: nodes are reused through the free list and
-// only deleted by ClearAll (when the owning CGameLogicS goes). The top is the last node.
-class tagStackHandCardInfo {
+class CGameLogicS : public CPlayEnumerator {
  public:
-  tagStackHandCardInfo() = default;
-  ~tagStackHandCardInfo() { ClearAll(); }
-  tagStackHandCardInfo(const tagStackHandCardInfo&) = delete;
-  tagStackHandCardInfo& operator=(const tagStackHandCardInfo&) = delete;
-
-  // Copies the node (hand, count, all 13 entries) into a pooled node on top of the stack.
-  // False when no node could be had (out of memory).
-  bool Push(const tagHandCardInfo& HandCardInfo);
-  // A pooled node on top of the stack for the caller to fill; null when out of memory.
-  tagHandCardInfo* PushNode();
-  // The top node back to the free list (nothing is freed); nothing when empty.
-  void Pop();
-  // Every stacked node, front first, back to the free list.
-  void InitStack();
-  // Deletes every node of the stack and of the free list.
-  void ClearAll();
-
-  bool IsEmpty() const { return m_Stack.IsEmpty(); }
-  INT_PTR GetCount() const { return m_Stack.GetCount(); }
-  tagHandCardInfo* Top() { return m_Stack.IsEmpty() ? nullptr : m_Stack[m_Stack.GetCount() - 1]; }
-  // Nodes owned (stacked and free): the pool's size.
-  INT_PTR GetNodeCount() const { return m_Stack.GetCount() + m_FreeList.GetCount(); }
-
- private:
-  CArrayTemplate<tagHandCardInfo*> m_FreeList;
-  CArrayTemplate<tagHandCardInfo*> m_Stack;
-};
-
-class CGameLogicS : public CCardLogic<CTableRules> {
- public:
-  // Aces and 2s colour by colour, both jokers, 7-8-9 of every colour, 10-J-Q-K of every
-  // colour; no 3, 4, 5 or 6.
-  static const BYTE m_cbGoodcardData[GOOD_CARD_COUNT];
+  // The good-card table of the deal shaping (aces, 2s, jokers, 7 to king; no 3 to 6).
+  static constexpr const BYTE (&m_cbGoodcardData)[GOOD_CARD_COUNT] = CDealShaper::m_cbGoodcardData;
 
   CGameLogicS();
   virtual ~CGameLogicS();
   CGameLogicS(const CGameLogicS&) = delete;
   CGameLogicS& operator=(const CGameLogicS&) = delete;
 
-  // ---- Randomness ----------------------------------------------------------------------
+  // ---- Randomness (CDealShaper draws; a table and its seats share one generator, so that
+  // one seed replays the whole game) ----------------------------------------------------
 
-  // Draws from Random from now on (not owned; it outlives this object). A table and its
-  // seats share one, so that one seed replays the whole game.
-  void SetRandom(CRandom48& Random) { m_pRandom = &Random; }
-  CRandom48& GetRandom() { return *m_pRandom; }
+  void SetRandom(CRandom48& Random) { m_Shaper.SetRandom(Random); }
+  CRandom48& GetRandom() { return m_Shaper.GetRandom(); }
 
-  // ---- Seat bookkeeping (callers pass chairs 0..2 and keep hands within 20 cards) -------
+  // ---- Seat bookkeeping (CDealKnowledge) ------------------------------------------------
 
-  void SetUserCard(WORD wChairID, const BYTE cbCardData[], BYTE cbCardCount);  // copy, sort
-  void SetBackCard(WORD wChairID, const BYTE cbBackCardData[], BYTE cbCardCount);  // append
-  void SetBanker(WORD wBanker);  // landlord chair; the landlord's play count back to 0
-  // The robot's 17 cards and the 3 bottom cards; any count but 20 is ignored.
-  void SetLandScoreCardData(const BYTE cbCardData[], BYTE cbCardCount);
-  // Removes a play from a hand; the count drops by cbRemoveCount even if not all were found.
-  void RemoveUserCardData(WORD wChairID, const BYTE cbRemoveCardData[], BYTE cbRemoveCardCount);
+  void SetUserCard(WORD wChairID, const BYTE cbCardData[], BYTE cbCardCount) {
+    m_Knowledge.SetUserCard(wChairID, cbCardData, cbCardCount);
+  }
+  void SetBackCard(WORD wChairID, const BYTE cbBackCardData[], BYTE cbCardCount) {
+    m_Knowledge.SetBackCard(wChairID, cbBackCardData, cbCardCount);
+  }
+  void SetBanker(WORD wBanker) { m_Knowledge.SetBanker(wBanker); }
+  void SetLandScoreCardData(const BYTE cbCardData[], BYTE cbCardCount) {
+    m_Knowledge.SetLandScoreCardData(cbCardData, cbCardCount);
+  }
+  void RemoveUserCardData(WORD wChairID, const BYTE cbRemoveCardData[], BYTE cbRemoveCardCount) {
+    m_Knowledge.RemoveUserCardData(wChairID, cbRemoveCardData, cbRemoveCardCount);
+  }
 
-  // ---- Bidding -------------------------------------------------------------------------
+  // ---- Bidding (CDealShaper, on the knowledge's bid cards) -------------------------------
 
-  // The robot's bid on the 17 highest of its bid cards: 3, or 255 for a pass.
-  BYTE LandScore(WORD wChairID, BYTE cbCurrentLandScore);
-  // The bid a wish (1..3) turns into against the current highest bid (255: none yet).
-  static BYTE GetLandScoreResult(BYTE cbWish, BYTE cbCurrentLandScore);
+  BYTE LandScore(WORD /*wChairID*/, BYTE cbCurrentLandScore) {
+    return CDealShaper::LandScore(m_Knowledge.m_cbBidCardData, cbCurrentLandScore);
+  }
+  static BYTE GetLandScoreResult(BYTE cbWish, BYTE cbCurrentLandScore) {
+    return CDealShaper::GetLandScoreResult(cbWish, cbCurrentLandScore);
+  }
 
-  // ---- Deal shaping --------------------------------------------------------------------
+  // ---- Deal shaping (CDealShaper) -------------------------------------------------------
 
-  // 17 distinct good cards, drawn from a random permutation of the good-card table.
-  void GetGoodCardData(BYTE cbGoodCardData[NORMAL_COUNT]);
-  // RemoveCard on a deck of up to 54 cards; true when all were removed.
+  void GetGoodCardData(BYTE cbGoodCardData[NORMAL_COUNT]) {
+    m_Shaper.GetGoodCardData(cbGoodCardData);
+  }
   bool RemoveGoodCardData(const BYTE cbGoodcardData[], BYTE cbGoodCardCount, BYTE cbCardData[],
-                          BYTE cbCardCount);
-  // A shaped deal: every chair gets a run of five and three pairs, then the chances of
-  // m_cbDealChance add pair and triple cards; 17 cards per chair, 3 bottom cards.
-  void RandCardByNum(BYTE cbCardData[GAME_PLAYER][MAX_COUNT], BYTE cbBackCard[BACK_COUNT]);
-  // First stage: shuffled deck, a run of five and three pairs per chair (11 cards each).
+                          BYTE cbCardCount) {
+    return CDealShaper::RemoveGoodCardData(cbGoodcardData, cbGoodCardCount, cbCardData,
+                                           cbCardCount);
+  }
+  void RandCardByNum(BYTE cbCardData[GAME_PLAYER][MAX_COUNT], BYTE cbBackCard[BACK_COUNT]) {
+    m_Shaper.RandCardByNum(cbCardData, cbBackCard);
+  }
   void MakeBaseCard(BYTE cbCardData[FULL_COUNT], BYTE cbUserCard[GAME_PLAYER][MAX_COUNT],
-                    BYTE& cbCardCount);
-  // Second stage: chance-driven pair and triple cards, then random cards up to 17 each.
+                    BYTE& cbCardCount) {
+    m_Shaper.MakeBaseCard(cbCardData, cbUserCard, cbCardCount);
+  }
   void SetOffCard(BYTE cbCardData[FULL_COUNT], BYTE cbUserCard[GAME_PLAYER][MAX_COUNT],
-                  BYTE& cbCardCount);
-  // True with m_cbDealChance[cbIndex] percent; false for an index above 1.
-  bool GetRandByNum(BYTE cbIndex);
-  // A random card byte of the deck table.
-  BYTE GetRandomCard();
-  // (min * 10000 + (a * b mod range)) / 10000 with two draws a, b; the product wraps in
-  // 32 bits, so the result may fall below min.
-  int AverageRandom(int nMin, int nMax);
-  // Strength of a sorted 17-card hand: strong (score above 120) / weak (below 46).
-  bool IsRealUserCard(const BYTE cbCardData[], BYTE cbCardCount);
-  bool IsAndroidCard(const BYTE cbCardData[], BYTE cbCardCount);
+                  BYTE& cbCardCount) {
+    m_Shaper.SetOffCard(cbCardData, cbUserCard, cbCardCount);
+  }
+  bool GetRandByNum(BYTE cbIndex) { return m_Shaper.GetRandByNum(cbIndex); }
+  BYTE GetRandomCard() { return m_Shaper.GetRandomCard(); }
+  int AverageRandom(int nMin, int nMax) { return m_Shaper.AverageRandom(nMin, nMax); }
+  bool IsRealUserCard(const BYTE cbCardData[], BYTE cbCardCount) {
+    return CDealShaper::IsRealUserCard(cbCardData, cbCardCount);
+  }
+  bool IsAndroidCard(const BYTE cbCardData[], BYTE cbCardCount) {
+    return CDealShaper::IsAndroidCard(cbCardData, cbCardCount);
+  }
 
-  // ---- Play enumeration ----------------------------------------------------------------
-  // Extractors copy and sort their input (up to FULL_COUNT cards); the out list must hold
-  // cbCardCount bytes, and the out count is in bytes.
+  // ---- Play enumeration: inherited from CPlayEnumerator --------------------------------
 
-  static void GetAllSingleCard(const BYTE cbCardData[], BYTE cbCardCount, BYTE cbSingleCard[],
-                               BYTE& cbSingleCardCount);  // values held exactly once
-  static void GetAllDoubleCard(const BYTE cbCardData[], BYTE cbCardCount, BYTE cbDoubleCard[],
-                               BYTE& cbDoubleCardCount);  // first two of values held twice+
-  static void GetAllThreeCard(const BYTE cbCardData[], BYTE cbCardCount, BYTE cbThreeCard[],
-                              BYTE& cbThreeCardCount);  // first three of values held 3+ times
-  static void GetAllBomCard(const BYTE cbCardData[], BYTE cbCardCount, BYTE cbBomCardData[],
-                            BYTE& cbBomCardCount);  // the rocket first, then every four
+  // ---- Safety tests (CPlayOutSearch) ---------------------------------------------------
 
-  // Every choice of cbAllCount elements of cbSrcCard (cbSrcLen left), in lexicographic
-  // order of positions, appended as rows to cbCombineCardData. Rows beyond
-  // MAX_COMBINATION_ROWS are dropped; cbAllCount is at most MAX_COMBINATION_SIZE.
-  static void Combination(BYTE cbCombineCardData[], BYTE cbResComLen,
-                          BYTE cbResultCardData[][MAX_COMBINATION_SIZE], BYTE& cbResCardLen,
-                          const BYTE cbSrcCard[], BYTE cbCombineLen1, BYTE cbSrcLen,
-                          BYTE cbAllCount);
-  // Every order of cbCardData[depth..last-1] by recursive swaps, appended as rows (at most
-  // PERMUTATION_ROWS; the list is at most 4 long).
-  static void Permutation(BYTE cbCardData[], BYTE cbDepth, BYTE cbLast,
-                          BYTE cbResultCardData[][4], BYTE& cbResLen);
-
-  // Lead form: every lead candidate of a hand (types 1 to 8 and 11), in the fixed order.
-  void AnalyseOutCardType(const BYTE cbHandCardData[], BYTE cbHandCardCount,
-                          tagOutCardTypeResult CardTypeResult[TYPE_ENTRY_COUNT]);
-  // Follow form: every candidate that beats the turn (bombs and the rocket in entry 11).
-  void AnalyseOutCardType(const BYTE cbHandCardData[], BYTE cbHandCardCount,
-                          const BYTE cbTurnCardData[], BYTE cbTurnCardCount,
-                          tagOutCardTypeResult CardTypeResult[TYPE_ENTRY_COUNT]);
-  // Leftover score of a hand after a play (lower is better, SCORE_WORST at worst); the
-  // leftover singles go to cbSingleCard when it is not null (room for 20 bytes).
-  BYTE AnalyseSinleCardCount(const BYTE cbHandCardData[], BYTE cbHandCardCount,
-                             const BYTE cbWantOutCardData[], BYTE cbWantOutCardCount,
-                             BYTE cbSingleCard[] = nullptr);
-  // Against a single: the lowest four with the two smallest singles, when the hand is only
-  // fours, pairs and singles and its singles are low enough.
-  bool AnalyseFourCardType(const BYTE cbHandCardData[], BYTE cbHandCardCount,
-                           const BYTE cbEnemyCardData[], BYTE cbEnemyCardCount,
-                           tagOutCardResult& CardTypeResult);
-  // True when no opponent of the chair (both farmers for the landlord, else the landlord)
-  // can beat the play.
-  bool IsLargestCard(WORD wTestUser, const BYTE cbOutCardData[], BYTE cbOutCardCount);
-  // True when playing the cards from the hand now is sensible (unbeatable, no bomb broken).
+  bool IsLargestCard(WORD wTestUser, const BYTE cbOutCardData[], BYTE cbOutCardCount) {
+    return m_Search.IsLargestCard(wTestUser, cbOutCardData, cbOutCardCount);
+  }
   bool VerifyOutCard(WORD wTestUser, const BYTE cbOutCardData[], BYTE cbOutCardCount,
-                     const BYTE cbCurHandCardData[], BYTE cbCurHandCardCount, bool bFirstOutCard);
-  // True when, after this play, the chair can play out its whole hand with unbeatable
-  // plays (searched for at most 500 steps).
+                     const BYTE cbCurHandCardData[], BYTE cbCurHandCardCount, bool bFirstOutCard) {
+    return m_Search.VerifyOutCard(wTestUser, cbOutCardData, cbOutCardCount, cbCurHandCardData,
+                                  cbCurHandCardCount, bFirstOutCard);
+  }
   bool TestOutAllCard(WORD wTestUser, const BYTE cbWantOutCard[], BYTE cbWantOutCardCount,
-                      bool bFirstOutCard);
+                      bool bFirstOutCard) {
+    return m_Search.TestOutAllCard(wTestUser, cbWantOutCard, cbWantOutCardCount, bFirstOutCard);
+  }
 
-  // ---- Robot play ----------------------------------------------------------------------
+  // ---- Robot play (CRobotPlay and its strategies) ---------------------------------------
 
-  // The robot's play: turn count 0 means it leads. Always true; a count of 0 is a pass.
   bool SearchOutCard(const BYTE cbHandCardData[], BYTE cbHandCardCount,
                      const BYTE cbTurnCardData[], BYTE cbTurnCardCount, WORD wOutCardUser,
-                     WORD wMeChairID, tagOutCardResult& OutCardResult);
+                     WORD wMeChairID, tagOutCardResult& OutCardResult) {
+    return m_RobotPlay.SearchOutCard(cbHandCardData, cbHandCardCount, cbTurnCardData,
+                                     cbTurnCardCount, wOutCardUser, wMeChairID, OutCardResult);
+  }
 
   // The landlord: lead form and follow form.
   void BankerOutCard(const BYTE cbHandCardData[], BYTE cbHandCardCount,
-                     tagOutCardResult& OutCardResult);
+                     tagOutCardResult& OutCardResult) {
+    m_RobotPlay.Banker().Lead(cbHandCardData, cbHandCardCount, OutCardResult);
+  }
   void BankerOutCard(const BYTE cbHandCardData[], BYTE cbHandCardCount, WORD wOutCardUser,
                      const BYTE cbTurnCardData[], BYTE cbTurnCardCount,
-                     tagOutCardResult& OutCardResult);
+                     tagOutCardResult& OutCardResult) {
+    m_RobotPlay.Banker().Follow(cbHandCardData, cbHandCardCount, wOutCardUser, cbTurnCardData,
+                                cbTurnCardCount, OutCardResult);
+  }
   // The farmer right after the landlord: lead form and follow form.
   void UndersideOfBankerOutCard(const BYTE cbHandCardData[], BYTE cbHandCardCount,
-                                WORD wMeChairID, tagOutCardResult& OutCardResult);
+                                WORD wMeChairID, tagOutCardResult& OutCardResult) {
+    m_RobotPlay.Farmer().Lead(true, cbHandCardData, cbHandCardCount, wMeChairID, OutCardResult);
+  }
   void UndersideOfBankerOutCard(const BYTE cbHandCardData[], BYTE cbHandCardCount,
                                 WORD wOutCardUser, const BYTE cbTurnCardData[],
-                                BYTE cbTurnCardCount, tagOutCardResult& OutCardResult);
+                                BYTE cbTurnCardCount, tagOutCardResult& OutCardResult) {
+    m_RobotPlay.Farmer().Follow(true, cbHandCardData, cbHandCardCount, wOutCardUser,
+                                cbTurnCardData, cbTurnCardCount, OutCardResult);
+  }
   // The farmer right before the landlord: lead form and follow form.
   void UpsideOfBankerOutCard(const BYTE cbHandCardData[], BYTE cbHandCardCount,
-                             WORD wMeChairID, tagOutCardResult& OutCardResult);
+                             WORD wMeChairID, tagOutCardResult& OutCardResult) {
+    m_RobotPlay.Farmer().Lead(false, cbHandCardData, cbHandCardCount, wMeChairID, OutCardResult);
+  }
   void UpsideOfBankerOutCard(const BYTE cbHandCardData[], BYTE cbHandCardCount,
                              WORD wOutCardUser, const BYTE cbTurnCardData[],
-                             BYTE cbTurnCardCount, tagOutCardResult& OutCardResult);
-
-  // ---- Per-deal knowledge --------------------------------------------------------------
-  BYTE m_cbUserCardData[GAME_PLAYER][MAX_COUNT];  // every chair's hand, sorted by value
-  BYTE m_cbBidCardData[MAX_COUNT];                // the robot's 17 cards and the bottom 3
-  BYTE m_cbUserCardCount[GAME_PLAYER];            // cards in each hand
-  WORD m_wBankerChair;                            // the landlord
-  int32_t m_nBankerPlayCount;                     // plays of the landlord's robot so far
-  tagStackHandCardInfo m_StackHandCardInfo;       // search stack of TestOutAllCard
-  BYTE m_cbDealChance[2];                         // percent: [0] pair step, [1] triple step
-  CRandom48 m_OwnRandom;                          // drawn from until SetRandom
-  CRandom48* m_pRandom = &m_OwnRandom;
+                             BYTE cbTurnCardCount, tagOutCardResult& OutCardResult) {
+    m_RobotPlay.Farmer().Follow(false, cbHandCardData, cbHandCardCount, wOutCardUser,
+                                cbTurnCardData, cbTurnCardCount, OutCardResult);
+  }
 
  private:
-  // Top-four list of a general pass: four slots, each replaced (nothing shifts) by a
-  // candidate scoring no worse, and the pass's best candidate (a tie goes to the later one).
-  struct tagTopFour {
-    BYTE cbScore[4] = {SCORE_HOPELESS, SCORE_HOPELESS, SCORE_HOPELESS, SCORE_HOPELESS};
-    BYTE cbType[4] = {};
-    BYTE cbIndex[4] = {};
-    bool bFilled[4] = {};
-    BYTE cbBestScore = SCORE_HOPELESS;
-    BYTE cbBestType = CT_INVALID;
-    BYTE cbBestIndex = 0;
-    bool bFound = false;
+  // ---- The parts, in construction order (declared before the names that refer into them)
+  CDealKnowledge m_Knowledge;                     // what this object knows about the deal
+  CDealShaper m_Shaper;                           // deal shaping and its generator
+  CPlayOutSearch m_Search{m_Knowledge};           // the safety tests, reading the knowledge
+  CRobotPlay m_RobotPlay{m_Knowledge, m_Search};  // the robot's play on both
 
-    void Add(BYTE cbScoreOf, BYTE cbTypeOf, BYTE cbIndexOf);
-    // The lowest slot score (at most SCORE_HOPELESS).
-    BYTE MinScore() const;
-    // The pass's pick: among the slots of the best type scoring at most the best score,
-    // the lowest-valued candidate; the best candidate when none is lower. False when empty.
-    bool Pick(const tagOutCardTypeResult CardTypeResult[TYPE_ENTRY_COUNT], BYTE& cbTypeOut,
-              BYTE& cbIndexOut) const;
-  };
+ public:
+  // ---- The parts' data under the old names (callers and tests read and set it) ---------
+  BYTE (&m_cbUserCardData)[GAME_PLAYER][MAX_COUNT] = m_Knowledge.m_cbUserCardData;
+  BYTE (&m_cbBidCardData)[MAX_COUNT] = m_Knowledge.m_cbBidCardData;
+  BYTE (&m_cbUserCardCount)[GAME_PLAYER] = m_Knowledge.m_cbUserCardCount;
+  WORD& m_wBankerChair = m_Knowledge.m_wBankerChair;
+  int32_t& m_nBankerPlayCount = m_Knowledge.m_nBankerPlayCount;
 
-  // ---- Shared machinery of the strategies ----------------------------------------------
-
-  // Play-out search over a candidate array: the candidate after which the chair plays out
-  // its hand, with the best adjusted score. True (the play in OutCardResult) when found.
-  bool PlayOutSearch(WORD wMeChairID, const BYTE cbHandCardData[], BYTE cbHandCardCount,
-                     const tagOutCardTypeResult CardTypeResult[TYPE_ENTRY_COUNT],
-                     bool bLeading, tagOutCardResult& OutCardResult);
-  // Lead shortcuts against one opponent: the two-card trick, then four with two.
-  bool LeadShortcutsAgainst(const BYTE cbHandCardData[], BYTE cbHandCardCount, WORD wEnemy,
-                            tagOutCardResult& OutCardResult);
-  // The remaining lead shortcuts against the given opponents (whole run plus one, rocket
-  // first, whole hand, split one card). bBanker adds the landlord's bomb condition.
-  bool LeadShortcutsRest(const BYTE cbHandCardData[], BYTE cbHandCardCount,
-                         const WORD wEnemy[], BYTE cbEnemyCount, bool bBanker,
-                         const tagOutCardTypeResult CardTypeResult[TYPE_ENTRY_COUNT],
-                         tagOutCardResult& OutCardResult);
-  // Risky-candidate test of the general passes: true when the candidate is to be skipped.
-  static bool SkipRiskyCandidate(const BYTE cbHandCardData[], BYTE cbHandCardCount,
-                                 const BYTE cbCardData[], BYTE cbCardCount, BYTE cbCardType,
-                                 bool bFirstPass);
-  // The follower's choice among the top-four answers of the turn's type (pick, rocket
-  // sub-case, fallback), against the turn's player; cbScoreLimit caps slot scores and the
-  // opponents' highest cards bound the rocket sub-case. Always decides.
-  void ChooseFollowAnswer(const BYTE cbHandCardData[], BYTE cbHandCardCount, WORD wOutCardUser,
-                          const BYTE cbTurnCardData[], BYTE cbTurnCardCount,
-                          const tagOutCardTypeResult CardTypeResult[TYPE_ENTRY_COUNT],
-                          const tagTopFour& TopFour, BYTE cbScoreLimit, const WORD wEnemy[],
-                          BYTE cbEnemyCount, tagOutCardResult& OutCardResult);
-
-  // ---- Shared steps of the lead forms (the role's own tests come in as RoleTest, a
-  // callable on (cards, count, type) that is true to keep a candidate; the templates are
-  // defined in RobotUtil.h) ----------------------------------------------------------------
-
-  // General pass 1 over the lead candidates, types 2 to 10: a candidate passes the common
-  // filters (no pair split off a triple of a hand of triples and singles, the risky test,
-  // no high pair while two low singles wait, no 2, joker or ace block that leaves cards)
-  // and then the role's test; it is scored into Pass1. cbSingles: the hand's singles.
-  template <class RoleTest>
-  void LeadPass1(const BYTE cbHandCardData[], BYTE cbHandCardCount,
-                 const tagOutCardTypeResult CardTypeResult[TYPE_ENTRY_COUNT],
-                 const BYTE cbSingles[], BYTE cbSingleCount, RoleTest&& Keeps,
-                 tagTopFour& Pass1);
-  // General pass 2 over the lead candidates of the hand from its first card below a 2,
-  // types 1 to 10: a candidate no opponent's whole hand beats passes the risky test and the
-  // role's test and is scored. True (pass 2's pick in OutCardResult) when any was scored.
-  template <class RoleTest>
-  bool LeadPass2(const BYTE cbHandCardData[], BYTE cbHandCardCount, const WORD wEnemy[],
-                 BYTE cbEnemyCount, RoleTest&& Keeps, tagOutCardResult& OutCardResult);
-  // A general pass's pick, except that a hand of 2 or 3 cards led by the rocket leads it.
-  void PlayPassPick(const BYTE cbHandCardData[], BYTE cbHandCardCount,
-                    const tagOutCardTypeResult CardTypeResult[TYPE_ENTRY_COUNT],
-                    const tagTopFour& Pass, tagOutCardResult& OutCardResult);
-  // Against opponents on their last card: walking the single candidates from the highest
-  // while one is not below such an opponent's card, the last one walked. True when found.
-  bool LeadAboveLastCard(const tagOutCardTypeResult& Singles, const WORD wEnemy[],
-                         BYTE cbEnemyCount, tagOutCardResult& OutCardResult);
-  // The lead when no pass found anything: the single cbAboveLowest places above the lowest
-  // of the hand's singles (the highest at most), or the hand's lowest card without singles.
-  static void LeadSingle(const BYTE cbHandCardData[], BYTE cbHandCardCount,
-                         const BYTE cbSingles[], BYTE cbSingleCount, BYTE cbAboveLowest,
-                         tagOutCardResult& OutCardResult);
-
-  // ---- Shared steps of the follow forms ---------------------------------------------------
-
-  // Bomb decision of a follow for a hand holding bombs or the rocket, R the rest: only when
-  // R is one legal play or two cards above every opponent's highest card, the turn is no
-  // bomb that the hand's first bomb fails to beat, and the hand has no answer of the turn's
-  // type or R is one legal play. Then the rocket when held; otherwise the highest four when
-  // R does not beat the turn, or the four is above every opponent's highest bomb, or the
-  // role's AlsoWhen() holds. True when played. Defined in RobotUtil.h.
-  template <class RoleCondition>
-  bool FollowBombDecision(const BYTE cbHandCardData[], BYTE cbHandCardCount,
-                          const BYTE cbTurnCardData[], BYTE cbTurnCardCount,
-                          const tagOutCardTypeResult CardTypeResult[TYPE_ENTRY_COUNT],
-                          const WORD wEnemy[], BYTE cbEnemyCount, RoleCondition&& AlsoWhen,
-                          tagOutCardResult& OutCardResult);
-  // Every answer of one type (the entry of cbType) scored into a top-four list.
-  void ScoreAnswers(const BYTE cbHandCardData[], BYTE cbHandCardCount,
-                    const tagOutCardTypeResult& Answers, BYTE cbType, tagTopFour& TopFour);
-  // The answer with the lowest score (a later one wins a tie); -1 when there is none.
-  int LowestScoreAnswer(const BYTE cbHandCardData[], BYTE cbHandCardCount,
-                        const tagOutCardTypeResult& Answers);
-  // Bomb phase of a follow: the lowest bomb or rocket answer b, with R the hand without it
-  // and s its score, is played when the turn's player holds one card and R at most one
-  // single, or s is 0 and R leads above cbZeroAbove, or R is one legal play, or the turn's
-  // player's hand is one legal play of types 1 to 8 below a 2 while s is below 2 and R
-  // leads not below any opponent's highest card, or that hand is one legal play and
-  // bHandPlayCounts, or R holds 1 to 4 cards led by a 2 or a joker other than b's value
-  // and above the turn's player's highest card. Nothing (a pass) otherwise.
-  void FollowBombPhase(const BYTE cbHandCardData[], BYTE cbHandCardCount,
-                       const tagOutCardTypeResult& Bombs, WORD wOutCardUser,
-                       const WORD wEnemy[], BYTE cbEnemyCount, BYTE cbZeroAbove,
-                       bool bHandPlayCounts, tagOutCardResult& OutCardResult);
-
-  // Farmer strategies share one body per form; the role picks the marked steps.
-  void FarmerOutCard(bool bUnderside, const BYTE cbHandCardData[], BYTE cbHandCardCount,
-                     WORD wMeChairID, tagOutCardResult& OutCardResult);
-  void FarmerOutCard(bool bUnderside, const BYTE cbHandCardData[], BYTE cbHandCardCount,
-                     WORD wOutCardUser, const BYTE cbTurnCardData[], BYTE cbTurnCardCount,
-                     tagOutCardResult& OutCardResult);
-
-  // VerifyOutCard from its step 3, for a play already known to be unbeatable; cbBombs are
-  // the hand's bombs (GetAllBomCard), which the play-out search finds once per node.
-  bool VerifyUnbeatenOutCard(WORD wTestUser, const BYTE cbOutCardData[], BYTE cbOutCardCount,
-                             const BYTE cbCurHandCardData[], BYTE cbCurHandCardCount,
-                             bool bFirstOutCard, const BYTE cbBombs[], BYTE cbBombCount);
-
-  // Score of a hand after a play.
-  BYTE Score(const BYTE cbHandCardData[], BYTE cbHandCardCount, const BYTE cbCardData[],
-             BYTE cbCardCount) {
-    return AnalyseSinleCardCount(cbHandCardData, cbHandCardCount, cbCardData, cbCardCount);
-  }
-  // The leftover singles of a hand on its own (highest first); returns their number.
-  BYTE SinglesOf(const BYTE cbHandCardData[], BYTE cbHandCardCount, BYTE cbSingles[MAX_COUNT]);
+  tagStackHandCardInfo& m_StackHandCardInfo = m_Search.GetStack();
+  BYTE (&m_cbDealChance)[2] = m_Shaper.m_cbDealChance;
 };

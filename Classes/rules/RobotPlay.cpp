@@ -1,96 +1,34 @@
-// CGameLogicS: the robot's choice of play. SearchOutCard hands the decision to the role's
-// strategy; the machinery shared by all strategies; the landlord's strategy.
+// CRobotPlay: the robot's decision, handed to the strategy of the seat's role.
+#include "rules/RobotPlay.h"
+
 #include "rules/RobotUtil.h"
 
 using namespace robot;
 
-namespace {
-
-// Play-out search: the best adjusted score starts here; bombs and high cards pay extra.
-constexpr BYTE kPlayOutStart = 32;
-constexpr BYTE kBombExtra = 4;
-constexpr BYTE kRocketExtra = 5;
-constexpr BYTE kTwoExtra = 2;
-constexpr BYTE kJokerExtra = 3;
-// Above every logic value: the start of a lowest-value search.
-constexpr BYTE kAboveAll = LOGIC_BIG_JOKER + 1;
-
-}  // namespace
-
-// ---- Top-four list ---------------------------------------------------------------------
-
-void CGameLogicS::tagTopFour::Add(BYTE cbScoreOf, BYTE cbTypeOf, BYTE cbIndexOf) {
-  for (BYTE s = 0; s < 4; s++) {
-    if (cbScore[s] >= cbScoreOf) {
-      cbScore[s] = cbScoreOf;
-      cbType[s] = cbTypeOf;
-      cbIndex[s] = cbIndexOf;
-      bFilled[s] = true;
-      break;
-    }
-  }
-  if (cbScoreOf <= cbBestScore) {
-    cbBestScore = cbScoreOf;
-    cbBestType = cbTypeOf;
-    cbBestIndex = cbIndexOf;
-    bFound = true;
-  }
-}
-
-BYTE CGameLogicS::tagTopFour::MinScore() const {
-  BYTE cbMin = SCORE_HOPELESS;
-  for (BYTE s = 0; s < 4; s++) cbMin = cbScore[s] < cbMin ? cbScore[s] : cbMin;
-  return cbMin;
-}
-
-bool CGameLogicS::tagTopFour::Pick(const tagOutCardTypeResult CardTypeResult[TYPE_ENTRY_COUNT],
-                                   BYTE& cbTypeOut, BYTE& cbIndexOut) const {
-  if (!bFound) return false;
-  cbTypeOut = cbBestType;
-  cbIndexOut = cbBestIndex;
-  BYTE cbValue = LV(CardTypeResult[cbBestType].cbCardData[cbBestIndex][0]);
-  for (BYTE s = 0; s < 4; s++) {
-    if (!bFilled[s] || cbType[s] != cbBestType || cbScore[s] > cbBestScore) continue;
-    BYTE cbSlotValue = LV(CardTypeResult[cbType[s]].cbCardData[cbIndex[s]][0]);
-    if (cbSlotValue < cbValue) {
-      cbValue = cbSlotValue;
-      cbIndexOut = cbIndex[s];
-    }
-  }
-  return true;
-}
-
-BYTE CGameLogicS::SinglesOf(const BYTE cbHandCardData[], BYTE cbHandCardCount,
-                            BYTE cbSingles[MAX_COUNT]) {
-  if (cbHandCardCount == 0) return 0;
-  return AnalyseSinleCardCount(cbHandCardData, cbHandCardCount, nullptr, 0, cbSingles);
-}
-
-// ---- The decision ----------------------------------------------------------------------
-
-bool CGameLogicS::SearchOutCard(const BYTE cbHandCardData[], BYTE cbHandCardCount,
-                                const BYTE cbTurnCardData[], BYTE cbTurnCardCount,
-                                WORD wOutCardUser, WORD wMeChairID,
-                                tagOutCardResult& OutCardResult) {
+bool CRobotPlay::SearchOutCard(const BYTE cbHandCardData[], BYTE cbHandCardCount,
+                               const BYTE cbTurnCardData[], BYTE cbTurnCardCount,
+                               WORD wOutCardUser, WORD wMeChairID,
+                               tagOutCardResult& OutCardResult) {
   // Step 1. Nothing chosen yet.
   SetPass(OutCardResult);
   if (cbHandCardCount == 0 || cbHandCardCount > MAX_COUNT || cbTurnCardCount > MAX_COUNT ||
-      wMeChairID >= GAME_PLAYER || m_wBankerChair >= GAME_PLAYER)
+      wMeChairID >= GAME_PLAYER || m_Knowledge.m_wBankerChair >= GAME_PLAYER)
     return true;
+  const WORD wBanker = m_Knowledge.m_wBankerChair;
   BYTE cbHand[MAX_COUNT];
   CopyCards(cbHand, cbHandCardData, cbHandCardCount);
   SortCardList(cbHand, cbHandCardCount, SORT_BY_VALUE);
   const BYTE n = cbHandCardCount;
-  const WORD wUnderside = static_cast<WORD>((m_wBankerChair + 1) % GAME_PLAYER);
+  const WORD wUnderside = static_cast<WORD>((wBanker + 1) % GAME_PLAYER);
 
   if (cbTurnCardCount == 0) {
     // Step 2. Leading: the role's lead form; a bare triple takes the lowest cards along.
-    if (wMeChairID == m_wBankerChair)
-      BankerOutCard(cbHand, n, OutCardResult);
+    if (wMeChairID == wBanker)
+      m_Banker.Lead(cbHand, n, OutCardResult);
     else if (wMeChairID == wUnderside)
-      UndersideOfBankerOutCard(cbHand, n, wMeChairID, OutCardResult);
+      m_Farmer.Lead(true, cbHand, n, wMeChairID, OutCardResult);
     else
-      UpsideOfBankerOutCard(cbHand, n, wMeChairID, OutCardResult);
+      m_Farmer.Lead(false, cbHand, n, wMeChairID, OutCardResult);
 
     if (TypeOf(OutCardResult.cbResultCard, OutCardResult.cbCardCount) == CT_TRIPLE) {
       BYTE cbRest[MAX_COUNT];
@@ -108,12 +46,12 @@ bool CGameLogicS::SearchOutCard(const BYTE cbHandCardData[], BYTE cbHandCardCoun
     CopyCards(cbTurn, cbTurnCardData, cbTurnCardCount);
     SortCardList(cbTurn, cbTurnCardCount, SORT_BY_VALUE);
     const BYTE tc = cbTurnCardCount;
-    if (wMeChairID == m_wBankerChair)
-      BankerOutCard(cbHand, n, wOutCardUser, cbTurn, tc, OutCardResult);
+    if (wMeChairID == wBanker)
+      m_Banker.Follow(cbHand, n, wOutCardUser, cbTurn, tc, OutCardResult);
     else if (wMeChairID == wUnderside)
-      UndersideOfBankerOutCard(cbHand, n, wOutCardUser, cbTurn, tc, OutCardResult);
+      m_Farmer.Follow(true, cbHand, n, wOutCardUser, cbTurn, tc, OutCardResult);
     else
-      UpsideOfBankerOutCard(cbHand, n, wOutCardUser, cbTurn, tc, OutCardResult);
+      m_Farmer.Follow(false, cbHand, n, wOutCardUser, cbTurn, tc, OutCardResult);
 
     auto NotBeating = [&]() {
       return OutCardResult.cbCardCount == 0 ||
@@ -133,503 +71,20 @@ bool CGameLogicS::SearchOutCard(const BYTE cbHandCardData[], BYTE cbHandCardCoun
     };
     // Rule a: the turn's player can go out next, right after the landlord's first play.
     if (NotBeating() && wOutCardUser < GAME_PLAYER &&
-        TypeOf(m_cbUserCardData[wOutCardUser], m_cbUserCardCount[wOutCardUser]) != CT_INVALID &&
-        m_nBankerPlayCount == 1)
+        TypeOf(m_Knowledge.m_cbUserCardData[wOutCardUser],
+               m_Knowledge.m_cbUserCardCount[wOutCardUser]) != CT_INVALID &&
+        m_Knowledge.m_nBankerPlayCount == 1)
       LastResort();
     // Rule b: the landlord can go out at once while both farmers hold all their cards.
-    const WORD wUpside = static_cast<WORD>((m_wBankerChair + 2) % GAME_PLAYER);
+    const WORD wUpside = static_cast<WORD>((wBanker + 2) % GAME_PLAYER);
+    const BYTE* cbCounts = m_Knowledge.m_cbUserCardCount;
     if (NotBeating() &&
-        TypeOf(m_cbUserCardData[m_wBankerChair], m_cbUserCardCount[m_wBankerChair]) != CT_INVALID &&
-        m_cbUserCardCount[wUnderside] == NORMAL_COUNT && m_cbUserCardCount[wUpside] == NORMAL_COUNT)
+        TypeOf(m_Knowledge.m_cbUserCardData[wBanker], cbCounts[wBanker]) != CT_INVALID &&
+        cbCounts[wUnderside] == NORMAL_COUNT && cbCounts[wUpside] == NORMAL_COUNT)
       LastResort();
   }
 
   // Step 4. The landlord's robot counts its plays.
-  if (wMeChairID == m_wBankerChair && OutCardResult.cbCardCount > 0) m_nBankerPlayCount++;
+  if (wMeChairID == wBanker && OutCardResult.cbCardCount > 0) m_Knowledge.m_nBankerPlayCount++;
   return true;
-}
-
-// ---- Shared machinery ------------------------------------------------------------------
-
-bool CGameLogicS::PlayOutSearch(WORD wMeChairID, const BYTE cbHandCardData[],
-                                BYTE cbHandCardCount,
-                                const tagOutCardTypeResult CardTypeResult[TYPE_ENTRY_COUNT],
-                                bool bLeading, tagOutCardResult& OutCardResult) {
-  BYTE cbBestScore = kPlayOutStart;
-  BYTE cbBestType = CT_INVALID, cbBestIndex = 0;
-  for (BYTE t = CT_SINGLE; t < TYPE_ENTRY_COUNT; t++) {
-    const tagOutCardTypeResult& Entry = CardTypeResult[t];
-    for (BYTE i = 0; i < Entry.cbCardTypeCount; i++) {
-      const BYTE* pCard = Entry.cbCardData[i];
-      const BYTE cbCount = Entry.cbEachHandCardCount[i];
-      if (!TestOutAllCard(wMeChairID, pCard, cbCount, bLeading)) continue;
-      BYTE cbScore = Score(cbHandCardData, cbHandCardCount, pCard, cbCount);
-      if (cbScore < SCORE_HOPELESS) {
-        if (TypeOf(pCard, cbCount) == CT_ROCKET)
-          cbScore += kRocketExtra;
-        else if (TypeOf(pCard, cbCount) == CT_BOMB)
-          cbScore += kBombExtra;
-        else if (bLeading && LV(pCard[0]) == LOGIC_TWO)
-          cbScore += kTwoExtra;
-        else if (bLeading && IsJoker(pCard[0]))
-          cbScore += kJokerExtra;
-      }
-      if (cbScore <= cbBestScore) {
-        cbBestScore = cbScore;
-        cbBestType = t;
-        cbBestIndex = i;
-      }
-    }
-  }
-  if (cbBestType == CT_INVALID) return false;
-  SetCandidate(OutCardResult, CardTypeResult[cbBestType], cbBestIndex);
-  return true;
-}
-
-bool CGameLogicS::LeadShortcutsAgainst(const BYTE cbHandCardData[], BYTE cbHandCardCount,
-                                       WORD wEnemy, tagOutCardResult& OutCardResult) {
-  const BYTE* H = cbHandCardData;
-  const BYTE n = cbHandCardCount;
-  const BYTE* pEnemy = m_cbUserCardData[wEnemy];
-  const BYTE cbEnemy = m_cbUserCardCount[wEnemy];
-
-  // The two-card trick: the rocket and two more cards against an opponent's last card.
-  if (n == 4 && H[1] == CARD_SMALL_JOKER && cbEnemy == 1 && LV(pEnemy[0]) > LV(H[2])) {
-    SetResult(OutCardResult, H + 2, 1);
-    return true;
-  }
-  // Four with two against an opponent's last card.
-  tagOutCardResult Four;
-  if (AnalyseFourCardType(H, n, pEnemy, cbEnemy, Four)) {
-    OutCardResult = Four;
-    return true;
-  }
-  return false;
-}
-
-bool CGameLogicS::LeadShortcutsRest(const BYTE cbHandCardData[], BYTE cbHandCardCount,
-                                    const WORD wEnemy[], BYTE cbEnemyCount, bool bBanker,
-                                    const tagOutCardTypeResult CardTypeResult[TYPE_ENTRY_COUNT],
-                                    tagOutCardResult& OutCardResult) {
-  const BYTE* H = cbHandCardData;
-  const BYTE n = cbHandCardCount;
-  BYTE cbList[MAX_COUNT];
-  BYTE cbListCount = 0;
-
-  // Whole run plus one card: a single run, else a triple run, else a pair run.
-  GetAllLineCard(H, n, cbList, cbListCount);
-  if (cbListCount + 1 == n && TypeOf(cbList, cbListCount) == CT_SINGLE_RUN) {
-    SetResult(OutCardResult, cbList, cbListCount);
-    return true;
-  }
-  GetAllThreeCard(H, n, cbList, cbListCount);
-  if (cbListCount + 1 == n && TypeOf(cbList, cbListCount) == CT_TRIPLE_RUN) {
-    SetResult(OutCardResult, cbList, cbListCount);
-    return true;
-  }
-  GetAllDoubleCard(H, n, cbList, cbListCount);
-  if (cbListCount + 1 == n && TypeOf(cbList, cbListCount) == CT_PAIR_RUN) {
-    SetResult(OutCardResult, cbList, cbListCount);
-    return true;
-  }
-
-  // Rocket first when the rest goes out in one play; the rocket of a 2- or 3-card hand.
-  if (PlayRocketBeforeOnePlay(H, n, OutCardResult)) return true;
-  if (IsRocketHand(H, n)) {
-    SetResult(OutCardResult, kRocket, 2);
-    return true;
-  }
-
-  // The whole hand in one play (the landlord keeps at most one bomb for it).
-  if (IsPlainPlay(TypeOf(H, n)) && (!bBanker || CardTypeResult[CT_BOMB].cbCardTypeCount <= 1)) {
-    SetResult(OutCardResult, H, n);
-    return true;
-  }
-
-  // Split one card off either end.
-  if (n < 2) return false;
-  const BYTE* A = H;
-  const BYTE* B = H + 1;
-  const BYTE cbPart = static_cast<BYTE>(n - 1);
-  const BYTE tA = TypeOf(A, cbPart), tB = TypeOf(B, cbPart);
-  BYTE cbBombs[MAX_COUNT];
-  BYTE cbBombCount = 0;
-  GetAllBomCard(H, n, cbBombs, cbBombCount);
-  if (IsTripleWith(tA) || cbBombCount > 0) {
-    BYTE cbRest[MAX_COUNT];
-    BYTE cbRestCount = Without(H, n, cbBombs, cbBombCount, cbRest);
-    if (TypeOf(cbRest, cbRestCount) != CT_INVALID) {
-      SetResult(OutCardResult, cbRest, cbRestCount);
-      return true;
-    }
-    return false;
-  }
-  // Which opponents answer a part with its own type, or with a bomb.
-  auto Answered = [&](const BYTE* pPart, BYTE cbType, bool& bByType, bool& bByBomb) {
-    bByType = bByBomb = false;
-    tagOutCardTypeResult Answers[TYPE_ENTRY_COUNT];
-    for (BYTE e = 0; e < cbEnemyCount; e++) {
-      AnalyseOutCardType(m_cbUserCardData[wEnemy[e]], m_cbUserCardCount[wEnemy[e]], pPart, cbPart,
-                         Answers);
-      bByType |= HasCandidates(Answers[cbType]);
-      bByBomb |= HasCandidates(Answers[CT_BOMB]);
-    }
-  };
-  bool bTypeA = false, bBombA = false, bTypeB = false, bBombB = false;
-  if (tA != CT_INVALID) Answered(A, tA, bTypeA, bBombA);
-  if (tB != CT_INVALID) Answered(B, tB, bTypeB, bBombB);
-  if (IsPlainPlay(tB) && !bTypeB && !bBombB) {
-    SetResult(OutCardResult, B, cbPart);
-    return true;
-  }
-  if (IsPlainPlay(tA) && !bTypeA && !bBombA) {
-    SetResult(OutCardResult, A, cbPart);
-    return true;
-  }
-  bool bTopHighest = true;
-  for (BYTE e = 0; e < cbEnemyCount; e++) {
-    WORD w = wEnemy[e];
-    if (LV(H[0]) < Highest(m_cbUserCardData[w], m_cbUserCardCount[w])) bTopHighest = false;
-  }
-  if (bTopHighest && IsPlainPlay(tB) && !bBombB) {
-    SetResult(OutCardResult, H, 1);
-    return true;
-  }
-  if (tB != CT_INVALID && !bBombB) {
-    SetResult(OutCardResult, B, cbPart);
-    return true;
-  }
-  return false;
-}
-
-bool CGameLogicS::SkipRiskyCandidate(const BYTE cbHandCardData[], BYTE cbHandCardCount,
-                                     const BYTE cbCardData[], BYTE cbCardCount, BYTE cbCardType,
-                                     bool bFirstPass) {
-  const BYTE* H = cbHandCardData;
-  const BYTE n = cbHandCardCount;
-  if (cbCardType < CT_SINGLE_RUN || cbCardType > CT_TRIPLE_WITH_PAIR || n < 3) return false;
-  BYTE cbRest[MAX_COUNT];
-  BYTE cbRestCount = Without(H, n, cbCardData, cbCardCount, cbRest);
-  if (TypeOf(cbRest, cbRestCount) != CT_INVALID) return false;
-
-  const BYTE v = LV(cbCardData[0]);
-  BYTE cbLowest = v;
-  for (BYTE i = 0; i < cbCardCount; i++) cbLowest = LV(cbCardData[i]) < cbLowest ? LV(cbCardData[i]) : cbLowest;
-  if (cbLowest <= LV(H[n - 2]) && v < 11) return false;
-
-  bool bRisky = false;
-  if (IsTripleWith(cbCardType)) bRisky = v >= 11 && cbCardCount <= 5;
-  if (cbCardType == CT_SINGLE_RUN) bRisky = v >= 12 && cbCardCount <= 6;
-  if (cbCardType == CT_PAIR_RUN || cbCardType == CT_TRIPLE_RUN) bRisky = v >= 12 && cbCardCount <= 8;
-  if (!bRisky) return false;
-
-  if (cbCardType <= CT_TRIPLE_RUN) return cbLowest > LV(H[n - 3]);
-  return bFirstPass && v > LV(H[n - 3]);
-}
-
-void CGameLogicS::ChooseFollowAnswer(const BYTE cbHandCardData[], BYTE cbHandCardCount,
-                                     WORD wOutCardUser, const BYTE cbTurnCardData[],
-                                     BYTE cbTurnCardCount,
-                                     const tagOutCardTypeResult CardTypeResult[TYPE_ENTRY_COUNT],
-                                     const tagTopFour& TopFour, BYTE cbScoreLimit,
-                                     const WORD wEnemy[], BYTE cbEnemyCount,
-                                     tagOutCardResult& OutCardResult) {
-  const BYTE* H = cbHandCardData;
-  const BYTE n = cbHandCardCount;
-  const BYTE* T = cbTurnCardData;
-  const BYTE tt = TypeOf(T, cbTurnCardCount);
-  const BYTE cbTurnValue = LV(T[0]);
-  const BYTE* pOut = m_cbUserCardData[wOutCardUser];
-  const BYTE cbOut = m_cbUserCardCount[wOutCardUser];
-  const BYTE cbOutHighest = Highest(pOut, cbOut);
-  const tagOutCardTypeResult& Answers = CardTypeResult[tt];
-  const BYTE cbMinScore = TopFour.MinScore();
-  const BYTE cbSlotLimit = static_cast<BYTE>(cbMinScore + (IsTripleWith(tt) ? 1 : 0));
-
-  // The lowest-valued slot answer within the limits that is safe to spend.
-  BYTE cbPickValue = kAboveAll;
-  int nPick = -1;
-  for (BYTE s = 0; s < 4; s++) {
-    if (!TopFour.bFilled[s]) continue;
-    const BYTE* c = Answers.cbCardData[TopFour.cbIndex[s]];
-    const BYTE cnt = Answers.cbEachHandCardCount[TopFour.cbIndex[s]];
-    const BYTE v = LV(c[0]);
-    if (TopFour.cbScore[s] > cbScoreLimit || TopFour.cbScore[s] > cbSlotLimit || v >= cbPickValue)
-      continue;
-    bool bSafe = cbOut < 4 || n <= 4 || cnt < 2 || v < LOGIC_TWO || cbTurnValue > 12;
-    if (!bSafe) bSafe = cbOutHighest > cbTurnValue ? cnt == n : true;
-    if (cnt < n) {
-      for (BYTE i = 3; i < cnt; i++) bSafe &= LV(c[i]) <= LOGIC_ACE;
-    }
-    if (!bSafe) continue;
-    cbPickValue = v;
-    nPick = s;
-  }
-
-  if (nPick >= 0) {
-    const BYTE cbIndex = TopFour.cbIndex[nPick];
-    const BYTE* c = Answers.cbCardData[cbIndex];
-    const bool bWithheld = cbTurnValue < cbOutHighest && IsJoker(c[0]) &&
-                           cbTurnValue < LOGIC_TWO && n > 5;
-    // A joker answer while holding the rocket: perhaps the rocket itself.
-    if (IsJoker(c[0]) && HoldsRocket(H, n) && n > 2) {
-      const BYTE* R2 = H + 2;
-      const BYTE cbR2 = static_cast<BYTE>(n - 2);
-      const bool bR2Play = TypeOf(R2, cbR2) != CT_INVALID;
-      const bool bFlag = (n <= 6 && LV(R2[0]) > 13) || bR2Play ||
-                         (TopFour.cbScore[nPick] < 2 && LV(R2[0]) > 10);
-      bool bEnemyHigh = false;
-      for (BYTE e = 0; e < cbEnemyCount; e++)
-        bEnemyHigh |= Highest(m_cbUserCardData[wEnemy[e]], m_cbUserCardCount[wEnemy[e]]) >= 11;
-      const bool bKeep = LV(R2[0]) < 11 && !bR2Play && bEnemyHigh;
-      if (!bKeep && bFlag && HasCandidates(CardTypeResult[CT_BOMB])) {
-        SetCandidate(OutCardResult, CardTypeResult[CT_BOMB], LastIndex(CardTypeResult[CT_BOMB]));
-        return;
-      }
-    }
-    if (!bWithheld) {
-      SetCandidate(OutCardResult, Answers, cbIndex);
-      return;
-    }
-  }
-
-  // Fallback: a 2 or a joker on a single worth taking, else the lowest-scoring answer.
-  if (tt == CT_SINGLE && (cbTurnValue == LOGIC_ACE || cbTurnValue >= cbOutHighest ||
-                          cbTurnValue + 1 < cbOutHighest || cbOut < 6)) {
-    for (int i = n - 1; i >= 0; i--) {
-      if (LV(H[i]) > cbTurnValue && LV(H[i]) >= LOGIC_TWO) {
-        SetResult(OutCardResult, H + i, 1);
-        return;
-      }
-    }
-  }
-  const int nBest = LowestScoreAnswer(H, n, Answers);
-  if (nBest >= 0)
-    SetCandidate(OutCardResult, Answers, static_cast<BYTE>(nBest));
-  else
-    SetPass(OutCardResult);
-}
-
-void CGameLogicS::PlayPassPick(const BYTE cbHandCardData[], BYTE cbHandCardCount,
-                               const tagOutCardTypeResult CardTypeResult[TYPE_ENTRY_COUNT],
-                               const tagTopFour& Pass, tagOutCardResult& OutCardResult) {
-  if (IsRocketHand(cbHandCardData, cbHandCardCount)) {
-    SetResult(OutCardResult, kRocket, 2);
-    return;
-  }
-  BYTE t = 0, i = 0;
-  Pass.Pick(CardTypeResult, t, i);
-  SetCandidate(OutCardResult, CardTypeResult[t], i);
-}
-
-bool CGameLogicS::LeadAboveLastCard(const tagOutCardTypeResult& Singles, const WORD wEnemy[],
-                                    BYTE cbEnemyCount, tagOutCardResult& OutCardResult) {
-  int nLast = -1;
-  for (BYTE i = 0; i < Singles.cbCardTypeCount; i++) {
-    const BYTE v = LV(Singles.cbCardData[i][0]);
-    bool bNotBelow = false;
-    for (BYTE e = 0; e < cbEnemyCount; e++) {
-      const WORD w = wEnemy[e];
-      bNotBelow |= m_cbUserCardCount[w] == 1 && v >= LV(m_cbUserCardData[w][0]);
-    }
-    if (!bNotBelow) break;
-    nLast = i;
-  }
-  if (nLast < 0) return false;
-  SetCandidate(OutCardResult, Singles, static_cast<BYTE>(nLast));
-  return true;
-}
-
-void CGameLogicS::LeadSingle(const BYTE cbHandCardData[], BYTE cbHandCardCount,
-                             const BYTE cbSingles[], BYTE cbSingleCount, BYTE cbAboveLowest,
-                             tagOutCardResult& OutCardResult) {
-  if (cbSingleCount == 0) {
-    SetResult(OutCardResult, cbHandCardData + cbHandCardCount - 1, 1);
-    return;
-  }
-  const BYTE cbUp =
-      cbAboveLowest < cbSingleCount ? cbAboveLowest : static_cast<BYTE>(cbSingleCount - 1);
-  SetResult(OutCardResult, cbSingles + cbSingleCount - 1 - cbUp, 1);
-}
-
-void CGameLogicS::ScoreAnswers(const BYTE cbHandCardData[], BYTE cbHandCardCount,
-                               const tagOutCardTypeResult& Answers, BYTE cbType,
-                               tagTopFour& TopFour) {
-  for (BYTE i = 0; i < Answers.cbCardTypeCount; i++) {
-    TopFour.Add(Score(cbHandCardData, cbHandCardCount, Answers.cbCardData[i],
-                      Answers.cbEachHandCardCount[i]),
-                cbType, i);
-  }
-}
-
-int CGameLogicS::LowestScoreAnswer(const BYTE cbHandCardData[], BYTE cbHandCardCount,
-                                   const tagOutCardTypeResult& Answers) {
-  BYTE cbBest = 0xFF;
-  int nBest = -1;
-  for (BYTE i = 0; i < Answers.cbCardTypeCount; i++) {
-    const BYTE cbScore = Score(cbHandCardData, cbHandCardCount, Answers.cbCardData[i],
-                               Answers.cbEachHandCardCount[i]);
-    if (cbScore <= cbBest) {
-      cbBest = cbScore;
-      nBest = i;
-    }
-  }
-  return nBest;
-}
-
-void CGameLogicS::FollowBombPhase(const BYTE cbHandCardData[], BYTE cbHandCardCount,
-                                  const tagOutCardTypeResult& Bombs, WORD wOutCardUser,
-                                  const WORD wEnemy[], BYTE cbEnemyCount, BYTE cbZeroAbove,
-                                  bool bHandPlayCounts, tagOutCardResult& OutCardResult) {
-  const BYTE* H = cbHandCardData;
-  const BYTE n = cbHandCardCount;
-  if (!HasCandidates(Bombs)) return;
-  BYTE cbLow = 0;
-  for (BYTE i = 1; i < Bombs.cbCardTypeCount; i++) {
-    if (LV(Bombs.cbCardData[i][0]) < LV(Bombs.cbCardData[cbLow][0])) cbLow = i;
-  }
-  const BYTE* b = Bombs.cbCardData[cbLow];
-  const BYTE cbB = Bombs.cbEachHandCardCount[cbLow];
-  BYTE R[MAX_COUNT];
-  const BYTE cbR = Without(H, n, b, cbB, R);
-  const BYTE s = Score(H, n, b, cbB);
-  const BYTE cbR0 = cbR > 0 ? LV(R[0]) : 0;
-  const BYTE* pOut = m_cbUserCardData[wOutCardUser];
-  const BYTE cbOut = m_cbUserCardCount[wOutCardUser];
-  const BYTE cbOutType = TypeOf(pOut, cbOut);
-  const BYTE cbOutHighest = Highest(pOut, cbOut);
-  bool bNotBelowEnemies = true;
-  for (BYTE e = 0; e < cbEnemyCount; e++)
-    bNotBelowEnemies &= cbR0 >= Highest(m_cbUserCardData[wEnemy[e]], m_cbUserCardCount[wEnemy[e]]);
-  bool bPlay = cbOut == 1 && AtMostOneSingle(R, cbR);
-  bPlay = bPlay || (s == 0 && cbR > 0 && cbR0 > cbZeroAbove);
-  bPlay = bPlay || TypeOf(R, cbR) != CT_INVALID;
-  bPlay = bPlay || (cbOutType >= CT_SINGLE && cbOutType <= CT_TRIPLE_WITH_PAIR &&
-                    cbOutHighest < LOGIC_TWO && s < 2 && cbR > 0 && bNotBelowEnemies);
-  bPlay = bPlay || (cbOutType != CT_INVALID && bHandPlayCounts);
-  bPlay = bPlay || (cbR >= 1 && cbR <= 4 && cbR0 != LV(b[0]) && cbR0 > cbOutHighest &&
-                    cbR0 >= LOGIC_TWO);
-  if (bPlay) SetResult(OutCardResult, b, cbB);
-}
-
-// ---- The landlord ----------------------------------------------------------------------
-
-void CGameLogicS::BankerOutCard(const BYTE cbHandCardData[], BYTE cbHandCardCount,
-                                tagOutCardResult& OutCardResult) {
-  SetPass(OutCardResult);
-  const BYTE* H = cbHandCardData;
-  const BYTE n = cbHandCardCount;
-  if (n == 0) return;
-  const WORD wU = static_cast<WORD>((m_wBankerChair + 1) % GAME_PLAYER);
-  const WORD wV = static_cast<WORD>((m_wBankerChair + 2) % GAME_PLAYER);
-  const BYTE cU = m_cbUserCardCount[wU], cV = m_cbUserCardCount[wV];
-  const WORD wFarmers[2] = {wU, wV};
-  tagOutCardTypeResult CT[TYPE_ENTRY_COUNT];
-  AnalyseOutCardType(H, n, CT);
-
-  // Step 1. Five cards with the rocket and a triple: the rocket first.
-  if (n == 5 && HoldsRocket(H, n) && HasCandidates(CT[CT_TRIPLE])) {
-    SetResult(OutCardResult, kRocket, 2);
-    return;
-  }
-  // Step 2. Seven cards with a bomb and two triples: the first triple.
-  if (n == 7 && HasCandidates(CT[CT_BOMB]) && CT[CT_TRIPLE].cbCardTypeCount > 1) {
-    SetCandidate(OutCardResult, CT[CT_TRIPLE], 0);
-    return;
-  }
-  // Step 3. Play-out search.
-  if (PlayOutSearch(m_wBankerChair, H, n, CT, true, OutCardResult)) return;
-  // Step 4. The two-card trick and four with two, against U and then V.
-  if (LeadShortcutsAgainst(H, n, wU, OutCardResult)) return;
-  if (LeadShortcutsAgainst(H, n, wV, OutCardResult)) return;
-  // Step 5. The other shortcuts against both farmers.
-  if (LeadShortcutsRest(H, n, wFarmers, 2, true, CT, OutCardResult)) return;
-
-  // Step 6. General pass 1: types 2 to 10; a farmer who answers must keep more than one
-  // card beyond the play.
-  BYTE cbSingles[MAX_COUNT];
-  const BYTE cbSingleCount = SinglesOf(H, n, cbSingles);
-  tagTopFour Pass1;
-  tagOutCardTypeResult Answers[TYPE_ENTRY_COUNT];
-  LeadPass1(H, n, CT, cbSingles, cbSingleCount, [&](const BYTE* c, BYTE cnt, BYTE k) {
-    bool bAccept = true;
-    for (WORD w : wFarmers) {
-      AnalyseOutCardType(m_cbUserCardData[w], m_cbUserCardCount[w], c, cnt, Answers);
-      if (HasCandidates(Answers[k]) && m_cbUserCardCount[w] <= cnt + 1) bAccept = false;
-    }
-    return bAccept;
-  }, Pass1);
-
-  // Step 7. Pass 1's pick unless the hand alone scores clearly better.
-  const BYTE s0 = Score(H, n, nullptr, 0);
-  if (Pass1.bFound && !(s0 + 2 < Pass1.cbBestScore && cU > 3 && cV > 3)) {
-    PlayPassPick(H, n, CT, Pass1, OutCardResult);
-    return;
-  }
-
-  // Step 8. General pass 2: above a farmer's last card, else what no farmer's whole hand
-  // beats, else a single (the second lowest when a farmer holds one card).
-  if (LeadAboveLastCard(CT[CT_SINGLE], wFarmers, 2, OutCardResult)) return;
-  if (LeadPass2(H, n, wFarmers, 2, [](const BYTE*, BYTE, BYTE) { return true; }, OutCardResult))
-    return;
-  const bool bOneCard = cU == 1 || cV == 1;
-  LeadSingle(H, n, cbSingles, cbSingleCount, bOneCard && cbSingleCount >= 2 ? 1 : 0,
-             OutCardResult);
-}
-
-void CGameLogicS::BankerOutCard(const BYTE cbHandCardData[], BYTE cbHandCardCount,
-                                WORD wOutCardUser, const BYTE cbTurnCardData[],
-                                BYTE cbTurnCardCount, tagOutCardResult& OutCardResult) {
-  SetPass(OutCardResult);
-  const BYTE* H = cbHandCardData;
-  const BYTE n = cbHandCardCount;
-  const BYTE* T = cbTurnCardData;
-  const BYTE tc = cbTurnCardCount;
-  if (n == 0 || tc == 0 || wOutCardUser >= GAME_PLAYER) return;
-  const BYTE tt = TypeOf(T, tc);
-  const WORD wU = static_cast<WORD>((m_wBankerChair + 1) % GAME_PLAYER);
-  const WORD wV = static_cast<WORD>((m_wBankerChair + 2) % GAME_PLAYER);
-  const WORD wFarmers[2] = {wU, wV};
-  tagOutCardTypeResult FC[TYPE_ENTRY_COUNT];
-  AnalyseOutCardType(H, n, T, tc, FC);
-
-  // Step 1. The hand is one bomb or the rocket: play it if it beats the turn.
-  if (PlayBombHand(n, tt, LV(T[0]), FC[CT_BOMB], OutCardResult)) return;
-  // Step 2. The rocket when the rest goes out in one play.
-  if (PlayRocketBeforeOnePlay(H, n, OutCardResult)) return;
-
-  // Step 3. Bomb decision against both farmers; the highest four also goes when U holds no
-  // bomb but V does.
-  auto OnlyVBombs = [&]() {
-    BYTE cbBombsU[MAX_COUNT], cbBombsV[MAX_COUNT];
-    BYTE cbCountU = 0, cbCountV = 0;
-    GetAllBomCard(m_cbUserCardData[wU], m_cbUserCardCount[wU], cbBombsU, cbCountU);
-    GetAllBomCard(m_cbUserCardData[wV], m_cbUserCardCount[wV], cbBombsV, cbCountV);
-    return cbCountU == 0 && cbCountV > 0;
-  };
-  if (FollowBombDecision(H, n, T, tc, FC, wFarmers, 2, OnlyVBombs, OutCardResult)) return;
-
-  // Step 4. Play-out search over the answers.
-  if (PlayOutSearch(m_wBankerChair, H, n, FC, false, OutCardResult)) return;
-
-  // Step 5. Score the answers of the turn's type.
-  tagTopFour TopFour;
-  ScoreAnswers(H, n, FC[tt], tt, TopFour);
-  const BYTE cbMinScore = TopFour.MinScore();
-  const BYTE s0 = Score(H, n, nullptr, 0);
-
-  // Step 6. An answer of the turn's type.
-  if (cbMinScore < SCORE_HOPELESS && HasCandidates(FC[tt])) {
-    ChooseFollowAnswer(H, n, wOutCardUser, T, tc, FC, TopFour, static_cast<BYTE>(s0 + 2),
-                       wFarmers, 2, OutCardResult);
-    return;
-  }
-
-  // Step 7. Bomb phase: the lowest bomb, when it leads somewhere. With a score of 0 the rest
-  // must lead above the farmer who did not make the turn; a turn player able to go out in
-  // one play counts only right after the landlord's first play.
-  const WORD wOther = wOutCardUser == wU ? wV : wU;
-  FollowBombPhase(H, n, FC[CT_BOMB], wOutCardUser, wFarmers, 2,
-                  Highest(m_cbUserCardData[wOther], m_cbUserCardCount[wOther]),
-                  m_nBankerPlayCount == 1, OutCardResult);
 }

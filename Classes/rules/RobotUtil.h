@@ -1,14 +1,14 @@
-// Small helpers shared by the robot strategies, and the lead passes they share (internal
-// to the rules library).
+// Small helpers shared by the robot strategies, and the templates of the steps they share
+// (CRoleStrategy; internal to the rules library).
 #pragma once
 
 #include <cstring>
 
-#include "rules/GameLogicS.h"
+#include "rules/RoleStrategy.h"
 
 namespace robot {
 
-inline BYTE LV(BYTE cbCard) { return CGameLogicS::GetCardLogicValue(cbCard); }
+inline BYTE LV(BYTE cbCard) { return CPlayEnumerator::GetCardLogicValue(cbCard); }
 inline bool IsJoker(BYTE cbCard) { return cbCard == CARD_SMALL_JOKER || cbCard == CARD_BIG_JOKER; }
 // Logic value of a hand's highest card (the hand sorted), 0 for an empty hand.
 inline BYTE Highest(const BYTE* pHand, BYTE cbCount) { return cbCount > 0 ? LV(pHand[0]) : 0; }
@@ -30,7 +30,7 @@ inline bool IsTripleWith(BYTE cbType) {
 // One legal play, not four with two (singles or pairs).
 inline bool IsPlainPlay(BYTE cbType) { return cbType != CT_INVALID && !IsFourWithTwo(cbType); }
 inline BYTE TypeOf(const BYTE* pCards, BYTE cbCount) {
-  return CGameLogicS::GetCardType(pCards, cbCount);
+  return CPlayEnumerator::GetCardType(pCards, cbCount);
 }
 // The rocket and, after it, the rest of the hand in one plain play.
 inline bool IsRocketThenOnePlay(const BYTE* pHand, BYTE cbCount) {
@@ -55,14 +55,14 @@ inline BYTE Without(const BYTE* pHand, BYTE cbCount, const BYTE* pRemove, BYTE c
   if (cbCount > MAX_COUNT) cbCount = MAX_COUNT;
   CopyCards(cbOut, pHand, cbCount);
   if (cbRemove == 0) return cbCount;
-  if (!CGameLogicS::RemoveCard(pRemove, cbRemove, cbOut, cbCount)) return cbCount;
+  if (!CPlayEnumerator::RemoveCard(pRemove, cbRemove, cbOut, cbCount)) return cbCount;
   return static_cast<BYTE>(cbCount - cbRemove);
 }
 
 // Fours, triples and pairs with at most one single.
 inline bool AtMostOneSingle(const BYTE* pHand, BYTE cbCount) {
   tagAnalyseResult A;
-  CGameLogicS::AnalysebCardData(pHand, cbCount, A);
+  CPlayEnumerator::AnalysebCardData(pHand, cbCount, A);
   return A.cbFourCount * 4 + A.cbThreeCount * 3 + A.cbDoubleCount * 2 + 1 >= cbCount;
 }
 
@@ -70,7 +70,7 @@ inline bool AtMostOneSingle(const BYTE* pHand, BYTE cbCount) {
 inline BYTE LowestPairValue(const BYTE* pHand, BYTE cbCount, BYTE cbPair[2] = nullptr) {
   BYTE cbPairs[MAX_COUNT];
   BYTE cbPairCount = 0;
-  CGameLogicS::GetAllDoubleCard(pHand, cbCount, cbPairs, cbPairCount);
+  CPlayEnumerator::GetAllDoubleCard(pHand, cbCount, cbPairs, cbPairCount);
   if (cbPairCount == 0) return 0;
   if (cbPair != nullptr) CopyCards(cbPair, cbPairs + cbPairCount - 2, 2);
   return LV(cbPairs[cbPairCount - 2]);
@@ -78,7 +78,7 @@ inline BYTE LowestPairValue(const BYTE* pHand, BYTE cbCount, BYTE cbPair[2] = nu
 inline BYTE HighestPairValue(const BYTE* pHand, BYTE cbCount) {
   BYTE cbPairs[MAX_COUNT];
   BYTE cbPairCount = 0;
-  CGameLogicS::GetAllDoubleCard(pHand, cbCount, cbPairs, cbPairCount);
+  CPlayEnumerator::GetAllDoubleCard(pHand, cbCount, cbPairs, cbPairCount);
   return cbPairCount == 0 ? 0 : LV(cbPairs[0]);
 }
 
@@ -109,10 +109,10 @@ inline bool PlayRocketBeforeOnePlay(const BYTE* pHand, BYTE cbCount, tagOutCardR
 // ---- The lead passes shared by the landlord and the farmers ------------------------------
 
 template <class RoleTest>
-void CGameLogicS::LeadPass1(const BYTE cbHandCardData[], BYTE cbHandCardCount,
-                            const tagOutCardTypeResult CardTypeResult[TYPE_ENTRY_COUNT],
-                            const BYTE cbSingles[], BYTE cbSingleCount, RoleTest&& Keeps,
-                            tagTopFour& Pass1) {
+void CRoleStrategy::LeadPass1(const BYTE cbHandCardData[], BYTE cbHandCardCount,
+                              const tagOutCardTypeResult CardTypeResult[TYPE_ENTRY_COUNT],
+                              const BYTE cbSingles[], BYTE cbSingleCount, RoleTest&& Keeps,
+                              tagTopFour& Pass1) {
   using namespace robot;
   const BYTE* H = cbHandCardData;
   const BYTE n = cbHandCardCount;
@@ -149,9 +149,9 @@ void CGameLogicS::LeadPass1(const BYTE cbHandCardData[], BYTE cbHandCardCount,
 }
 
 template <class RoleTest>
-bool CGameLogicS::LeadPass2(const BYTE cbHandCardData[], BYTE cbHandCardCount,
-                            const WORD wEnemy[], BYTE cbEnemyCount, RoleTest&& Keeps,
-                            tagOutCardResult& OutCardResult) {
+bool CRoleStrategy::LeadPass2(const BYTE cbHandCardData[], BYTE cbHandCardCount,
+                              const WORD wEnemy[], BYTE cbEnemyCount, RoleTest&& Keeps,
+                              tagOutCardResult& OutCardResult) {
   using namespace robot;
   const BYTE* H = cbHandCardData;
   const BYTE n = cbHandCardCount;
@@ -169,8 +169,8 @@ bool CGameLogicS::LeadPass2(const BYTE cbHandCardData[], BYTE cbHandCardCount,
       bool bBeaten = false;
       for (BYTE e = 0; e < cbEnemyCount; e++) {
         const WORD w = wEnemy[e];
-        if (m_cbUserCardCount[w] > 0 &&
-            CompareCard(c, m_cbUserCardData[w], cnt, m_cbUserCardCount[w]))
+        if (m_Knowledge.m_cbUserCardCount[w] > 0 &&
+            CompareCard(c, m_Knowledge.m_cbUserCardData[w], cnt, m_Knowledge.m_cbUserCardCount[w]))
           bBeaten = true;
       }
       if (bBeaten) continue;
@@ -189,11 +189,11 @@ bool CGameLogicS::LeadPass2(const BYTE cbHandCardData[], BYTE cbHandCardCount,
 // ---- The bomb decision shared by the follow forms ----------------------------------------
 
 template <class RoleCondition>
-bool CGameLogicS::FollowBombDecision(const BYTE cbHandCardData[], BYTE cbHandCardCount,
-                                     const BYTE cbTurnCardData[], BYTE cbTurnCardCount,
-                                     const tagOutCardTypeResult CardTypeResult[TYPE_ENTRY_COUNT],
-                                     const WORD wEnemy[], BYTE cbEnemyCount,
-                                     RoleCondition&& AlsoWhen, tagOutCardResult& OutCardResult) {
+bool CRoleStrategy::FollowBombDecision(const BYTE cbHandCardData[], BYTE cbHandCardCount,
+                                       const BYTE cbTurnCardData[], BYTE cbTurnCardCount,
+                                       const tagOutCardTypeResult CardTypeResult[TYPE_ENTRY_COUNT],
+                                       const WORD wEnemy[], BYTE cbEnemyCount,
+                                       RoleCondition&& AlsoWhen, tagOutCardResult& OutCardResult) {
   using namespace robot;
   const BYTE* H = cbHandCardData;
   const BYTE n = cbHandCardCount;
@@ -211,7 +211,8 @@ bool CGameLogicS::FollowBombDecision(const BYTE cbHandCardData[], BYTE cbHandCar
   if (!bGoOn && cbR == 2) {
     bGoOn = true;
     for (BYTE e = 0; e < cbEnemyCount; e++)
-      bGoOn &= LV(R[0]) > Highest(m_cbUserCardData[wEnemy[e]], m_cbUserCardCount[wEnemy[e]]);
+      bGoOn &= LV(R[0]) > Highest(m_Knowledge.m_cbUserCardData[wEnemy[e]],
+                                  m_Knowledge.m_cbUserCardCount[wEnemy[e]]);
   }
   const bool bRocket = HoldsRocket(cbBombs, cbBombCount);
   const bool bBeatsTurn = CompareCard(T, cbBombs, tc, bRocket ? 2 : 4);
@@ -227,8 +228,8 @@ bool CGameLogicS::FollowBombDecision(const BYTE cbHandCardData[], BYTE cbHandCar
   for (BYTE e = 0; e < cbEnemyCount; e++) {
     BYTE cbTheirs[MAX_COUNT];
     BYTE cbTheirCount = 0;
-    GetAllBomCard(m_cbUserCardData[wEnemy[e]], m_cbUserCardCount[wEnemy[e]], cbTheirs,
-                  cbTheirCount);
+    GetAllBomCard(m_Knowledge.m_cbUserCardData[wEnemy[e]], m_Knowledge.m_cbUserCardCount[wEnemy[e]],
+                  cbTheirs, cbTheirCount);
     bAboveAll &= cbTheirCount == 0 || cbFour > LV(cbTheirs[0]);
   }
   if (!CompareCard(T, R, tc, cbR) || bAboveAll || AlsoWhen()) {

@@ -13,9 +13,17 @@
 
 namespace robotpositions {
 
+// A decider is told a position (every hand, the landlord, the landlord's play count),
+// decides for chair wMe against the turn of wTurn (empty when leading) and returns the
+// landlord's play count after its decision:
+//   int32_t Decide(const BYTE cbHands[GAME_PLAYER][MAX_COUNT], const BYTE cbCounts[GAME_PLAYER],
+//                  WORD wBanker, int32_t nBankerPlayCount, WORD wMe, const BYTE cbTurn[],
+//                  BYTE cbTurnCount, WORD wTurn, tagOutCardResult& Out);
+
 // FNV-1a over every decision (its cards and the landlord's play count afterwards) of
-// nPositions random positions.
-inline uint32_t DecisionFingerprint(int nPositions) {
+// nPositions random positions, each decided by Decide.
+template <class Decider>
+uint32_t DecisionFingerprint(int nPositions, Decider&& Decide) {
   std::mt19937 rng(12345);
   auto Below = [&rng](unsigned n) { return static_cast<unsigned>(rng() % n); };
   auto Shuffle = [&Below](BYTE* p, unsigned n) {
@@ -28,7 +36,6 @@ inline uint32_t DecisionFingerprint(int nPositions) {
   };
   uint32_t nHash = 2166136261u;
   auto Mix = [&nHash](BYTE b) { nHash = (nHash ^ b) * 16777619u; };
-  auto logic = std::make_unique<CGameLogicS>();
   auto CT = std::make_unique<tagOutCardTypeResult[]>(TYPE_ENTRY_COUNT);
   for (int p = 0; p < nPositions; p++) {
     // Step 1. A deal with a landlord; each hand kept whole, cut to a few cards, or cut at random.
@@ -58,7 +65,7 @@ inline uint32_t DecisionFingerprint(int nPositions) {
     if (Below(3) != 0) {
       wTurn = static_cast<WORD>((wMe + 1 + Below(2)) % GAME_PLAYER);
       CGameLogicS::SortCardList(cbHands[wTurn], cbCounts[wTurn], SORT_BY_VALUE);
-      logic->AnalyseOutCardType(cbHands[wTurn], cbCounts[wTurn], CT.get());
+      CGameLogicS::AnalyseOutCardType(cbHands[wTurn], cbCounts[wTurn], CT.get());
       unsigned nTotal = 0;
       for (BYTE t = CT_SINGLE; t < TYPE_ENTRY_COUNT; t++) nTotal += CT[t].cbCardTypeCount;
       if (nTotal == 0) continue;
@@ -77,18 +84,33 @@ inline uint32_t DecisionFingerprint(int nPositions) {
       cbCounts[wTurn] = static_cast<BYTE>(cbCounts[wTurn] - cbTurnCount);
     }
     // Step 3. Decide.
-    for (WORD c = 0; c < GAME_PLAYER; c++) logic->SetUserCard(c, cbHands[c], cbCounts[c]);
-    logic->SetBanker(wBanker);
-    logic->m_nBankerPlayCount = static_cast<int32_t>(Below(3));
+    const int32_t nBankerPlayCount = static_cast<int32_t>(Below(3));
     tagOutCardResult out;
-    logic->SearchOutCard(logic->m_cbUserCardData[wMe], cbCounts[wMe], cbTurn, cbTurnCount, wTurn,
-                         wMe, out);
+    const int32_t nAfter = Decide(cbHands, cbCounts, wBanker, nBankerPlayCount, wMe, cbTurn,
+                                  cbTurnCount, wTurn, out);
     Mix(static_cast<BYTE>(p));
     Mix(out.cbCardCount);
     for (BYTE k = 0; k < out.cbCardCount; k++) Mix(out.cbResultCard[k]);
-    Mix(static_cast<BYTE>(logic->m_nBankerPlayCount));
+    Mix(static_cast<BYTE>(nAfter));
   }
   return nHash;
+}
+
+// The same with one CGameLogicS, as a robot seat holds it, deciding every position.
+inline uint32_t DecisionFingerprint(int nPositions) {
+  auto logic = std::make_unique<CGameLogicS>();
+  return DecisionFingerprint(
+      nPositions, [&logic](const BYTE cbHands[GAME_PLAYER][MAX_COUNT],
+                           const BYTE cbCounts[GAME_PLAYER], WORD wBanker,
+                           int32_t nBankerPlayCount, WORD wMe, const BYTE cbTurn[],
+                           BYTE cbTurnCount, WORD wTurn, tagOutCardResult& out) {
+        for (WORD c = 0; c < GAME_PLAYER; c++) logic->SetUserCard(c, cbHands[c], cbCounts[c]);
+        logic->SetBanker(wBanker);
+        logic->m_nBankerPlayCount = nBankerPlayCount;
+        logic->SearchOutCard(logic->m_cbUserCardData[wMe], cbCounts[wMe], cbTurn, cbTurnCount,
+                             wTurn, wMe, out);
+        return logic->m_nBankerPlayCount;
+      });
 }
 
 }  // namespace robotpositions

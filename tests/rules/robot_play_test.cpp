@@ -223,4 +223,25 @@ TEST(RulesRobotGolden, RandomPositionsMatchTheRecordedFingerprint) {
   EXPECT_EQ(robotpositions::DecisionFingerprint(2000), 2204617444u);
 }
 
+// The robot's play stands on its parts alone: a knowledge, the play-out search reading it
+// and the play on both, without CGameLogicS around them, decide the same random positions
+// exactly as the recorded fingerprint above says.
+TEST(RulesRobotGolden, ThePlayOnItsPartsAloneMatchesTheRecordedFingerprint) {
+  CDealKnowledge knowledge;
+  CPlayOutSearch search(knowledge);
+  CRobotPlay play(knowledge, search);
+  const uint32_t nFingerprint = robotpositions::DecisionFingerprint(
+      2000, [&](const BYTE cbHands[GAME_PLAYER][MAX_COUNT], const BYTE cbCounts[GAME_PLAYER],
+                WORD wBanker, int32_t nBankerPlayCount, WORD wMe, const BYTE cbTurn[],
+                BYTE cbTurnCount, WORD wTurn, tagOutCardResult& out) {
+        for (WORD c = 0; c < GAME_PLAYER; c++) knowledge.SetUserCard(c, cbHands[c], cbCounts[c]);
+        knowledge.SetBanker(wBanker);
+        knowledge.m_nBankerPlayCount = nBankerPlayCount;
+        play.SearchOutCard(knowledge.m_cbUserCardData[wMe], cbCounts[wMe], cbTurn, cbTurnCount,
+                           wTurn, wMe, out);
+        return knowledge.m_nBankerPlayCount;
+      });
+  EXPECT_EQ(nFingerprint, 2204617444u);
+}
+
 }  // namespace

@@ -1,50 +1,27 @@
-// CGameLogicS: the farmers' strategies. One body per form serves both farmers; the steps
-// that only one of them takes are marked "after-landlord farmer" (U, plays right after the
-// landlord) or "before-landlord farmer" (V, plays right before it).
+// CFarmerStrategy: the farmers' lead and follow. One body per form serves both farmers; the
+// steps that only one of them takes are marked "after-landlord farmer" (U, plays right after
+// the landlord) or "before-landlord farmer" (V, plays right before it).
+#include "rules/FarmerStrategy.h"
+
 #include "rules/RobotUtil.h"
 
 using namespace robot;
 
-void CGameLogicS::UndersideOfBankerOutCard(const BYTE cbHandCardData[], BYTE cbHandCardCount,
-                                           WORD wMeChairID, tagOutCardResult& OutCardResult) {
-  FarmerOutCard(true, cbHandCardData, cbHandCardCount, wMeChairID, OutCardResult);
-}
-
-void CGameLogicS::UndersideOfBankerOutCard(const BYTE cbHandCardData[], BYTE cbHandCardCount,
-                                           WORD wOutCardUser, const BYTE cbTurnCardData[],
-                                           BYTE cbTurnCardCount, tagOutCardResult& OutCardResult) {
-  FarmerOutCard(true, cbHandCardData, cbHandCardCount, wOutCardUser, cbTurnCardData,
-                cbTurnCardCount, OutCardResult);
-}
-
-void CGameLogicS::UpsideOfBankerOutCard(const BYTE cbHandCardData[], BYTE cbHandCardCount,
-                                        WORD wMeChairID, tagOutCardResult& OutCardResult) {
-  FarmerOutCard(false, cbHandCardData, cbHandCardCount, wMeChairID, OutCardResult);
-}
-
-void CGameLogicS::UpsideOfBankerOutCard(const BYTE cbHandCardData[], BYTE cbHandCardCount,
-                                        WORD wOutCardUser, const BYTE cbTurnCardData[],
-                                        BYTE cbTurnCardCount, tagOutCardResult& OutCardResult) {
-  FarmerOutCard(false, cbHandCardData, cbHandCardCount, wOutCardUser, cbTurnCardData,
-                cbTurnCardCount, OutCardResult);
-}
-
 // ---- Farmer lead -----------------------------------------------------------------------
 
-void CGameLogicS::FarmerOutCard(bool bUnderside, const BYTE cbHandCardData[],
-                                BYTE cbHandCardCount, WORD wMeChairID,
-                                tagOutCardResult& OutCardResult) {
+void CFarmerStrategy::Lead(bool bUnderside, const BYTE cbHandCardData[], BYTE cbHandCardCount,
+                           WORD wMeChairID, tagOutCardResult& OutCardResult) {
   SetPass(OutCardResult);
   const BYTE* H = cbHandCardData;
   const BYTE n = cbHandCardCount;
-  if (n == 0 || m_wBankerChair >= GAME_PLAYER) return;
+  if (n == 0 || m_Knowledge.m_wBankerChair >= GAME_PLAYER) return;
   const bool bUpside = !bUnderside;
-  const WORD wBanker = m_wBankerChair;
-  const WORD wPartner = static_cast<WORD>((m_wBankerChair + (bUnderside ? 2 : 1)) % GAME_PLAYER);
-  const BYTE* Hb = m_cbUserCardData[wBanker];
-  const BYTE cb = m_cbUserCardCount[wBanker];
-  const BYTE* HP = m_cbUserCardData[wPartner];
-  const BYTE cP = m_cbUserCardCount[wPartner];
+  const WORD wBanker = m_Knowledge.m_wBankerChair;
+  const WORD wPartner = static_cast<WORD>((wBanker + (bUnderside ? 2 : 1)) % GAME_PLAYER);
+  const BYTE* Hb = m_Knowledge.m_cbUserCardData[wBanker];
+  const BYTE cb = m_Knowledge.m_cbUserCardCount[wBanker];
+  const BYTE* HP = m_Knowledge.m_cbUserCardData[wPartner];
+  const BYTE cP = m_Knowledge.m_cbUserCardCount[wPartner];
   const BYTE s0 = Score(H, n, nullptr, 0);
   tagOutCardTypeResult CT[TYPE_ENTRY_COUNT];
   AnalyseOutCardType(H, n, CT);
@@ -153,24 +130,24 @@ void CGameLogicS::FarmerOutCard(bool bUnderside, const BYTE cbHandCardData[],
 
 // ---- Farmer follow ---------------------------------------------------------------------
 
-void CGameLogicS::FarmerOutCard(bool bUnderside, const BYTE cbHandCardData[],
-                                BYTE cbHandCardCount, WORD wOutCardUser,
-                                const BYTE cbTurnCardData[], BYTE cbTurnCardCount,
-                                tagOutCardResult& OutCardResult) {
+void CFarmerStrategy::Follow(bool bUnderside, const BYTE cbHandCardData[],
+                             BYTE cbHandCardCount, WORD wOutCardUser,
+                             const BYTE cbTurnCardData[], BYTE cbTurnCardCount,
+                             tagOutCardResult& OutCardResult) {
   SetPass(OutCardResult);
   const BYTE* H = cbHandCardData;
   const BYTE n = cbHandCardCount;
   const BYTE* T = cbTurnCardData;
   const BYTE tc = cbTurnCardCount;
-  if (n == 0 || tc == 0 || m_wBankerChair >= GAME_PLAYER) return;
+  if (n == 0 || tc == 0 || m_Knowledge.m_wBankerChair >= GAME_PLAYER) return;
   const bool bUpside = !bUnderside;
-  const WORD wBanker = m_wBankerChair;
-  const WORD wMe = static_cast<WORD>((m_wBankerChair + (bUnderside ? 1 : 2)) % GAME_PLAYER);
-  const WORD wPartner = static_cast<WORD>((m_wBankerChair + (bUnderside ? 2 : 1)) % GAME_PLAYER);
-  const BYTE* Hb = m_cbUserCardData[wBanker];
-  const BYTE cb = m_cbUserCardCount[wBanker];
-  const BYTE* HP = m_cbUserCardData[wPartner];
-  const BYTE cP = m_cbUserCardCount[wPartner];
+  const WORD wBanker = m_Knowledge.m_wBankerChair;
+  const WORD wMe = static_cast<WORD>((wBanker + (bUnderside ? 1 : 2)) % GAME_PLAYER);
+  const WORD wPartner = static_cast<WORD>((wBanker + (bUnderside ? 2 : 1)) % GAME_PLAYER);
+  const BYTE* Hb = m_Knowledge.m_cbUserCardData[wBanker];
+  const BYTE cb = m_Knowledge.m_cbUserCardCount[wBanker];
+  const BYTE* HP = m_Knowledge.m_cbUserCardData[wPartner];
+  const BYTE cP = m_Knowledge.m_cbUserCardCount[wPartner];
   const bool bByBanker = wOutCardUser == wBanker;
   const bool bByPartner = wOutCardUser == wPartner;
   const BYTE tt = TypeOf(T, tc);
@@ -249,7 +226,8 @@ void CGameLogicS::FarmerOutCard(bool bUnderside, const BYTE cbHandCardData[],
     if (!bBankerAnswers) {
       for (BYTE k = CT_SINGLE; k < TYPE_ENTRY_COUNT; k++) {
         for (BYTE i = 0; i < PL[k].cbCardTypeCount; i++) {
-          if (TestOutAllCard(wPartner, PL[k].cbCardData[i], PL[k].cbEachHandCardCount[i], true))
+          if (m_Search.TestOutAllCard(wPartner, PL[k].cbCardData[i], PL[k].cbEachHandCardCount[i],
+                                      true))
             return;
         }
       }

@@ -1,0 +1,84 @@
+// CPlayOutSearch: the robots' safety tests on what a rule object knows about the deal. Is
+// a play unbeatable (no opponent can answer it), is it sensible to play now (unbeatable, no
+// bomb broken up or spent without need), and can the chair play out its whole hand with
+// unbeatable plays after it (a depth-first search over pooled nodes).
+//
+// It reads the knowledge it is given, which must outlive it, and never changes it. Its
+// only heap use is the node pool, which grows to the deepest search seen and is kept.
+#pragma once
+
+#include "common/CArrayTemplate.h"
+#include "rules/DealKnowledge.h"
+#include "rules/PlayEnumerator.h"
+
+// One node of the play-out search: a remaining hand and its lead candidates.
+struct tagHandCardInfo {
+  BYTE cbHandCardData[MAX_COUNT];
+  BYTE cbHandCardCount;
+  tagOutCardTypeResult CardTypeResult[TYPE_ENTRY_COUNT];
+  tagHandCardInfo();
+};
+
+// Node pool and search stack of TestOutAllCard: nodes are reused through the free list and
+// only deleted by ClearAll (when the owning search goes). The top is the last node.
+class tagStackHandCardInfo {
+ public:
+  tagStackHandCardInfo() = default;
+  ~tagStackHandCardInfo() { ClearAll(); }
+  tagStackHandCardInfo(const tagStackHandCardInfo&) = delete;
+  tagStackHandCardInfo& operator=(const tagStackHandCardInfo&) = delete;
+
+  // Copies the node (hand, count, all 13 entries) into a pooled node on top of the stack.
+  // False when no node could be had (out of memory).
+  bool Push(const tagHandCardInfo& HandCardInfo);
+  // A pooled node on top of the stack for the caller to fill; null when out of memory.
+  tagHandCardInfo* PushNode();
+  // The top node back to the free list (nothing is freed); nothing when empty.
+  void Pop();
+  // Every stacked node, front first, back to the free list.
+  void InitStack();
+  // Deletes every node of the stack and of the free list.
+  void ClearAll();
+
+  bool IsEmpty() const { return m_Stack.IsEmpty(); }
+  INT_PTR GetCount() const { return m_Stack.GetCount(); }
+  tagHandCardInfo* Top() { return m_Stack.IsEmpty() ? nullptr : m_Stack[m_Stack.GetCount() - 1]; }
+  // Nodes owned (stacked and free): the pool's size.
+  INT_PTR GetNodeCount() const { return m_Stack.GetCount() + m_FreeList.GetCount(); }
+
+ private:
+  CArrayTemplate<tagHandCardInfo*> m_FreeList;
+  CArrayTemplate<tagHandCardInfo*> m_Stack;
+};
+
+class CPlayOutSearch : private CPlayEnumerator {
+ public:
+  explicit CPlayOutSearch(const CDealKnowledge& Knowledge) : m_Knowledge(Knowledge) {}
+  CPlayOutSearch(const CPlayOutSearch&) = delete;
+  CPlayOutSearch& operator=(const CPlayOutSearch&) = delete;
+
+  // True when no opponent of the chair (both farmers for the landlord, else the landlord)
+  // can beat the play.
+  bool IsLargestCard(WORD wTestUser, const BYTE cbOutCardData[], BYTE cbOutCardCount) const;
+  // True when playing the cards from the hand now is sensible (unbeatable, no bomb broken).
+  bool VerifyOutCard(WORD wTestUser, const BYTE cbOutCardData[], BYTE cbOutCardCount,
+                     const BYTE cbCurHandCardData[], BYTE cbCurHandCardCount,
+                     bool bFirstOutCard) const;
+  // True when, after this play, the chair can play out its whole hand with unbeatable
+  // plays (searched for at most 500 steps).
+  bool TestOutAllCard(WORD wTestUser, const BYTE cbWantOutCard[], BYTE cbWantOutCardCount,
+                      bool bFirstOutCard);
+
+  // The node pool and stack of TestOutAllCard.
+  tagStackHandCardInfo& GetStack() { return m_StackHandCardInfo; }
+
+ private:
+  // VerifyOutCard from its step 3, for a play already known to be unbeatable; cbBombs are
+  // the hand's bombs (GetAllBomCard), which the play-out search finds once per node.
+  bool VerifyUnbeatenOutCard(WORD wTestUser, const BYTE cbOutCardData[], BYTE cbOutCardCount,
+                             const BYTE cbCurHandCardData[], BYTE cbCurHandCardCount,
+                             bool bFirstOutCard, const BYTE cbBombs[], BYTE cbBombCount) const;
+
+  const CDealKnowledge& m_Knowledge;
+  tagStackHandCardInfo m_StackHandCardInfo;
+};
