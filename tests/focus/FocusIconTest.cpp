@@ -1,30 +1,24 @@
 // The focus icon on the engine's virtual clock: placement and the press animation.
 #include <gtest/gtest.h>
 
-#include <memory>
-
 #include "engine/Engine.h"
 #include "focus/Focus.h"
+#include "tests/support/SceneFixture.h"
 
 namespace {
 
-class FocusIconTest : public ::testing::Test {
+// The icon on the shared scene fixture's empty scene, above anything a test adds.
+class FocusIconTest : public ddztest::SceneTest {
  protected:
   void SetUp() override {
-    director = std::make_unique<engine::Director>();
-    scene = engine::Scene::create();
-    director->runWithScene(scene);
+    SceneTest::SetUp();
     icon = CFocusIcon::create();
     scene->addChild(icon, 999);
   }
   void TearDown() override {
     icon = nullptr;
-    scene = nullptr;
-    director.reset();
-    engine::ReleasePool::drain();
+    SceneTest::TearDown();
   }
-  std::unique_ptr<engine::Director> director;
-  engine::RefPtr<engine::Scene> scene;
   engine::RefPtr<CFocusIcon> icon;
 };
 
@@ -76,27 +70,27 @@ TEST_F(FocusIconTest, PressAnimationReturnsToNormalAfterAQuarterSecond) {
   icon->PlayAnimation();
   EXPECT_TRUE(icon->IsPressed());
   EXPECT_FALSE(icon->GetNormalHand()->isVisible());
-  director->advance(0.2);
+  AdvanceSeconds(0.2);
   EXPECT_TRUE(icon->IsPressed());
   // A second press restarts the quarter second.
   icon->PlayAnimation();
-  director->advance(0.2);
+  AdvanceSeconds(0.2);
   EXPECT_TRUE(icon->IsPressed());
-  director->advance(0.1);
+  AdvanceSeconds(0.1);
   EXPECT_FALSE(icon->IsPressed());
   EXPECT_TRUE(icon->GetNormalHand()->isVisible());
 }
 
 TEST_F(FocusIconTest, PressPendingWhenTheIconLeavesNeverCompletes) {
   icon->PlayAnimation();
-  director->advance(0.1);
+  AdvanceSeconds(0.1);
   icon->removeFromParent();
-  director->advance(1.0);
+  AdvanceSeconds(1.0);
   EXPECT_TRUE(icon->IsPressed());
   EXPECT_FALSE(icon->GetNormalHand()->isVisible());
   // Coming back does not revive the dropped return either.
   scene->addChild(icon);
-  director->advance(1.0);
+  AdvanceSeconds(1.0);
   EXPECT_TRUE(icon->IsPressed());
 }
 

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "engine/Director.h"
-#include "net/engine/EngineSocketPump.h"
-#include "engine/Log.h"
 #include "net/NetLog.h"
+#include "net/engine/EngineSocketPump.h"
 #include "net/peer/NetPeer.h"
+#include "tests/support/SceneFixture.h"
 
 namespace {
 
@@ -27,6 +27,8 @@ class Frames : public NetworkDelegate {
 };
 
 TEST(NetEngine, PumpRunsEveryFrameWhileOpenAndStopsWhenClosed) {
+  // A plain Director, no scene: the test counts the pump's own entry on its scheduler and
+  // steps whole frames as the main loop does.
   engine::Director director;
   EngineSocketPump pump;
   auto socket = ClientSocket::create(&pump);
@@ -52,12 +54,11 @@ TEST(NetEngine, PumpRunsEveryFrameWhileOpenAndStopsWhenClosed) {
 }
 
 TEST(NetEngine, NetLogGoesToTheEngineLog) {
-  static std::vector<std::string> lines;
-  engine::setLogSink([](const std::string& line) { lines.push_back(line); });
+  ddztest::LogCapture logs;
   RouteNetLogToEngine();
   net::NetLog("channel says %d", 42);
   net::SetLogSink(nullptr);
-  engine::setLogSink({});
+  const std::vector<std::string> lines = logs.lines();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0], "channel says 42");
 }

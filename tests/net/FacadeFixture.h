@@ -1,23 +1,22 @@
-// The socket facade on a logic-only Director's virtual clock, against the loopback peer,
-// with the shell's network tips installed as in the program. A recording screen
-// (CNetworkLayer) is installed as handler; each test leaves the process-wide facade
-// closed, without handler and without tips on the scene.
+// The socket facade on the shared scene fixture (a logic-only Director on the virtual clock,
+// a private settings file, the engine's log captured) against the loopback peer, with the
+// shell's network tips installed as in the program. A recording screen (CNetworkLayer) is
+// installed as handler; each test leaves the process-wide facade closed, without handler and
+// without tips on the scene.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/Engine.h"
 #include "focus/Focus.h"
-#include "shell/MyMessageBox.h"
-#include "net/peer/NetPeer.h"
 #include "net/facade/SocketVUZ.h"
+#include "net/peer/NetPeer.h"
+#include "shell/MyMessageBox.h"
 #include "shell/NetworkTips.h"
+#include "tests/support/SceneFixture.h"
 
 namespace facadetest {
 
@@ -68,44 +67,24 @@ class Screen : public CNetworkLayer {
   int* m_pDestroyed;
 };
 
-class FacadeTest : public ::testing::Test {
+class FacadeTest : public ddztest::SceneTest {
  public:  // the case tables call the helpers
   void SetUp() override {
     CNetworkTips::Install();
-    CFocusMain::GetInstance()->DelAll();
     MyMessageBox::GlobleHide();
-    director = std::make_unique<engine::Director>();
-    scene = engine::Scene::create();
-    director->runWithScene(scene);
+    SceneTest::SetUp();
     screen = Screen::create(true);
     scene->addChild(screen);
     ASSERT_EQ(TCPSocketsetHandler(screen.get()), screen.get());
-    engine::setLogSink([this](const std::string& l) { logLines.push_back(l); });
   }
   void TearDown() override {
     TCPSocketClose();
     TCPSocketkillHandler();
-    engine::setLogSink({});
-    CFocusMain::GetInstance()->DelAll();
     MyMessageBox::GlobleHide();
     screen = nullptr;
-    scene = nullptr;
-    director.reset();
-    engine::ReleasePool::drain();
+    SceneTest::TearDown();
   }
 
-  // Runs engine frames until done() holds (at most `seconds` of real time).
-  bool pumpUntil(const std::function<bool()>& done, double seconds = 5) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      director->advance(engine::Director::kFrameSeconds);
-    }
-    return true;
-  }
-  void frames(int n) {
-    for (int i = 0; i < n; ++i) director->advance(engine::Director::kFrameSeconds);
-  }
   // The network tips on the running scene, oldest first (each checked for its z order).
   std::vector<MyMessageBox*> tips() const {
     std::vector<MyMessageBox*> out;
@@ -122,24 +101,14 @@ class FacadeTest : public ::testing::Test {
     peer.Accept().Close();
     peer.Start();
     TCPSocketConnect("127.0.0.1", peer.Port());
-    ASSERT_TRUE(pumpUntil([] { return !TCPSocketIsConnected(); }));
+    ASSERT_TRUE(PumpUntil([] { return !TCPSocketIsConnected(); }));
     ASSERT_TRUE(peer.Finish()) << peer.Errors();
-    director->advance(0.5);  // past the box's pulse
+    AdvanceSeconds(0.5);  // past the box's pulse
   }
-  void tap(engine::Vec2 p) {
-    director->injectTouchBegan(p);
-    director->injectTouchEnded(p);
-  }
-  static engine::Vec2 centreOf(const engine::Node* n) {
-    engine::Size s = n->getContentSize();
-    return n->convertToWorldSpace({s.width / 2, s.height / 2});
-  }
-  void tapButton(MyMessageBox* box, int tag) { tap(centreOf(box->GetButton(tag))); }
+  void tapButton(MyMessageBox* box, int tag) { Tap(box->GetButton(tag)); }
 
-  std::unique_ptr<engine::Director> director;
-  engine::RefPtr<engine::Scene> scene;
   engine::RefPtr<Screen> screen;
-  std::vector<std::string> logLines;
+  ddztest::LogCapture logs;
 };
 
 }  // namespace facadetest

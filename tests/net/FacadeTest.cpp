@@ -57,7 +57,7 @@ TEST_F(NetFacadeRouting, ConnectSendReplyAndClose) {
 
   char hello[] = "hello";
   TCPSocketSendData(2645, 3, hello, 5);
-  ASSERT_TRUE(pumpUntil([&] { return screen->events.size() >= 2; })) << peer.Errors();
+  ASSERT_TRUE(PumpUntil([&] { return screen->events.size() >= 2; })) << peer.Errors();
   EXPECT_EQ(screen->events[1], "read 1/100 welcome");
 
   EXPECT_EQ(TCPSocketClose(), 1);
@@ -74,19 +74,19 @@ TEST_F(NetFacadeRouting, NothingReachesTheScreenAfterKillHandler) {
   peer.Start();
   EXPECT_EQ(TCPSocketConnect(static_cast<unsigned long>(htonl(INADDR_LOOPBACK)), peer.Port()), 1);
   TCPSocketSendData(1, 1, nullptr, 0);
-  ASSERT_TRUE(pumpUntil([&] { return screen->count("read 100/1 a") == 1; })) << peer.Errors();
+  ASSERT_TRUE(PumpUntil([&] { return screen->count("read 100/1 a") == 1; })) << peer.Errors();
 
   TCPSocketkillHandler();
   EXPECT_EQ(g_SocketVUZ.GetHandler(), nullptr);
   peer.Release();
-  ASSERT_TRUE(pumpUntil([] { return !TCPSocketIsConnected(); }));
+  ASSERT_TRUE(PumpUntil([] { return !TCPSocketIsConnected(); }));
   EXPECT_TRUE(peer.Finish()) << peer.Errors();
   EXPECT_EQ(screen->events, (std::vector<std::string>{"link 65535 0", "read 100/1 a"}));
 
   // The peer's close still shows its tip; answering it reaches no screen.
   auto shown = tips();
   ASSERT_EQ(shown.size(), 1u);
-  director->advance(0.5);
+  AdvanceSeconds(0.5);
   tapButton(shown[0], MyMessageBox::kTagOk);
   frames(2);
   EXPECT_TRUE(tips().empty());
@@ -150,7 +150,7 @@ TEST_F(NetFacadeTips, TheFacadeShowsNothingWithoutTheShellsTips) {
   CNetworkTips::Install();
   EXPECT_EQ(&CNetworkTips::Install(), &shellTips);
   g_SocketVUZ.OnEventTCPSocketRead(0xFFFF, 0xFFFF, 4, info, 0);
-  director->advance(0.5);
+  AdvanceSeconds(0.5);
   auto shown = tips();
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0]->GetText(), kTipNoNetwork);
@@ -182,23 +182,23 @@ TEST_F(NetFacadeTips, TextPerReason) {
        [](netpeer::ScriptedPeer& p) { p.Accept().SendRaw("GET / HTTP/1.0\r\n\r\n").Stall(300); },
        [](FacadeTest* t, std::uint16_t port) {
          TCPSocketConnect("127.0.0.1", port);
-         EXPECT_TRUE(t->pumpUntil([] { return !TCPSocketIsConnected(); }));
+         EXPECT_TRUE(t->PumpUntil([] { return !TCPSocketIsConnected(); }));
        }},
       {3, "writing fails", "{['info']='Send Error'}", kTipNetworkDelay,
        [](netpeer::ScriptedPeer& p) { p.Accept().Stall(1000); },
        [](FacadeTest* t, std::uint16_t port) {
          TCPSocketConnect("127.0.0.1", port);
          int fd = -1;
-         ASSERT_TRUE(t->pumpUntil([&] { return (fd = ClientSocketTo(port)) != -1; }));
+         ASSERT_TRUE(t->PumpUntil([&] { return (fd = ClientSocketTo(port)) != -1; }));
          ASSERT_EQ(shutdown(fd, SHUT_WR), 0);  // every later write fails with EPIPE
          TCPSocketSendData(1, 1, nullptr, 0);
-         EXPECT_TRUE(t->pumpUntil([] { return !TCPSocketIsConnected(); }));
+         EXPECT_TRUE(t->PumpUntil([] { return !TCPSocketIsConnected(); }));
        }},
       {4, "the peer closes", "{['info']='Disconnect'}", kTipNoNetwork,
        [](netpeer::ScriptedPeer& p) { p.Accept().Close(); },
        [](FacadeTest* t, std::uint16_t port) {
          TCPSocketConnect("127.0.0.1", port);
-         EXPECT_TRUE(t->pumpUntil([] { return !TCPSocketIsConnected(); }));
+         EXPECT_TRUE(t->PumpUntil([] { return !TCPSocketIsConnected(); }));
        }},
   };
   for (const Case& c : cases) {
@@ -239,7 +239,7 @@ TEST_F(NetFacadeTips, OnlyStatusReasonsZeroToFourShowATip) {
   peer.Accept().Send(100, 2, "x").Stall(200);
   peer.Start();
   TCPSocketConnect("127.0.0.1", peer.Port());
-  ASSERT_TRUE(pumpUntil([&] { return screen->count("read 100/2 x") == 1; }));
+  ASSERT_TRUE(PumpUntil([&] { return screen->count("read 100/2 x") == 1; }));
   TCPSocketClose();
   EXPECT_TRUE(peer.Finish()) << peer.Errors();
   // Status events above reason 4 reach the screen without a tip.
@@ -253,15 +253,28 @@ TEST_F(NetFacadeTips, OnlyStatusReasonsZeroToFourShowATip) {
   EXPECT_EQ(MyMessageBox::m_snGlobleShow, 0);
 }
 
-TEST(NetFacadeTipsWithoutScene, WithoutARunningSceneTheEventStillArrives) {
-  CNetworkTips::Install();
+// The tips with no scene to stand on: the harness starts its Director only in the test.
+class NetFacadeTipsWithoutScene : public ddztest::SceneTest {
+ protected:
+  void SetUp() override {
+    Open();
+    CNetworkTips::Install();
+    MyMessageBox::GlobleHide();
+  }
+  void TearDown() override {
+    TCPSocketkillHandler();
+    MyMessageBox::GlobleHide();
+    SceneTest::TearDown();
+  }
+};
+
+TEST_F(NetFacadeTipsWithoutScene, WithoutARunningSceneTheEventStillArrives) {
   engine::RefPtr<Screen> screen = Screen::create();
   TCPSocketsetHandler(screen.get());
   char info[] = "{['info']='Disconnect'}";
-  {
-    engine::Director director;  // no scene yet
-    g_SocketVUZ.OnEventTCPSocketRead(0xFFFF, 0xFFFF, 4, info, 0);
-  }
+  StartDirector();  // no scene yet
+  g_SocketVUZ.OnEventTCPSocketRead(0xFFFF, 0xFFFF, 4, info, 0);
+  StopDirector();
   g_SocketVUZ.OnEventTCPSocketRead(0xFFFF, 0xFFFF, 4, info, 0);  // no Director at all
   TCPSocketkillHandler();
   EXPECT_EQ(screen->events, (std::vector<std::string>(2, "status 4 {['info']='Disconnect'}")));
@@ -278,11 +291,11 @@ TEST_F(NetFacadeTipButtons, EachButtonDeliversOneShut) {
   const Case cases[] = {
       {"OK by touch", [](FacadeTest* t, MyMessageBox* b) { t->tapButton(b, MyMessageBox::kTagOk); }},
       {"cancel by touch", [](FacadeTest* t, MyMessageBox* b) { t->tapButton(b, MyMessageBox::kTagCancel); }},
-      {"OK by enter", [](FacadeTest* t, MyMessageBox*) { t->director->injectKey(engine::KeyCode::Enter); }},
+      {"OK by enter", [](FacadeTest* t, MyMessageBox*) { t->Key(engine::KeyCode::Enter); }},
       {"cancel by right, enter",
        [](FacadeTest* t, MyMessageBox*) {
-         t->director->injectKey(engine::KeyCode::Right);
-         t->director->injectKey(engine::KeyCode::Enter);
+         t->Key(engine::KeyCode::Right);
+         t->Key(engine::KeyCode::Enter);
        }},
   };
   for (const Case& c : cases) {
@@ -291,16 +304,16 @@ TEST_F(NetFacadeTipButtons, EachButtonDeliversOneShut) {
     screen->events.clear();
     auto shown = tips();
     ASSERT_EQ(shown.size(), 1u);
-    engine::Vec2 ok = centreOf(shown[0]->GetButton(MyMessageBox::kTagOk));
-    engine::Vec2 cancel = centreOf(shown[0]->GetButton(MyMessageBox::kTagCancel));
+    engine::Vec2 ok = CentreOf(shown[0]->GetButton(MyMessageBox::kTagOk));
+    engine::Vec2 cancel = CentreOf(shown[0]->GetButton(MyMessageBox::kTagCancel));
     c.answer(this, shown[0]);
     EXPECT_EQ(screen->events, std::vector<std::string>{"shut 0 0"});
     frames(3);
     EXPECT_TRUE(tips().empty()) << "the box removed itself";
     // Pressing again where the box was finds nothing to answer.
-    tap(ok);
-    tap(cancel);
-    director->injectKey(engine::KeyCode::Enter);
+    Tap(ok);
+    Tap(cancel);
+    Key(engine::KeyCode::Enter);
     frames(1);
     EXPECT_EQ(screen->count("shut 0 0"), 1u);
     EXPECT_EQ(MyMessageBox::m_snGlobleShow, 2) << "the tip flag is never taken back";
@@ -336,7 +349,7 @@ TEST_F(NetFacadeTipButtons, ATipWhileAnotherTipIsUp) {
   // Two failed attempts in a row: two boxes, each answered once.
   TCPSocketConnect(static_cast<unsigned long>(INADDR_NONE), 9001);
   TCPSocketConnect(static_cast<unsigned long>(INADDR_NONE), 9001);
-  director->advance(0.5);
+  AdvanceSeconds(0.5);
   auto shown = tips();
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_EQ(screen->count("status 1 {['info']='Cannot connect to server'}"), 2u);
@@ -344,12 +357,12 @@ TEST_F(NetFacadeTipButtons, ATipWhileAnotherTipIsUp) {
   ASSERT_NE(group, nullptr);
   EXPECT_EQ(group->GetCallBack(), static_cast<CFocusCallBack*>(shown[1])) << "the newer tip has the remote";
 
-  director->injectKey(engine::KeyCode::Enter);
+  Key(engine::KeyCode::Enter);
   frames(2);
   EXPECT_EQ(screen->count("shut 0 0"), 1u);
   ASSERT_EQ(tips().size(), 1u);
   EXPECT_EQ(tips()[0], shown[0]) << "the older tip stays up";
-  director->injectKey(engine::KeyCode::Enter);  // the older tip is not reachable by the remote
+  Key(engine::KeyCode::Enter);  // the older tip is not reachable by the remote
   EXPECT_EQ(screen->count("shut 0 0"), 1u);
   tapButton(shown[0], MyMessageBox::kTagCancel);
   frames(2);
@@ -369,7 +382,7 @@ TEST_F(NetFacadeHandlerLifetime, ADestroyedScreenIsNeverCalled) {
   peer.Accept().Send(100, 1, "a").WaitRelease().Send(100, 2, "b").Stall(100).Close();
   peer.Start();
   TCPSocketConnect("127.0.0.1", peer.Port());
-  ASSERT_TRUE(pumpUntil([&] { return gone->count("read 100/1 a") == 1; }));
+  ASSERT_TRUE(PumpUntil([&] { return gone->count("read 100/1 a") == 1; }));
 
   // The screen goes without taking itself out as handler.
   gone->removeFromParent();
@@ -380,11 +393,11 @@ TEST_F(NetFacadeHandlerLifetime, ADestroyedScreenIsNeverCalled) {
 
   // The rest of the stream, the close, its tip and the answer reach no freed screen.
   peer.Release();
-  ASSERT_TRUE(pumpUntil([] { return !TCPSocketIsConnected(); }));
+  ASSERT_TRUE(PumpUntil([] { return !TCPSocketIsConnected(); }));
   EXPECT_TRUE(peer.Finish()) << peer.Errors();
   auto shown = tips();
   ASSERT_EQ(shown.size(), 1u);
-  director->advance(0.5);
+  AdvanceSeconds(0.5);
   tapButton(shown[0], MyMessageBox::kTagOk);
   frames(2);
   EXPECT_TRUE(tips().empty());

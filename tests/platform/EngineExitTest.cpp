@@ -1,17 +1,19 @@
 #include <gtest/gtest.h>
 
-#include "engine/Director.h"
 #include "platform/HostPlatform.h"
 #include "platform/MyPurchase.h"
+#include "tests/support/SceneFixture.h"
 
 namespace {
 
-TEST(PlatformEngineExit, ExitEndsTheRunningDirector) {
+// The exit asked of the purchase plug-in ends the Director the shared scene fixture runs.
+class PlatformEngineExit : public ddztest::SceneTest {};
+
+TEST_F(PlatformEngineExit, ExitEndsTheRunningDirector) {
   SetHostExitHook({});
-  engine::Director director;
-  ASSERT_FALSE(director.isEnding());
+  ASSERT_FALSE(director->isEnding());
   MyPurchase::sharedPurchase()->exit();
-  EXPECT_TRUE(director.isEnding());
+  EXPECT_TRUE(director->isEnding());
 }
 
 }  // namespace
