@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "services/AlmsScore.h"
 #include "client/AnimationGather.h"
+#include "client/ClientServices.h"
 #include "texts/BuiltinTexts.h"
 #include "client/GameClientView.h"
 #include "shell/GlobalUnits.h"
@@ -1354,7 +1354,11 @@ void CGameClientDlg::OnNoGoldClose(BYTE cbReason) {
   KillGameTimer(IDI_START_GAME);
   // The relief cases open the relief dialog; any other reason the box that leaves.
   if (cbReason >= 2 && cbReason <= 5) {
-    CAlmsScore::ShowForCase(this, cbReason);
+    if (IClientServices* pServices = IClientServices::Installed()) {
+      pServices->ShowAlms(this, cbReason);
+    } else {
+      engine::log("game client: no services installed for the relief dialog");
+    }
     return;
   }
   if (getChildByTag(kTagLeaveBox) != nullptr) return;

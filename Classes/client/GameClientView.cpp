@@ -6,9 +6,9 @@
 #include "texts/BuiltinTexts.h"
 #include "client/CardRember.h"
 #include "client/Chat.h"
+#include "client/ClientServices.h"
 #include "client/GameClientDlg.h"
 #include "shell/GlobalUnits.h"
-#include "services/IdCard.h"
 #include "shell/OptionLayer.h"
 #include "client/RoleAction.h"
 #include "shell/TextEncoding.h"
@@ -1029,9 +1029,12 @@ void CGameClientView::ShowOneInfo(WORD wViewChair) {
   Info.lGold = pUser->lGold;
   Info.lWinCount = pUser->lGameCount[0];
   Info.lLoseCount = pUser->lGameCount[1];
-  engine::RefPtr<CIdCard> pCard = CIdCard::create();
-  pCard->SetInfo(Info);
-  addChild(pCard, kPlayerCardZ, kTagPlayerCard);
+  IClientServices* pServices = IClientServices::Installed();
+  if (pServices == nullptr) {
+    engine::log("table: no services installed for the player card");
+    return;
+  }
+  pServices->ShowPlayerCard(this, Info, kPlayerCardZ, kTagPlayerCard);
 }
 
 void CGameClientView::HideOneInfo() { removeChildByTag(kTagPlayerCard); }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "tests/client/GameTableFixture.h"
+#include "hall/ClientServices.h"
 #include "services/AlmsScore.h"
 #include "client/AnimationGather.h"
 #include "shell/MyMessageBox.h"
@@ -89,6 +90,11 @@ CMD_S_GameEnd EndRecord(int32_t s0, int32_t s1, int32_t s2, BYTE spring = 0) {
 
 class ClientDlgTest : public GameTableTest {
  protected:
+  // The program's services open the relief dialog, as the program installs them.
+  void SetUp() override {
+    CClientServices::Install();
+    GameTableTest::SetUp();
+  }
   bool Send(WORD sub, const Bytes& b) { return dlg->OnGameMessage(sub, b.data(), static_cast<WORD>(b.size())); }
   template <typename T>
   bool Send(WORD sub, const T& record) {

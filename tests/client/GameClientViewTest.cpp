@@ -4,6 +4,7 @@
 #include "tests/client/GameTableFixture.h"
 #include "texts/BuiltinTexts.h"
 #include "shell/GlobalUnits.h"
+#include "hall/ClientServices.h"
 #include "services/IdCard.h"
 #include "shell/MyMessageBox.h"
 
@@ -13,6 +14,11 @@ using tabletest::GameTableTest;
 
 class ClientViewTest : public GameTableTest {
  protected:
+  // The program's services open the player card, as the program installs them.
+  void SetUp() override {
+    CClientServices::Install();
+    GameTableTest::SetUp();
+  }
   static engine::Vec2 At(float fx, float fy) { return {fx * 960, fy * 640}; }
   engine::Node* Child(int tag) { return view->getChildByTag(tag); }
   CFocusLayer* Layer(int id) { return CFocusMain::GetInstance()->Search(id); }
@@ -370,6 +376,15 @@ TEST_F(ClientViewTest, SeatFrameOpensThePlayerCard) {
   EXPECT_EQ(Child(CGameClientView::kTagPlayerCard), nullptr);
   g_GlobalUnits.m_GlobalUserData.lHonorData[0] = 0;
   g_GlobalUnits.m_GlobalUserData.lHonorData[3] = 0;
+}
+
+TEST_F(ClientViewTest, WithoutServicesNoPlayerCardOpens) {
+  IClientServices::Install(nullptr);
+  Tap(Child(CGameClientView::kTagSeatFrame + 1));
+  EXPECT_EQ(Child(CGameClientView::kTagPlayerCard), nullptr);
+  CClientServices::Install();
+  Tap(Child(CGameClientView::kTagSeatFrame + 1));
+  EXPECT_NE(dynamic_cast<CIdCard*>(Child(CGameClientView::kTagPlayerCard)), nullptr);
 }
 
 TEST(ClientViewHonour, RankCountsTheThresholdsReached) {
