@@ -123,14 +123,14 @@ TEST_F(ClientViewTest, ClockShowsOnlyInItsRange) {
     engine::Vec2 label;
   };
   const Case cases[] = {
-      {1, 25, CGameClientDlg::IDI_OUT_CARD, false, {}},
-      {1, 20, CGameClientDlg::IDI_OUT_CARD, true, At(0.5f, 0.56f)},
-      {1, 0, CGameClientDlg::IDI_OUT_CARD, false, {}},
-      {1, 30, CGameClientDlg::IDI_LAND_SCORE, true, At(0.5f, 0.56f)},
-      {0, 30, CGameClientDlg::IDI_LAND_SCORE, true, At(0.22f, 0.76f)},
-      {2, 3, CGameClientDlg::IDI_OUT_CARD, true, At(0.78f, 0.76f)},
-      {1, 15, CGameClientDlg::IDI_START_GAME, true, At(0.5f, 0.23f)},
-      {INVALID_CHAIR, 10, CGameClientDlg::IDI_LAND_SCORE, false, {}},
+      {1, 25, CGameClientModel::IDI_OUT_CARD, false, {}},
+      {1, 20, CGameClientModel::IDI_OUT_CARD, true, At(0.5f, 0.56f)},
+      {1, 0, CGameClientModel::IDI_OUT_CARD, false, {}},
+      {1, 30, CGameClientModel::IDI_LAND_SCORE, true, At(0.5f, 0.56f)},
+      {0, 30, CGameClientModel::IDI_LAND_SCORE, true, At(0.22f, 0.76f)},
+      {2, 3, CGameClientModel::IDI_OUT_CARD, true, At(0.78f, 0.76f)},
+      {1, 15, CGameClientModel::IDI_START_GAME, true, At(0.5f, 0.23f)},
+      {INVALID_CHAIR, 10, CGameClientModel::IDI_LAND_SCORE, false, {}},
   };
   for (const Case& c : cases) {
     view->SetUserTimer(c.viewChair, c.seconds, c.id);

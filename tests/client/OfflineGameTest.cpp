@@ -33,7 +33,7 @@ class ClientOfflineTest : public GameTableTest {
     EXPECT_EQ(view->GetGoldLabel()->getString(), std::to_string(100000 + end.lScore[0]));
     EXPECT_TRUE(Shows(CGameClientView::kBtnContinue));
     EXPECT_TRUE(Shows(CGameClientView::kBtnExit));
-    EXPECT_EQ(dlg->GetTimerID(), CGameClientDlg::IDI_START_GAME);
+    EXPECT_EQ(dlg->GetModel().GetTimerID(), CGameClientModel::IDI_START_GAME);
   }
 };
 
@@ -71,8 +71,8 @@ TEST_F(ClientOfflineTest, FirstStartDealsSeventeenCardsToEachSeat) {
   EXPECT_EQ(robotA->GetHandCount(), NORMAL_COUNT);
   EXPECT_EQ(robotB->GetHandCount(), NORMAL_COUNT);
   // The bidding clock runs for the first bidder the table chose; three backs wait.
-  EXPECT_EQ(dlg->GetTimerID(), CGameClientDlg::IDI_LAND_SCORE);
-  EXPECT_EQ(dlg->GetTimerChair(), table->GetFirstUser());
+  EXPECT_EQ(dlg->GetModel().GetTimerID(), CGameClientModel::IDI_LAND_SCORE);
+  EXPECT_EQ(dlg->GetModel().GetTimerChair(), table->GetFirstUser());
   EXPECT_EQ(view->GetBottomControl()->getCardCount(), 3);
   EXPECT_FALSE(view->GetBottomControl()->getDisplay());
   EXPECT_EQ(Shows(CGameClientView::kBtnGiveUpScore), table->GetFirstUser() == 0);
@@ -142,12 +142,12 @@ TEST_F(ClientOfflineTest, WholeGameOnAutomaticPlay) {
   Tap(Button(CGameClientView::kBtnStart));
   Run(0.1);
   Tap(Button(CGameClientView::kBtnTrusteeOn));
-  EXPECT_TRUE(dlg->IsAutoPlay());
+  EXPECT_TRUE(dlg->GetModel().IsAutoPlay());
   EXPECT_TRUE(Shows(CGameClientView::kBtnTrusteeOff));
   ASSERT_TRUE(RunToGameEnd(1500));
   ExpectSettled();
   // The game end switches automatic play off again.
-  EXPECT_FALSE(dlg->IsAutoPlay());
+  EXPECT_FALSE(dlg->GetModel().IsAutoPlay());
   Run(0.1);
   EXPECT_EQ(table->GetAutoPlay(0), 0);
 }
