@@ -4,6 +4,7 @@
 // the clocks with automatic play, the player's actions, and the voices and sounds asked of
 // the recording sound backend.
 #include <cstring>
+#include <functional>
 
 #include "tests/client/GameTableFixture.h"
 #include "hall/ClientServices.h"
@@ -910,6 +911,33 @@ TEST_F(ClientDlgOnlineTest, DealBidAndPlayGoThroughTheKernel) {
   EXPECT_EQ(kernel->GetGameStatus(), GAME_STATUS_FREE);
 }
 
+// The server may seat the player at another chair with a deal: the own hand is the row of
+// that chair, and a deal whose row for it holds no cards is refused before anyone moves.
+TEST_F(ClientDlgOnlineTest, ADealThatMovesThePlayerDealsTheRowOfTheNewChair) {
+  CMD_S_Deal deal = DealRecord(0);
+  for (int i = 0; i < NORMAL_COUNT; i++) {
+    deal.cbCardData[0][i] = 0;
+    deal.cbCardData[2][i] = kOwn[i];
+  }
+  deal.dwUserID[0] = 1000;
+  deal.dwUserID[1] = 1002;
+  deal.dwUserID[2] = kMe;
+  deal.wTableID = 5;
+  ASSERT_TRUE(Game(SUB_S_DEAL, deal));
+  EXPECT_EQ(kernel->GetMeChairID(), 2);
+  EXPECT_EQ(dlg->GetModel().GetMeChair(), 2);
+  const CGameClientModel& model = dlg->GetModel();
+  EXPECT_TRUE(std::is_permutation(kOwn.begin(), kOwn.end(), model.GetHandCardData()));
+  // Back to chair 1, whose row is empty: nobody is seated anew and the deal is not taken.
+  deal.dwUserID[1] = kMe;
+  deal.dwUserID[2] = 1002;
+  const CGameClientModel before = model;
+  Game(SUB_S_DEAL, deal);
+  EXPECT_EQ(kernel->GetMeChairID(), 2);
+  EXPECT_EQ(kernel->GetUserInfo(1)->dwUserID, 1002u);
+  EXPECT_TRUE(dlg->GetModel() == before);
+}
+
 TEST_F(ClientDlgOnlineTest, ContinueSendsItsCommandAndLeavingClosesTheRoom) {
   ASSERT_TRUE(Game(SUB_S_GAME_END, EndRecord(0, 0, 0)));
   ASSERT_TRUE(Button(CGameClientView::kBtnContinue)->isVisible());
@@ -928,6 +956,117 @@ TEST_F(ClientDlgOnlineTest, ContinueSendsItsCommandAndLeavingClosesTheRoom) {
   EXPECT_EQ(room.closeCount, 1);
   dlg->OnCloseGame(false);
   EXPECT_EQ(room.closeCount, 2);
+}
+
+// Every command of the table screen, in the state where it may act, becomes exactly the
+// request it stands for; out of its state or with an argument out of range it sends nothing.
+TEST_F(ClientDlgOnlineTest, CommandsBecomeTheirRequests) {
+  // A new game dealt with the player (chair 1) to bid first.
+  auto Dealt = [this](const Bytes& own) {
+    dlg->OnStart();
+    CMD_S_Deal deal = DealRecord(1);
+    for (int i = 0; i < NORMAL_COUNT; i++) {
+      deal.cbCardData[1][i] = own[i];
+      deal.cbCardData[0][i] = 0;
+    }
+    ASSERT_TRUE(Game(SUB_S_DEAL, deal));
+    director->advance(3);  // the dealing animation
+  };
+  auto Bidding = [&] { Dealt(kOwn); };
+  // The player leads (landlord), or follows a single of chair 0 (the landlord).
+  auto Leading = [&] {
+    Dealt(kOwn);
+    ASSERT_TRUE(Game(SUB_S_BID, BidRecord(1, INVALID_CHAIR, 1, 1)));
+    ASSERT_TRUE(Game(SUB_S_BANKER, BankerRecord(1, 1)));
+  };
+  auto Following = [&](BYTE card, const Bytes& own) {
+    Dealt(own);
+    ASSERT_TRUE(Game(SUB_S_BID, BidRecord(1, 2, BID_PASS, 0)));
+    ASSERT_TRUE(Game(SUB_S_BID, BidRecord(2, 0, BID_PASS, 0)));
+    ASSERT_TRUE(Game(SUB_S_BID, BidRecord(0, INVALID_CHAIR, 1, 1)));
+    ASSERT_TRUE(Game(SUB_S_BANKER, BankerRecord(0, 1)));
+    const Bytes play = PlayRecord(0, 1, {card});
+    ASSERT_TRUE(Server(MAIN_GAME, SUB_S_PLAY, play));
+  };
+  auto Ended = [this](WORD roomKind) {
+    CMD_S_GameEnd end = EndRecord(0, 0, 0);
+    end.wRoomKind = roomKind;
+    ASSERT_TRUE(Game(SUB_S_GAME_END, end));
+  };
+  struct Request {
+    WORD main, sub;
+    Bytes payload;
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> state;
+    std::function<void()> command;
+    std::vector<Request> requests;
+  };
+  const Case cases[] = {
+      {"start", [&] { Ended(0); }, [&] { dlg->OnStart(); }, {{MAIN_FRAME, SUB_FRAME_READY, {}}}},
+      {"bid two points", Bidding, [&] { dlg->OnLandScore(2); }, {{MAIN_GAME, SUB_C_BID, {2}}}},
+      {"no bid", Bidding, [&] { dlg->OnLandScore(BID_PASS); },
+       {{MAIN_GAME, SUB_C_BID, {BID_PASS}}}},
+      {"a bid of 4 points", Bidding, [&] { dlg->OnLandScore(4); }, {}},
+      {"a bid while nobody bids", Leading, [&] { dlg->OnLandScore(1); }, {}},
+      {"play the selected rocket", Leading,
+       [&] {
+         view->GetHandControl(1)->setPopCard(Bytes{kBigJoker, kSmallJoker}.data(), 2);
+         dlg->OnOutCard();
+       },
+       {{MAIN_GAME, SUB_C_PLAY, {2, kBigJoker, kSmallJoker}}}},
+      {"play with nothing selected", Leading, [&] { dlg->OnOutCard(); }, {}},
+      {"pass while leading", Leading, [&] { dlg->OnPassCard(); }, {}},
+      {"pass", [&] { Following(C(0, 3), kOwn); }, [&] { dlg->OnPassCard(); },
+       {{MAIN_GAME, SUB_C_PASS, {}}}},
+      {"hint with a beating play selects it", [&] { Following(C(1, 2), kOwn); },
+       [&] { dlg->OnAutoOutCard(); }, {}},
+      {"hint with no beating play passes", [&] { Following(kBigJoker, kPlain); },
+       [&] { dlg->OnAutoOutCard(); }, {{MAIN_GAME, SUB_C_PASS, {}}}},
+      {"automatic play on, again, off", Leading,
+       [&] {
+         dlg->OnTrustee(true);
+         dlg->OnTrustee(true);
+         dlg->OnTrustee(false);
+       },
+       {{MAIN_GAME, SUB_TRUSTEE, {1, 0, 1, 0}}, {MAIN_GAME, SUB_TRUSTEE, {1, 0, 0, 0}}}},
+      {"continue", [&] { Ended(0); }, [&] { dlg->OnContinue(); },
+       {{MAIN_GAME, SUB_C_CONTINUE, {}}}},
+      {"continue while playing", Leading, [&] { dlg->OnContinue(); }, {}},
+      {"change table in a plain room is a start", [&] { Ended(0); }, [&] { dlg->OnChangeTable(); },
+       {{MAIN_FRAME, SUB_FRAME_READY, {}}}},
+      {"change table in an auto-ready room continues", [&] { Ended(20050); },
+       [&] { dlg->OnChangeTable(); }, {{MAIN_GAME, SUB_C_CONTINUE, {}}}},
+      {"a category hint out of range", Leading, [&] { dlg->OnSearchCard(6); }, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.state();
+    room.sent.clear();
+    c.command();
+    std::vector<Request> sent;
+    for (const auto& s : room.sent) {
+      if (s.wMainCmdID == IPC_MAIN_SOCKET && s.wSubCmdID == IPC_SUB_SOCKET_SEND) {
+        sent.push_back({s.ServerMain(), s.ServerSub(), s.Payload()});
+      }
+    }
+    ASSERT_EQ(sent.size(), c.requests.size());
+    for (size_t i = 0; i < sent.size(); i++) {
+      EXPECT_EQ(sent[i].main, c.requests[i].main) << i;
+      EXPECT_EQ(sent[i].sub, c.requests[i].sub) << i;
+      EXPECT_EQ(sent[i].payload, c.requests[i].payload) << i;
+    }
+  }
+  // Leaving: with the question the box first, at once the room closes; a phrase goes out.
+  dlg->OnCloseGame(true);
+  EXPECT_NE(dlg->getChildByTag(CGameClientDlg::kTagLeaveBox), nullptr);
+  EXPECT_EQ(room.closeCount, 0);
+  dlg->OnCloseGame(false);
+  EXPECT_EQ(room.closeCount, 1);
+  room.sent.clear();
+  dlg->OnChat(3);
+  EXPECT_TRUE(Requested(MAIN_FRAME, SUB_FRAME_CHAT_FACE));
 }
 
 TEST_F(ClientDlgOnlineTest, ChatShowsTheBubbleAndAPhraseGoesOut) {
