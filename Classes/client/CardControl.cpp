@@ -272,7 +272,7 @@ void CCardControl::TogglePop(int nIndex) {
 }
 
 void CCardControl::OnLeftHitCard() {
-  if (m_pDlg) m_pDlg->PostMessage(IHandControlSink::kCmdLeftHitCard, 0, 0);
+  if (m_pDlg) m_pDlg->OnLeftHitCard();
 }
 
 // ---- Touches --------------------------------------------------------------------------

@@ -17,13 +17,12 @@
 #include "focus/Focus.h"
 
 // The receiver of the hand control's notifications: the game controller, which takes the
-// view's commands through the same entry. The hand control posts only the selection
-// change (kCmdLeftHitCard, both arguments 0).
+// table screen's other commands through IGameClientCommands.
 class IHandControlSink {
  public:
-  static constexpr int kCmdLeftHitCard = 1524;
   virtual ~IHandControlSink() = default;
-  virtual void PostMessage(int nCode, int nFirst, int nSecond) = 0;
+  // The selection of the hand changed.
+  virtual void OnLeftHitCard() = 0;
 };
 
 // One card of a hand control: a layer whose position is the card's bottom-left corner and
@@ -140,7 +139,7 @@ class CCardControl : public engine::Layer, public CFocusCallBack {
   // ---- Controller ----
   void SetDlg(IHandControlSink* pDlg) { m_pDlg = pDlg; }
   IHandControlSink* GetDlg() const { return m_pDlg; }
-  // The selection changed: posts kCmdLeftHitCard to the controller when one is set.
+  // The selection changed: tells the controller when one is set.
   void OnLeftHitCard();
 
   // ---- Remote control ----

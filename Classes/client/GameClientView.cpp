@@ -6,9 +6,9 @@
 #include "texts/BuiltinTexts.h"
 #include "client/CardRember.h"
 #include "client/Chat.h"
+#include "client/ClientServices.h"
 #include "client/GameClientDlg.h"
 #include "shell/GlobalUnits.h"
-#include "services/IdCard.h"
 #include "shell/OptionLayer.h"
 #include "client/RoleAction.h"
 #include "shell/TextEncoding.h"
@@ -43,13 +43,13 @@ engine::Vec2 At(float fx, float fy) {
 
 // ---- Creation ----------------------------------------------------------------------------------
 
-CGameClientView::CGameClientView(CGameClientDlg* pGameClientDlg) : m_pDlg(pGameClientDlg) {}
+CGameClientView::CGameClientView(CGameClientDlg* pGameClientDlg)
+    : m_pDlg(pGameClientDlg), m_pCommands(pGameClientDlg) {}
 
 CGameClientView::~CGameClientView() = default;
 
 engine::RefPtr<CGameClientView> CGameClientView::create(CGameClientDlg* pGameClientDlg) {
   engine::RefPtr<CGameClientView> pView = new CGameClientView(pGameClientDlg);
-  if (pGameClientDlg != nullptr && !pGameClientDlg->IsOnline()) pGameClientDlg->InitLocalUsers();
   pView->Build();
   return pView;
 }
@@ -172,14 +172,8 @@ void CGameClientView::BuildSeats() {
 
 void CGameClientView::BuildLabels() {
   // Own number, top left.
-  std::string strNumber;
-  if (m_pDlg != nullptr && m_pDlg->IsOnline()) {
-    char szNumber[16];
-    std::snprintf(szNumber, sizeof(szNumber), "0%u", g_GlobalUnits.m_GlobalUserData.dwGameID);
-    strNumber.assign(szNumber, std::min<size_t>(std::strlen(szNumber), 10));
-  } else {
-    strNumber = txt::VIEW_OWN_NUMBER_OFFLINE;
-  }
+  std::string strNumber =
+      m_pDlg != nullptr ? m_pDlg->GetLink().GetOwnNumber() : txt::VIEW_OWN_NUMBER_OFFLINE;
   if (GBKToUTF8(strNumber, "gb18030", "utf-8") != 0) strNumber.clear();
   engine::RefPtr<engine::Label> pNumber = engine::Label::create(strNumber, kTextFont, 24);
   pNumber->setColor({2, 216, 222});
@@ -267,7 +261,7 @@ void CGameClientView::BuildCardControls() {
   pOwn->setMaxWidth(static_cast<int>(win.width));
   pOwn->setCenterPos(At(0.5f, 0.32f));
   pOwn->setRespone(true);
-  pOwn->SetDlg(m_pDlg);
+  pOwn->SetDlg(m_pCommands);
   m_pHandCard[1] = pOwn;
 }
 
@@ -408,9 +402,9 @@ void CGameClientView::RegisterFocus() {
     delete pTop;
     return;
   }
-  const bool bOnline = m_pDlg != nullptr && m_pDlg->IsOnline();
+  const bool bChat = m_pDlg != nullptr && m_pDlg->GetLink().HasChat();
   std::vector<std::pair<int, engine::Node*>> items;
-  if (bOnline) items.push_back({kItemChat, m_pButtons[kBtnChat]});
+  if (bChat) items.push_back({kItemChat, m_pButtons[kBtnChat]});
   items.push_back({kItemRecorder, m_pButtons[kBtnRecorder]});
   items.push_back({kItemOptions, m_pButtons[kBtnOptions]});
   items.push_back({kItemLeave, m_pButtons[kBtnLeave]});
@@ -527,18 +521,18 @@ void CGameClientView::menuCallback(engine::Object* sender) {
   auto* pItem = dynamic_cast<engine::MenuItem*>(sender);
   if (pItem == nullptr) return;
   if (pItem->getParent() == m_pToolMenu && pItem->getTag() >= 0 && pItem->getTag() <= 5) {
-    if (m_pDlg) m_pDlg->PostMessage(CGameClientDlg::IDM_SEARCH_CARD, pItem->getTag(), 0);
+    if (m_pCommands) m_pCommands->OnSearchCard(pItem->getTag());
     return;
   }
   OnButton(pItem->getTag());
 }
 
 void CGameClientView::OnButton(int nTag) {
-  if (m_pDlg == nullptr) return;
+  if (m_pCommands == nullptr) return;
   HideOneInfo();
   switch (nTag) {
     case kBtnLeave:
-      m_pDlg->PostMessage(CGameClientDlg::IDM_CLOSE_GAME, 0, 0);
+      m_pCommands->OnCloseGame(true);
       break;
     case kBtnRecorder:
       ToggleRecorder();
@@ -550,46 +544,46 @@ void CGameClientView::OnButton(int nTag) {
       OpenChat();
       break;
     case kBtnStart:
-      m_pDlg->PostMessage(CGameClientDlg::IDM_START, 0, 0);
+      m_pCommands->OnStart();
       CreateStartFigures();
       break;
     case kBtnOneScore:
     case kBtnTwoScore:
     case kBtnThreeScore:
-      m_pDlg->PostMessage(CGameClientDlg::IDM_LAND_SCORE, nTag - kBtnOneScore + 1, 0);
+      m_pCommands->OnLandScore(static_cast<BYTE>(nTag - kBtnOneScore + 1));
       break;
     case kBtnGiveUpScore:
-      m_pDlg->PostMessage(CGameClientDlg::IDM_LAND_SCORE, BID_PASS, 0);
+      m_pCommands->OnLandScore(BID_PASS);
       break;
     case kBtnOutCard:
-      m_pDlg->PostMessage(CGameClientDlg::IDM_OUT_CARD, 1, 1);
+      m_pCommands->OnOutCard();
       break;
     case kBtnPass:
-      m_pDlg->PostMessage(CGameClientDlg::IDM_PASS_CARD, 1, 1);
+      m_pCommands->OnPassCard();
       break;
     case kBtnHint:
-      m_pDlg->PostMessage(CGameClientDlg::IDM_AUTO_OUTCARD, 0, 0);
+      m_pCommands->OnAutoOutCard();
       break;
     case kBtnContinue:
-      m_pDlg->PostMessage(CGameClientDlg::IDM_CONTINUE, 0, 0);
+      m_pCommands->OnContinue();
       break;
     case kBtnChangeTable:
-      m_pDlg->PostMessage(CGameClientDlg::IDM_CHANGE_TABLE, 0, 0);
+      m_pCommands->OnChangeTable();
       break;
     case kBtnExit:
-      if (m_pButtons[kBtnExit]->isVisible()) m_pDlg->PostMessage(CGameClientDlg::IDM_CLOSE_GAME, 1, 1);
+      if (m_pButtons[kBtnExit]->isVisible()) m_pCommands->OnCloseGame(false);
       break;
     case kBtnSort:
-      m_pDlg->PostMessage(CGameClientDlg::IDM_SORT_CARD, 0, 0);
+      m_pCommands->OnSortCard();
       break;
     case kBtnTheLast:
-      m_pDlg->PostMessage(CGameClientDlg::IDM_THE_LAST, 0, 0);
+      m_pCommands->OnTheLast();
       break;
     case kBtnTrusteeOn:
-      m_pDlg->PostMessage(CGameClientDlg::IDM_TRUSTEE, 1, 0);
+      m_pCommands->OnTrustee(true);
       break;
     case kBtnTrusteeOff:
-      m_pDlg->PostMessage(CGameClientDlg::IDM_TRUSTEE, 0, 0);
+      m_pCommands->OnTrustee(false);
       break;
     default:
       break;
@@ -633,7 +627,7 @@ void CGameClientView::keyBackClicked() {
     return;
   }
   pRoot->keyBackClicked();
-  if (m_pDlg) m_pDlg->PostMessage(CGameClientDlg::IDM_CLOSE_GAME, 0, 0);
+  if (m_pCommands) m_pCommands->OnCloseGame(true);
 }
 
 void CGameClientView::keyEnterClicked() { CFocusMain::GetInstance()->keyEnterClicked(); }
@@ -675,7 +669,7 @@ void CGameClientView::WatchDialog(engine::Node* pDialog) {
 }
 
 void CGameClientView::OnChat(BYTE cbPhraseIndex) {
-  if (m_pDlg) m_pDlg->OnChat(cbPhraseIndex);
+  if (m_pCommands) m_pCommands->OnChat(cbPhraseIndex);
 }
 
 void CGameClientView::ShowChatBubble(WORD wViewChair, BYTE cbPhraseIndex) {
@@ -770,7 +764,7 @@ void CGameClientView::SetUserOperate(WORD wViewChair, BYTE cbLabel) {
 }
 
 void CGameClientView::SetUserTimer(WORD wViewChair, WORD wSeconds, WORD wTimerID) {
-  const bool bBid = wTimerID == CGameClientDlg::IDI_LAND_SCORE;
+  const bool bBid = wTimerID == CGameClientModel::IDI_LAND_SCORE;
   if (wViewChair >= 3 || (!bBid && (wSeconds < 1 || wSeconds > 20))) {
     m_pClockBack->setVisible(false);
     m_pClockLabel->setVisible(false);
@@ -783,7 +777,7 @@ void CGameClientView::SetUserTimer(WORD wViewChair, WORD wSeconds, WORD wTimerID
   } else if (wViewChair == 2) {
     label = At(0.78f, 0.76f);
     back = At(0.78f, 0.78f);
-  } else if (wTimerID == CGameClientDlg::IDI_START_GAME) {
+  } else if (wTimerID == CGameClientModel::IDI_START_GAME) {
     label = At(0.5f, 0.23f);
     back = At(0.5f, 0.25f);
   } else {
@@ -844,11 +838,8 @@ void CGameClientView::SetBomb(WORD wMultiple, std::int32_t lBaseScore, WORD wBid
 }
 
 void CGameClientView::UpdateUserScore() {
-  long lGold = g_GlobalUnits.m_GlobalUserData.lGold;
-  if (m_pDlg != nullptr && !m_pDlg->IsOnline()) {
-    const tagUserData* pMe = m_pDlg->GetUserData(m_pDlg->GetMeChairID());
-    lGold = pMe ? pMe->lGold : 0;
-  }
+  const long lGold =
+      m_pDlg != nullptr ? m_pDlg->GetLink().GetOwnGold() : g_GlobalUnits.m_GlobalUserData.lGold;
   if (m_pGold) m_pGold->setString(Number(lGold));
   if (m_pCoupon) m_pCoupon->setString(Number(g_GlobalUnits.GetUseerCoupon()));
 }
@@ -921,9 +912,9 @@ void CGameClientView::PlayRolesAction(int nAction, WORD wViewChair) {
 }
 
 void CGameClientView::CreateStartFigures() {
-  // Offline the opponents' figures come from the local records 0 and 2; online they are
-  // made when the users enter.
-  if (m_pDlg != nullptr && !m_pDlg->IsOnline()) {
+  // With local users (offline) the opponents' figures come from the records 0 and 2; online
+  // they are made when the users enter.
+  if (m_pDlg != nullptr && m_pDlg->GetLink().HasLocalUsers()) {
     const tagUserData* pLeft = m_pDlg->GetUserData(0);
     const tagUserData* pRight = m_pDlg->GetUserData(2);
     if (pLeft) SetRoleAction(0, pLeft->wFaceID - 1);
@@ -1017,8 +1008,9 @@ void CGameClientView::ShowOneInfo(WORD wViewChair) {
     Info.lHonor[3] = HonourRank(static_cast<std::uint32_t>(g_GlobalUnits.m_GlobalUserData.lHonorData[3]));
     Info.cbIsSelf = 1;
   } else {
-    const bool bOnline = m_pDlg->IsOnline();
-    const int nFigure = bOnline || m_pRole[wViewChair] == nullptr ? pUser->wFaceID - 1 : m_pRole[wViewChair]->getActID();
+    const bool bLocal = m_pDlg->GetLink().HasLocalUsers();
+    const int nFigure = !bLocal || m_pRole[wViewChair] == nullptr ? pUser->wFaceID - 1
+                                                                  : m_pRole[wViewChair]->getActID();
     Info.wHeadIndex = static_cast<uint16_t>(nFigure < 0 ? 0 : nFigure);
     for (int i = 0; i < 4; i++) Info.lHonor[i] = m_pDlg->GetOpponentFlag(wViewChair, i) ? 1 : 0;
   }
@@ -1029,9 +1021,12 @@ void CGameClientView::ShowOneInfo(WORD wViewChair) {
   Info.lGold = pUser->lGold;
   Info.lWinCount = pUser->lGameCount[0];
   Info.lLoseCount = pUser->lGameCount[1];
-  engine::RefPtr<CIdCard> pCard = CIdCard::create();
-  pCard->SetInfo(Info);
-  addChild(pCard, kPlayerCardZ, kTagPlayerCard);
+  IClientServices* pServices = IClientServices::Installed();
+  if (pServices == nullptr) {
+    engine::log("table: no services installed for the player card");
+    return;
+  }
+  pServices->ShowPlayerCard(this, Info, kPlayerCardZ, kTagPlayerCard);
 }
 
 void CGameClientView::HideOneInfo() { removeChildByTag(kTagPlayerCard); }

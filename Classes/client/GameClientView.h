@@ -2,8 +2,9 @@
 //
 // It draws the table, the three seats (frames, figures, counts, marks, clocks, labels), the
 // buttons, the seven card controls, the card recorder, the mission panel and the player
-// cards, and turns taps and remote-control keys into controller commands. It holds no game
-// state beyond what it shows. Positions are fractions of the visible size (960 x 640).
+// cards, and turns taps and remote-control keys into the controller's commands
+// (IGameClientCommands). It holds no game state beyond what it shows. Positions are
+// fractions of the visible size (960 x 640).
 //
 // Remote control: the focus group of z order 1 holds the top bar (layer 1), one button
 // layer at a time (5 start, 2 bidding, 3 playing, 4 game end) and the own hand (10).
@@ -14,6 +15,7 @@
 
 #include "client/CardControl.h"
 #include "client/Chat.h"
+#include "client/GameClientCommands.h"
 #include "engine/Engine.h"
 #include "focus/Focus.h"
 #include "client/GameEndView.h"
@@ -124,7 +126,7 @@ class CGameClientView : public engine::Layer, public CFocusCallBack, public ICha
   static constexpr float kMissionFinishSeconds = 3.0f;
   static constexpr const char* kRecorderVisibleKey = "CardRemberVisible";
 
-  // Builds every element; offline also makes the controller's three local users.
+  // Builds every element; the users and what differs by mode come from the controller's link.
   static engine::RefPtr<CGameClientView> create(CGameClientDlg* pGameClientDlg);
   ~CGameClientView() override;
 
@@ -239,7 +241,8 @@ class CGameClientView : public engine::Layer, public CFocusCallBack, public ICha
   engine::MenuItem* MakeTextButton(engine::Menu* pMenu, int nTag, const std::string& strText,
                                    float x, float y);
 
-  CGameClientDlg* m_pDlg;  // the parent
+  CGameClientDlg* m_pDlg;               // the parent: what the table shows
+  IGameClientCommands* m_pCommands;     // the parent: what the buttons and keys ask
   bool m_bBuilt = false;
   std::uint32_t m_dwServerType = 0;
 

@@ -2,6 +2,7 @@
 
 #include "engine/Engine.h"
 #include "client/GlobalUtil.h"
+#include "hall/ClientServices.h"
 #include "hall/Logo.h"
 #include "hall/Logon.h"
 #include "platform/MyPurchase.h"
@@ -20,6 +21,8 @@ bool AppDelegate::applicationDidFinishLaunching() {
   CNetworkTips::Install();
   // Leaving an offline game leads to the logon screen.
   GlobalUtil::SetLeaveSceneFactory(&CLogon::scene);
+  // The table screens open the player card and the relief dialog of the account services.
+  CClientServices::Install();
   // 5. The logo screen.
   m_Director.runWithScene(CLogo::scene());
   return true;

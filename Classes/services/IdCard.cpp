@@ -47,6 +47,14 @@ int GetHonorRank(uint32_t dwValue) {
 
 engine::RefPtr<CIdCard> CIdCard::create() { return new CIdCard(); }
 
+CIdCard* CIdCard::ShowOn(engine::Node* parent, const Person_CIdCard_Info& info, int z, int tag) {
+  if (parent == nullptr) return nullptr;
+  engine::RefPtr<CIdCard> card = create();
+  card->SetInfo(info);
+  parent->addChild(card, z, tag);
+  return card.get();
+}
+
 std::string CIdCard::CountText(int32_t value) {
   if (value == -1) return {};
   return Numbered("%d", value);

@@ -36,6 +36,9 @@ class CIdCard : public engine::Layer, public NetworkDelegate {
   static constexpr int kChooserZ = 100;
 
   static engine::RefPtr<CIdCard> create();
+  // A card with these figures added to `parent` at z order `z` with tag `tag` (the table's
+  // seats open theirs so); returns it, nullptr without a parent.
+  static CIdCard* ShowOn(engine::Node* parent, const Person_CIdCard_Info& info, int z, int tag);
 
   // The figures to show (a copy). Before the card enters a scene, or any time later.
   void SetInfo(const Person_CIdCard_Info& info);

@@ -57,7 +57,7 @@ struct OfflineTable {
   // Starts a game and lets the deal and the bidding pass, so the frames measured are play.
   void Start() {
     dlg->OnStart();
-    dlg->OnAutoPlay(true);
+    dlg->OnTrustee(true);
     director->advance(25.0);
   }
   void Frame() {

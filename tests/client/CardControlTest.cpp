@@ -19,16 +19,11 @@ namespace {
 constexpr const char* kBig = "gamescene/Img_Card_Big.png";      // 100 x 130 cards
 constexpr const char* kSmall = "gamescene/Img_Card_Small.png";  // 60 x 80 cards
 
-// The controller's side: every command the control posts.
+// The controller's side: how often the control told it the selection changed.
 class RecordingSink : public IHandControlSink {
  public:
-  void PostMessage(int nCode, int nFirst, int nSecond) override {
-    posts.push_back({nCode, nFirst, nSecond});
-  }
-  struct Post {
-    int code, first, second;
-  };
-  std::vector<Post> posts;
+  void OnLeftHitCard() override { ++notifications; }
+  size_t notifications = 0;
 };
 
 // A layer below the control that counts the touches reaching it.
@@ -69,7 +64,7 @@ class ClientHandTest : public ::testing::Test {
     std::vector<BYTE> cards;
     for (int i = 0; i < count; ++i) cards.push_back(Deck(i));
     c->setCardData(cards.data(), count);
-    sink.posts.clear();
+    sink.notifications = 0;
     return c;
   }
   // 20 distinct cards: 3..K of two colours, then the jokers.
@@ -255,14 +250,13 @@ TEST_F(ClientHandTest, TapTogglesOneCardAndNotifies) {
   Tap(OnCard(c, 0));
   EXPECT_EQ(Popped(c), "P...................");
   EXPECT_FLOAT_EQ(c->GetItem(0)->getPositionY(), 139.8f + 35);
-  ASSERT_EQ(sink.posts.size(), 1u);
-  EXPECT_EQ(sink.posts[0].code, 1524);
+  ASSERT_EQ(sink.notifications, 1u);
 
   // The popped card is hit where it is now: above the row.
   Tap(c->GetItem(0)->getPosition() + engine::Vec2(10, 120));
   EXPECT_EQ(Popped(c), "....................");
   EXPECT_FLOAT_EQ(c->GetItem(0)->getPositionY(), 139.8f);
-  EXPECT_EQ(sink.posts.size(), 2u);
+  EXPECT_EQ(sink.notifications, 2u);
 
   // Where cards overlap the later (upper) card is hit.
   Tap({50 + 40 * 7 + 50, 200});
@@ -311,11 +305,11 @@ TEST_F(ClientHandTest, DragTogglesTheRange) {
     }
     EXPECT_EQ(Popped(c), k.popped);
     EXPECT_EQ(Shaded(c), "..........");
-    EXPECT_EQ(sink.posts.size(), k.notifications);
+    EXPECT_EQ(sink.notifications, k.notifications);
     EXPECT_EQ(c->GetStartIndex(), -1);
     EXPECT_EQ(c->GetEndIndex(), -1);
     c->removeFromParent();
-    sink.posts.clear();
+    sink.notifications = 0;
   }
 }
 
@@ -340,14 +334,14 @@ TEST_F(ClientHandTest, TouchesThatAreNotClaimed) {
   Tap(OnCard(c, 3));
   EXPECT_EQ(below->began, 3);
   EXPECT_EQ(Popped(c), "...P......");
-  EXPECT_EQ(sink.posts.size(), 1u);
+  EXPECT_EQ(sink.notifications, 1u);
 
   // Without a controller the selection still works.
   c->setVisible(true);
   c->SetDlg(nullptr);
   Tap(OnCard(c, 4));
   EXPECT_EQ(Popped(c), "...PP.....");
-  EXPECT_EQ(sink.posts.size(), 1u);
+  EXPECT_EQ(sink.notifications, 1u);
 }
 
 // ---- Pop ------------------------------------------------------------------------------
@@ -357,12 +351,12 @@ TEST_F(ClientHandTest, PopShutDownAndGetPopCard) {
   const BYTE wanted[] = {0x05, 0x0B, 0x2C};  // 0x2C is not in the hand
   c->setPopCard(wanted, 3);
   EXPECT_EQ(Popped(c), "..P.....P.");
-  EXPECT_EQ(sink.posts.size(), 1u);
+  EXPECT_EQ(sink.notifications, 1u);
 
   // Already popped cards stay popped (not raised twice).
   c->setPopCard(wanted, 1);
   EXPECT_FLOAT_EQ(c->GetItem(2)->getPositionY(), 139.8f + 35);
-  EXPECT_EQ(sink.posts.size(), 2u);
+  EXPECT_EQ(sink.notifications, 2u);
 
   c->TogglePop(9);
   BYTE buffer[20];
@@ -380,7 +374,7 @@ TEST_F(ClientHandTest, PopShutDownAndGetPopCard) {
 
   c->ShutDownPop();
   EXPECT_EQ(Popped(c), "..........");
-  EXPECT_EQ(sink.posts.size(), 3u);
+  EXPECT_EQ(sink.notifications, 3u);
   EXPECT_FLOAT_EQ(c->GetItem(2)->getPositionY(), 139.8f);
   EXPECT_EQ(c->getPopCard(buffer, 20), 0);
   EXPECT_EQ(buffer[0], 0);
@@ -446,13 +440,12 @@ TEST_F(ClientHandTest, RemoteWrapsAndEnterToggles) {
   EXPECT_EQ(Popped(c), "....P");
   EXPECT_TRUE(c->GetFocusIcon()->IsPressed());
   EXPECT_FLOAT_EQ(c->GetFocusIcon()->getPositionY(), c->GetItem(4)->boundingBox().origin.y + 65);
-  ASSERT_EQ(sink.posts.size(), 1u);
-  EXPECT_EQ(sink.posts[0].code, 1524);
+  ASSERT_EQ(sink.notifications, 1u);
   director->advance(0.3);
   EXPECT_FALSE(c->GetFocusIcon()->IsPressed());
   root->keyEnterClicked();
   EXPECT_EQ(Popped(c), ".....");
-  EXPECT_EQ(sink.posts.size(), 2u);
+  EXPECT_EQ(sink.notifications, 2u);
   // Up and down lead nowhere inside the cards.
   root->keyArrowClicked(kFocusKeyUp);
   EXPECT_EQ(root->GetFocusItem()->nID, 4);

@@ -4,8 +4,10 @@
 // the clocks with automatic play, the player's actions, and the voices and sounds asked of
 // the recording sound backend.
 #include <cstring>
+#include <functional>
 
 #include "tests/client/GameTableFixture.h"
+#include "hall/ClientServices.h"
 #include "services/AlmsScore.h"
 #include "client/AnimationGather.h"
 #include "shell/MyMessageBox.h"
@@ -89,6 +91,11 @@ CMD_S_GameEnd EndRecord(int32_t s0, int32_t s1, int32_t s2, BYTE spring = 0) {
 
 class ClientDlgTest : public GameTableTest {
  protected:
+  // The program's services open the relief dialog, as the program installs them.
+  void SetUp() override {
+    CClientServices::Install();
+    GameTableTest::SetUp();
+  }
   bool Send(WORD sub, const Bytes& b) { return dlg->OnGameMessage(sub, b.data(), static_cast<WORD>(b.size())); }
   template <typename T>
   bool Send(WORD sub, const T& record) {
@@ -160,16 +167,16 @@ TEST_F(ClientDlgTest, RecordsFailingTheirChecksChangeNothing) {
       {"unknown command", 99, Bytes(4, 0)},
   };
   for (const Case& c : cases) {
-    const WORD timer = dlg->GetTimerID();
-    const BYTE hand = dlg->GetHandCardCount();
-    const BYTE count1 = dlg->GetHandCount(1);
-    const WORD landlord = dlg->GetLandlord();
+    const WORD timer = dlg->GetModel().GetTimerID();
+    const BYTE hand = dlg->GetModel().GetHandCardCount();
+    const BYTE count1 = dlg->GetModel().GetHandCount(1);
+    const WORD landlord = dlg->GetModel().GetLandlord();
     EXPECT_FALSE(Send(c.sub, c.bytes)) << c.name;
-    EXPECT_EQ(dlg->GetTimerID(), timer) << c.name;
-    EXPECT_EQ(dlg->GetHandCardCount(), hand) << c.name;
-    EXPECT_EQ(dlg->GetHandCount(1), count1) << c.name;
-    EXPECT_EQ(dlg->GetLandlord(), landlord) << c.name;
-    EXPECT_EQ(dlg->GetStandingCount(), 0) << c.name;
+    EXPECT_EQ(dlg->GetModel().GetTimerID(), timer) << c.name;
+    EXPECT_EQ(dlg->GetModel().GetHandCardCount(), hand) << c.name;
+    EXPECT_EQ(dlg->GetModel().GetHandCount(1), count1) << c.name;
+    EXPECT_EQ(dlg->GetModel().GetLandlord(), landlord) << c.name;
+    EXPECT_EQ(dlg->GetModel().GetStandingCount(), 0) << c.name;
   }
   // The three online-only messages are taken whatever they hold.
   for (WORD sub : {SUB_S_BASE_SCORE, SUB_S_SHOW_JOIN, SUB_S_USER_INFO}) EXPECT_TRUE(Send(sub, Bytes(3, 1)));
@@ -200,7 +207,7 @@ TEST_F(ClientDlgTest, DealingAnimationHandsOutOneCardEveryStep) {
     EXPECT_TRUE(Button(tag)->isEnabled());
   }
   EXPECT_EQ(view->GetActiveButtonLayer(), CGameClientView::kLayerBid);
-  EXPECT_EQ(dlg->GetTimerID(), CGameClientDlg::IDI_LAND_SCORE);
+  EXPECT_EQ(dlg->GetModel().GetTimerID(), CGameClientModel::IDI_LAND_SCORE);
   EXPECT_EQ(ClockText(), "30");
   EXPECT_EQ(view->GetClockLabel()->getPosition(), engine::Vec2(480, 0.56f * 640));
 }
@@ -218,7 +225,7 @@ TEST_F(ClientDlgTest, BidButtonsFollowTheTopBid) {
     EXPECT_EQ(Button(CGameClientView::kBtnTwoScore)->isEnabled(), c.two) << int(c.top);
     EXPECT_EQ(Button(CGameClientView::kBtnThreeScore)->isEnabled(), c.three) << int(c.top);
     EXPECT_TRUE(Button(CGameClientView::kBtnGiveUpScore)->isEnabled());
-    EXPECT_EQ(dlg->GetTimerChair(), 0);
+    EXPECT_EQ(dlg->GetModel().GetTimerChair(), 0);
     // The bidder's label: frame bid - 1, or 3 for a pass.
     EXPECT_EQ(OperateFrame(0), c.top == 0 ? 3 : c.top - 1);
   }
@@ -232,24 +239,24 @@ TEST_F(ClientDlgTest, BidVoicesUseTheBidNumber) {
   EXPECT_EQ(Effects("M_S_255"), 1u);
   EXPECT_FALSE(Shows(CGameClientView::kBtnGiveUpScore));
   EXPECT_EQ(OperateFrame(1), 3);
-  EXPECT_EQ(dlg->GetTimerID(), 0);
+  EXPECT_EQ(dlg->GetModel().GetTimerID(), 0);
   // A bid while the buttons are hidden does nothing.
-  dlg->PostMessage(CGameClientDlg::IDM_LAND_SCORE, 3, 0);
+  dlg->OnLandScore(3);
   EXPECT_EQ(Effects("M_S_3"), 0u);
 }
 
 TEST_F(ClientDlgTest, LandlordTakesTheBottomCardsAndLeads) {
   Landlord(0, 2);
-  EXPECT_EQ(dlg->GetHandCardCount(), MAX_COUNT);
+  EXPECT_EQ(dlg->GetModel().GetHandCardCount(), MAX_COUNT);
   EXPECT_EQ(view->GetHandControl(1)->getCardCount(), MAX_COUNT);
-  EXPECT_EQ(dlg->GetHandCount(0), MAX_COUNT);
+  EXPECT_EQ(dlg->GetModel().GetHandCount(0), MAX_COUNT);
   EXPECT_TRUE(view->GetBottomControl()->getDisplay());
   EXPECT_EQ(view->GetBottomControl()->getCardCount(), 3);
   EXPECT_TRUE(Shows(CGameClientView::kBtnOutCard));
   EXPECT_FALSE(Button(CGameClientView::kBtnOutCard)->isEnabled());
   EXPECT_FALSE(Button(CGameClientView::kBtnPass)->isEnabled());
   EXPECT_TRUE(Button(CGameClientView::kBtnHint)->isEnabled());
-  EXPECT_EQ(dlg->GetTimerID(), CGameClientDlg::IDI_OUT_CARD);
+  EXPECT_EQ(dlg->GetModel().GetTimerID(), CGameClientModel::IDI_OUT_CARD);
   EXPECT_EQ(ClockText(), "15");
   EXPECT_EQ(view->GetMultipleLabel()->getString(), "2");
   // The farmers' marks, and the bid labels go 2 s later.
@@ -271,19 +278,19 @@ TEST_F(ClientDlgTest, PlayingRemovesTheCardsAtOnceAndAsksTheTable) {
   Landlord(0);
   Select({C(0, 3)});
   Tap(Button(CGameClientView::kBtnOutCard));
-  EXPECT_EQ(dlg->GetHandCardCount(), MAX_COUNT - 1);
+  EXPECT_EQ(dlg->GetModel().GetHandCardCount(), MAX_COUNT - 1);
   EXPECT_EQ(view->GetPlayedControl(1)->getCardCount(), 1);
   EXPECT_FALSE(Shows(CGameClientView::kBtnOutCard));
-  EXPECT_EQ(dlg->GetTimerID(), 0);
+  EXPECT_EQ(dlg->GetModel().GetTimerID(), 0);
   EXPECT_EQ(Effects("M_3"), 1u);
   EXPECT_EQ(Effects("OutCard"), 1u);
   EXPECT_EQ(table->GetQueueCount(), 1);  // the play request
   // The table's confirmation: the own count drops, the next seat's clock starts.
   ASSERT_TRUE(Send(SUB_S_PLAY, PlayRecord(0, 1, {C(0, 3)})));
-  EXPECT_EQ(dlg->GetHandCardCount(), MAX_COUNT - 1);
-  EXPECT_EQ(dlg->GetHandCount(0), MAX_COUNT - 1);
-  EXPECT_EQ(dlg->GetTimerChair(), 1);
-  EXPECT_EQ(dlg->GetStandingCount(), 1);
+  EXPECT_EQ(dlg->GetModel().GetHandCardCount(), MAX_COUNT - 1);
+  EXPECT_EQ(dlg->GetModel().GetHandCount(0), MAX_COUNT - 1);
+  EXPECT_EQ(dlg->GetModel().GetTimerChair(), 1);
+  EXPECT_EQ(dlg->GetModel().GetStandingCount(), 1);
 }
 
 TEST_F(ClientDlgTest, PlayClockIsThreeSecondsForOneCardAgainstMore) {
@@ -299,7 +306,7 @@ TEST_F(ClientDlgTest, PlayClockIsThreeSecondsForOneCardAgainstMore) {
   EXPECT_EQ(Effects("M_BAOJING_2"), 1u);
   ASSERT_TRUE(Send(SUB_S_PASS, PassRecord(2, 0)));
   ASSERT_TRUE(Send(SUB_S_PASS, PassRecord(0, 1, 1)));  // chair 1 leads anew
-  EXPECT_EQ(dlg->GetTimerLeft(), CGameClientDlg::kPlaySeconds);
+  EXPECT_EQ(dlg->GetModel().GetTimerLeft(), CGameClientModel::kPlaySeconds);
   ASSERT_TRUE(Send(SUB_S_PLAY, PlayRecord(1, 2, {C(2, 12)})));
   EXPECT_EQ(view->GetCountLabel(2)->getString(), "1");
   EXPECT_TRUE(view->getChildByTag(CGameClientView::kTagOneCardLeft + 1)->isVisible());
@@ -311,11 +318,11 @@ TEST_F(ClientDlgTest, PlayClockIsThreeSecondsForOneCardAgainstMore) {
     Bytes play;
     WORD seconds;
   };
-  const Case cases[] = {{{C(0, 13)}, CGameClientDlg::kPlaySeconds}, {{C(0, 5), C(1, 5)}, 3}};
+  const Case cases[] = {{{C(0, 13)}, CGameClientModel::kPlaySeconds}, {{C(0, 5), C(1, 5)}, 3}};
   for (const Case& c : cases) {
     ASSERT_TRUE(Send(SUB_S_PLAY, PlayRecord(0, 1, c.play)));
-    EXPECT_EQ(dlg->GetTimerChair(), 1);
-    EXPECT_EQ(dlg->GetTimerLeft(), c.seconds) << c.play.size();
+    EXPECT_EQ(dlg->GetModel().GetTimerChair(), 1);
+    EXPECT_EQ(dlg->GetModel().GetTimerLeft(), c.seconds) << c.play.size();
     ASSERT_TRUE(Send(SUB_S_PASS, PassRecord(1, 2)));
     ASSERT_TRUE(Send(SUB_S_PASS, PassRecord(2, 0, 1)));
   }
@@ -347,13 +354,13 @@ TEST_F(ClientDlgTest, AfterARocketTheOthersPassAndThePlayerLeadsAfterThreeSecond
   Tap(Button(CGameClientView::kBtnOutCard));
   EXPECT_EQ(Effects("Bomb"), 1u);
   ASSERT_TRUE(Send(SUB_S_PLAY, PlayRecord(0, 0, {kBigJoker, kSmallJoker})));
-  EXPECT_EQ(dlg->GetMultiple(), 2);
-  EXPECT_EQ(dlg->GetRocketCount(), 1);
+  EXPECT_EQ(dlg->GetModel().GetMultiple(), 2);
+  EXPECT_EQ(dlg->GetModel().GetRocketCount(), 1);
   EXPECT_EQ(OperateFrame(0), 4);
   EXPECT_EQ(OperateFrame(2), 4);
   EXPECT_EQ(Effects("MostCard"), 1u);
   EXPECT_TRUE(dlg->IsMostCardPending());
-  EXPECT_EQ(dlg->GetStandingCount(), 0);
+  EXPECT_EQ(dlg->GetModel().GetStandingCount(), 0);
   EXPECT_EQ(dlg->GetAnimationGather()->GetAnimationSprite(101)->isVisible(), true);
   Run(2.9);
   EXPECT_FALSE(Shows(CGameClientView::kBtnOutCard));
@@ -362,15 +369,15 @@ TEST_F(ClientDlgTest, AfterARocketTheOthersPassAndThePlayerLeadsAfterThreeSecond
   EXPECT_EQ(view->GetPlayedControl(1)->getCardCount(), 0);
   EXPECT_TRUE(Shows(CGameClientView::kBtnOutCard));
   EXPECT_FALSE(Button(CGameClientView::kBtnPass)->isEnabled());
-  EXPECT_EQ(dlg->GetTimerChair(), 0);
-  EXPECT_EQ(dlg->GetTimerID(), CGameClientDlg::IDI_OUT_CARD);
+  EXPECT_EQ(dlg->GetModel().GetTimerChair(), 0);
+  EXPECT_EQ(dlg->GetModel().GetTimerID(), CGameClientModel::IDI_OUT_CARD);
 }
 
 TEST_F(ClientDlgTest, BombsDoubleTheMultiplierAndRunTheirAnimation) {
   Landlord(1, 3);
   EXPECT_EQ(view->GetMultipleLabel()->getString(), "3");
   ASSERT_TRUE(Send(SUB_S_PLAY, PlayRecord(1, 2, {C(0, 8), C(1, 8), C(2, 8), C(3, 8)})));
-  EXPECT_EQ(dlg->GetBombCount(), 1);
+  EXPECT_EQ(dlg->GetModel().GetBombCount(), 1);
   EXPECT_EQ(view->GetMultipleLabel()->getString(), "6");
   EXPECT_TRUE(dlg->GetAnimationGather()->GetAnimationSprite(105)->isVisible());
   EXPECT_EQ(Effects("M_ZD"), 1u);
@@ -379,9 +386,9 @@ TEST_F(ClientDlgTest, BombsDoubleTheMultiplierAndRunTheirAnimation) {
 TEST_F(ClientDlgTest, SortShowPreviousAndTrusteeMarks) {
   Landlord(1);
   // Sort: the current order now, the other one next time.
-  EXPECT_TRUE(dlg->IsSortByCount());
+  EXPECT_TRUE(dlg->GetModel().IsSortByCount());
   Tap(view->GetButton(CGameClientView::kBtnSort));
-  EXPECT_FALSE(dlg->IsSortByCount());
+  EXPECT_FALSE(dlg->GetModel().IsSortByCount());
   Tap(view->GetButton(CGameClientView::kBtnSort));
   Bytes byValue = kOwn;
   CGameLogic::SortCardList(byValue.data(), static_cast<BYTE>(byValue.size()), SORT_BY_VALUE);
@@ -391,8 +398,8 @@ TEST_F(ClientDlgTest, SortShowPreviousAndTrusteeMarks) {
   ASSERT_TRUE(Send(SUB_S_PASS, PassRecord(2, 0)));
   ASSERT_TRUE(Send(SUB_S_PASS, PassRecord(0, 1, 1)));
   ASSERT_TRUE(Send(SUB_S_PLAY, PlayRecord(1, 2, {C(1, 8)})));
-  EXPECT_EQ(dlg->GetLastPlay(2).cbCardCount, 1);
-  EXPECT_EQ(dlg->GetLastPlay(2).cbCardData[0], C(1, 7));
+  EXPECT_EQ(dlg->GetModel().GetLastPlay(1).cbCardCount, 1);  // chair 1, at view chair 2
+  EXPECT_EQ(dlg->GetModel().GetLastPlay(1).cbCardData[0], C(1, 7));
   view->GetPlayedControl(2)->setCardData(nullptr, 0);
   Tap(view->GetButton(CGameClientView::kBtnTheLast));
   ASSERT_EQ(view->GetPlayedControl(2)->getCardCount(), 1);
@@ -423,17 +430,17 @@ TEST_F(ClientDlgTest, BombCategoryCyclesThroughTheBombs) {
   };
   const Bytes fives = {C(0, 5), C(1, 5), C(2, 5), C(3, 5)};
   const Bytes nines = {C(0, 9), C(1, 9), C(2, 9), C(3, 9)};
-  dlg->PostMessage(CGameClientDlg::IDM_SEARCH_CARD, 4, 0);
+  dlg->OnSearchCard(4);
   EXPECT_EQ(Popped(), fives);
-  dlg->PostMessage(CGameClientDlg::IDM_SEARCH_CARD, 4, 0);
+  dlg->OnSearchCard(4);
   EXPECT_EQ(Popped(), nines);
-  dlg->PostMessage(CGameClientDlg::IDM_SEARCH_CARD, 4, 0);
+  dlg->OnSearchCard(4);
   EXPECT_EQ(Popped(), fives);
   EXPECT_TRUE(Button(CGameClientView::kBtnOutCard)->isEnabled());
   // The rocket category, then one without results clears the selection.
   Tap(view->GetButton(50 + 5));
   EXPECT_EQ(Popped(), (Bytes{kSmallJoker, kBigJoker}));
-  dlg->PostMessage(CGameClientDlg::IDM_SEARCH_CARD, 1, 0);  // no plane in this hand
+  dlg->OnSearchCard(1);  // no plane in this hand
   EXPECT_TRUE(Popped().empty());
 }
 
@@ -468,23 +475,23 @@ TEST_F(ClientDlgTest, HintSelectsABeatingPlayOrPasses) {
 TEST_F(ClientDlgTest, AutomaticPlayTakesTheTurn) {
   // With a valid selection the turn is taken at the next tick.
   Landlord(0);
-  dlg->PostMessage(CGameClientDlg::IDM_TRUSTEE, 1, 0);
-  EXPECT_TRUE(dlg->IsAutoPlay());
+  dlg->OnTrustee(true);
+  EXPECT_TRUE(dlg->GetModel().IsAutoPlay());
   EXPECT_TRUE(Shows(CGameClientView::kBtnTrusteeOff));
   Select({C(0, 3)});
   Run(1.05);
-  EXPECT_EQ(dlg->GetHandCardCount(), MAX_COUNT - 1);
+  EXPECT_EQ(dlg->GetModel().GetHandCardCount(), MAX_COUNT - 1);
   EXPECT_EQ(view->GetPlayedControl(1)->getCardCount(), 1);
 }
 
 TEST_F(ClientDlgTest, AutomaticPlayWithoutSelectionSearchesAtTwelveSeconds) {
   Landlord(0);
-  dlg->OnAutoPlay(true);
+  dlg->OnTrustee(true);
   Run(2.5);
-  EXPECT_EQ(dlg->GetHandCardCount(), MAX_COUNT);
+  EXPECT_EQ(dlg->GetModel().GetHandCardCount(), MAX_COUNT);
   Run(0.6);  // the 12-second tick
-  EXPECT_LT(dlg->GetHandCardCount(), MAX_COUNT);
-  EXPECT_EQ(dlg->GetTimerID(), 0);
+  EXPECT_LT(dlg->GetModel().GetHandCardCount(), MAX_COUNT);
+  EXPECT_EQ(dlg->GetModel().GetTimerID(), 0);
 }
 
 TEST_F(ClientDlgTest, AutomaticPlayPassesWithoutABeatingPlay) {
@@ -493,20 +500,20 @@ TEST_F(ClientDlgTest, AutomaticPlayPassesWithoutABeatingPlay) {
   ASSERT_TRUE(Send(SUB_S_BANKER, BankerRecord(1, 1)));
   ASSERT_TRUE(Send(SUB_S_PLAY, PlayRecord(1, 2, {kBigJoker})));
   ASSERT_TRUE(Send(SUB_S_PASS, PassRecord(2, 0)));
-  dlg->OnAutoPlay(true);
+  dlg->OnTrustee(true);
   Run(3.1);
   EXPECT_EQ(OperateFrame(1), 4);
-  EXPECT_EQ(dlg->GetHandCardCount(), NORMAL_COUNT);
+  EXPECT_EQ(dlg->GetModel().GetHandCardCount(), NORMAL_COUNT);
 }
 
 TEST_F(ClientDlgTest, ClocksRunningOutActForThePlayer) {
   // Play clock: at 0 the hint's play goes out; GameWarn from 10 s on.
   Landlord(0);
   Run(14.5);
-  EXPECT_EQ(dlg->GetHandCardCount(), MAX_COUNT);
+  EXPECT_EQ(dlg->GetModel().GetHandCardCount(), MAX_COUNT);
   EXPECT_GE(Effects("GameWarn"), 5u);
   Run(0.6);
-  EXPECT_LT(dlg->GetHandCardCount(), MAX_COUNT);
+  EXPECT_LT(dlg->GetModel().GetHandCardCount(), MAX_COUNT);
   // Bid clock: at 0 the player does not bid.
   Dealt(0);
   Run(30.1);
@@ -516,7 +523,7 @@ TEST_F(ClientDlgTest, ClocksRunningOutActForThePlayer) {
 
 TEST_F(ClientDlgTest, AutomaticBidPassesAtTwentySevenSeconds) {
   Dealt(0);
-  dlg->OnAutoPlay(true);
+  dlg->OnTrustee(true);
   Run(2.5);
   EXPECT_EQ(Effects("M_S_255"), 0u);
   Run(0.6);
@@ -535,7 +542,7 @@ TEST_F(ClientDlgTest, SpringDoublesTheShownMultiplierAtTheEnd) {
   Landlord(0, 2);
   EXPECT_EQ(view->GetMultipleLabel()->getString(), "2");
   ASSERT_TRUE(Send(SUB_S_GAME_END, EndRecord(800, -400, -400, SPRING_LANDLORD)));
-  EXPECT_EQ(dlg->GetMultiple(), 2);
+  EXPECT_EQ(dlg->GetModel().GetMultiple(), 2);
   EXPECT_EQ(view->GetMultipleLabel()->getString(), "4");
   CGameEndView* panel = view->GetGameEndView();
   ASSERT_NE(panel, nullptr);
@@ -544,7 +551,7 @@ TEST_F(ClientDlgTest, SpringDoublesTheShownMultiplierAtTheEnd) {
   EXPECT_EQ(panel->GetInfo().lScore[2], -400);  // chair 1 sits right
   EXPECT_EQ(panel->GetInfo().wLandlordView, 1);
   EXPECT_EQ(Effects("GameWin"), 1u);
-  EXPECT_EQ(dlg->GetLandlord(), INVALID_CHAIR);
+  EXPECT_EQ(dlg->GetModel().GetLandlord(), INVALID_CHAIR);
   EXPECT_EQ(sound().currentMusic(), "");
   // The remaining cards face up, the end buttons with the focus on continue.
   EXPECT_EQ(view->GetHandControl(2)->getCardCount(), 2);
@@ -559,7 +566,7 @@ TEST_F(ClientDlgTest, ReadyClockRunningOutLeavesTheGame) {
   Landlord(1);
   ASSERT_TRUE(Send(SUB_S_GAME_END, EndRecord(-100, 200, -100)));
   EXPECT_EQ(Effects("GameLost"), 1u);
-  EXPECT_EQ(dlg->GetTimerID(), CGameClientDlg::IDI_START_GAME);
+  EXPECT_EQ(dlg->GetModel().GetTimerID(), CGameClientModel::IDI_START_GAME);
   EXPECT_EQ(ClockText(), "15");
   EXPECT_EQ(view->GetClockLabel()->getPosition(), engine::Vec2(480, 0.23f * 640));
   Run(14.5);
@@ -576,12 +583,12 @@ TEST_F(ClientDlgTest, ContinueStartsTheNextGame) {
   Tap(Button(CGameClientView::kBtnContinue));
   EXPECT_EQ(view->GetGameEndView(), nullptr);
   EXPECT_FALSE(Shows(CGameClientView::kBtnContinue));
-  EXPECT_EQ(dlg->GetTimerID(), 0);
+  EXPECT_EQ(dlg->GetModel().GetTimerID(), 0);
   Run(0.1);
   EXPECT_EQ(table->GetGameStatus(), GAME_STATUS_BID);  // SUB_C_START reached the table
   // Continue is ignored while its button is hidden.
   const unsigned refused = table->GetRefusedCount();
-  dlg->PostMessage(CGameClientDlg::IDM_CONTINUE, 0, 0);
+  dlg->OnContinue();
   Run(0.1);
   EXPECT_EQ(table->GetRefusedCount(), refused);
   EXPECT_EQ(table->GetRedealCount(), 0u);
@@ -625,7 +632,7 @@ TEST_F(ClientDlgTest, NoCoinsShowsTheBoxThatLeaves) {
   dlg->OnNoGoldClose(1);
   EXPECT_FALSE(Shows(CGameClientView::kBtnContinue));
   EXPECT_FALSE(Shows(CGameClientView::kBtnExit));
-  EXPECT_EQ(dlg->GetTimerID(), 0);
+  EXPECT_EQ(dlg->GetModel().GetTimerID(), 0);
   auto* box = dynamic_cast<MyMessageBox*>(dlg->getChildByTag(CGameClientDlg::kTagLeaveBox));
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(box->GetText(), "金币不足，无法继续游戏");
@@ -705,7 +712,8 @@ TEST(ClientDlgMission, SplitAtTheMarks) {
   for (const Case& c : cases) {
     std::string name, text, reward;
     long value = -1;
-    EXPECT_EQ(CGameClientDlg::SplitMission(c.text, std::strlen(c.text) + 1, name, text, reward, value), c.ok)
+    EXPECT_EQ(CGameClientModel::SplitMission(c.text, std::strlen(c.text) + 1, name, text, reward, value),
+              c.ok)
         << c.text;
     EXPECT_EQ(name, c.name) << c.text;
     EXPECT_EQ(text, c.description) << c.text;
@@ -715,7 +723,7 @@ TEST(ClientDlgMission, SplitAtTheMarks) {
   char field[8] = {'A', '@', 'B', '#', ':', '9', 'x', 'y'};
   std::string name, text, reward;
   long value = 0;
-  EXPECT_TRUE(CGameClientDlg::SplitMission(field, sizeof(field), name, text, reward, value));
+  EXPECT_TRUE(CGameClientModel::SplitMission(field, sizeof(field), name, text, reward, value));
   EXPECT_EQ(reward, ":9xy");
 }
 
@@ -836,13 +844,13 @@ TEST_F(ClientDlgOnlineTest, FreeSceneAndReadyThroughTheKernel) {
   free.wRoomKind = 22050;
   ASSERT_TRUE(Server(MAIN_FRAME, SUB_FRAME_SCENE, kerneltest::BytesOf(free)));
   EXPECT_TRUE(Button(CGameClientView::kBtnStart)->isVisible());
-  EXPECT_EQ(dlg->GetTimerID(), CGameClientDlg::IDI_START_GAME);
-  EXPECT_EQ(dlg->GetTimerLeft(), 10);
-  EXPECT_EQ(dlg->GetRoomKind(), 22050);
+  EXPECT_EQ(dlg->GetModel().GetTimerID(), CGameClientModel::IDI_START_GAME);
+  EXPECT_EQ(dlg->GetModel().GetTimerLeft(), 10);
+  EXPECT_EQ(dlg->GetModel().GetRoomKind(), 22050);
   // A scene of the wrong size is ignored.
-  const WORD kind = dlg->GetRoomKind();
+  const WORD kind = dlg->GetModel().GetRoomKind();
   Server(MAIN_FRAME, SUB_FRAME_SCENE, Bytes(103, 0));
-  EXPECT_EQ(dlg->GetRoomKind(), kind);
+  EXPECT_EQ(dlg->GetModel().GetRoomKind(), kind);
   Tap(Button(CGameClientView::kBtnStart));
   EXPECT_TRUE(Requested(MAIN_FRAME, SUB_FRAME_READY));
   EXPECT_FALSE(Requested(MAIN_GAME, SUB_C_START));
@@ -881,9 +889,9 @@ TEST_F(ClientDlgOnlineTest, DealBidAndPlayGoThroughTheKernel) {
   std::snprintf(banker.szMission, sizeof(banker.szMission), "M@Play a rocket#Prize:800gold");
   ASSERT_TRUE(Game(SUB_S_BANKER, banker));
   EXPECT_EQ(kernel->GetGameStatus(), GAME_STATUS_PLAY);
-  EXPECT_EQ(dlg->GetHandCardCount(), MAX_COUNT);
-  EXPECT_EQ(dlg->GetMissionText(), "Play a rocket");
-  EXPECT_EQ(dlg->GetMissionReward(), 800);
+  EXPECT_EQ(dlg->GetModel().GetHandCardCount(), MAX_COUNT);
+  EXPECT_EQ(dlg->GetModel().GetMissionText(), "Play a rocket");
+  EXPECT_EQ(dlg->GetModel().GetMissionReward(), 800);
   EXPECT_NE(view->getChildByTag(CGameClientView::kTagMission), nullptr);
   // The player's play goes out under MAIN_GAME with count and cards.
   view->GetHandControl(1)->setPopCard(std::vector<BYTE>{kBigJoker, kSmallJoker}.data(), 2);
@@ -892,7 +900,7 @@ TEST_F(ClientDlgOnlineTest, DealBidAndPlayGoThroughTheKernel) {
   EXPECT_EQ(room.sent.back().Payload(), (Bytes{2, kBigJoker, kSmallJoker}));
   // A task message marks the mission done; the game end shows it.
   ASSERT_TRUE(Server(MAIN_FRAME, SUB_FRAME_MESSAGE, kerneltest::TextMessagePayload(0x0040, "taskFinish#1")));
-  EXPECT_TRUE(dlg->IsMissionDone());
+  EXPECT_TRUE(dlg->GetModel().IsMissionDone());
   CMD_S_GameEnd end = EndRecord(-600, 1200, -600);
   end.wRoomKind = 22000;
   ASSERT_TRUE(Game(SUB_S_GAME_END, end));
@@ -901,6 +909,33 @@ TEST_F(ClientDlgOnlineTest, DealBidAndPlayGoThroughTheKernel) {
   EXPECT_FALSE(Button(CGameClientView::kBtnContinue)->isVisible());
   EXPECT_FALSE(Button(CGameClientView::kBtnExit)->isVisible());
   EXPECT_EQ(kernel->GetGameStatus(), GAME_STATUS_FREE);
+}
+
+// The server may seat the player at another chair with a deal: the own hand is the row of
+// that chair, and a deal whose row for it holds no cards is refused before anyone moves.
+TEST_F(ClientDlgOnlineTest, ADealThatMovesThePlayerDealsTheRowOfTheNewChair) {
+  CMD_S_Deal deal = DealRecord(0);
+  for (int i = 0; i < NORMAL_COUNT; i++) {
+    deal.cbCardData[0][i] = 0;
+    deal.cbCardData[2][i] = kOwn[i];
+  }
+  deal.dwUserID[0] = 1000;
+  deal.dwUserID[1] = 1002;
+  deal.dwUserID[2] = kMe;
+  deal.wTableID = 5;
+  ASSERT_TRUE(Game(SUB_S_DEAL, deal));
+  EXPECT_EQ(kernel->GetMeChairID(), 2);
+  EXPECT_EQ(dlg->GetModel().GetMeChair(), 2);
+  const CGameClientModel& model = dlg->GetModel();
+  EXPECT_TRUE(std::is_permutation(kOwn.begin(), kOwn.end(), model.GetHandCardData()));
+  // Back to chair 1, whose row is empty: nobody is seated anew and the deal is not taken.
+  deal.dwUserID[1] = kMe;
+  deal.dwUserID[2] = 1002;
+  const CGameClientModel before = model;
+  Game(SUB_S_DEAL, deal);
+  EXPECT_EQ(kernel->GetMeChairID(), 2);
+  EXPECT_EQ(kernel->GetUserInfo(1)->dwUserID, 1002u);
+  EXPECT_TRUE(dlg->GetModel() == before);
 }
 
 TEST_F(ClientDlgOnlineTest, ContinueSendsItsCommandAndLeavingClosesTheRoom) {
@@ -912,15 +947,126 @@ TEST_F(ClientDlgOnlineTest, ContinueSendsItsCommandAndLeavingClosesTheRoom) {
   EXPECT_FALSE(view->GetHandControl(0)->isVisible());
   // During a game leaving warns first; OK asks the room to close.
   kernel->SetGameStatus(GAME_STATUS_PLAY);
-  dlg->PostMessage(CGameClientDlg::IDM_CLOSE_GAME, 0, 0);
+  dlg->OnCloseGame(true);
   auto* box = dynamic_cast<MyMessageBox*>(dlg->getChildByTag(CGameClientDlg::kTagLeaveBox));
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(box->GetText(), "您正在游戏中.逃跑会受到惩罚,确定要退出吗?");
   director->advance(0.1);
   Tap(box->GetButton(MyMessageBox::kTagOk));
   EXPECT_EQ(room.closeCount, 1);
-  dlg->PostMessage(CGameClientDlg::IDM_CLOSE_GAME, 1, 1);
+  dlg->OnCloseGame(false);
   EXPECT_EQ(room.closeCount, 2);
+}
+
+// Every command of the table screen, in the state where it may act, becomes exactly the
+// request it stands for; out of its state or with an argument out of range it sends nothing.
+TEST_F(ClientDlgOnlineTest, CommandsBecomeTheirRequests) {
+  // A new game dealt with the player (chair 1) to bid first.
+  auto Dealt = [this](const Bytes& own) {
+    dlg->OnStart();
+    CMD_S_Deal deal = DealRecord(1);
+    for (int i = 0; i < NORMAL_COUNT; i++) {
+      deal.cbCardData[1][i] = own[i];
+      deal.cbCardData[0][i] = 0;
+    }
+    ASSERT_TRUE(Game(SUB_S_DEAL, deal));
+    director->advance(3);  // the dealing animation
+  };
+  auto Bidding = [&] { Dealt(kOwn); };
+  // The player leads (landlord), or follows a single of chair 0 (the landlord).
+  auto Leading = [&] {
+    Dealt(kOwn);
+    ASSERT_TRUE(Game(SUB_S_BID, BidRecord(1, INVALID_CHAIR, 1, 1)));
+    ASSERT_TRUE(Game(SUB_S_BANKER, BankerRecord(1, 1)));
+  };
+  auto Following = [&](BYTE card, const Bytes& own) {
+    Dealt(own);
+    ASSERT_TRUE(Game(SUB_S_BID, BidRecord(1, 2, BID_PASS, 0)));
+    ASSERT_TRUE(Game(SUB_S_BID, BidRecord(2, 0, BID_PASS, 0)));
+    ASSERT_TRUE(Game(SUB_S_BID, BidRecord(0, INVALID_CHAIR, 1, 1)));
+    ASSERT_TRUE(Game(SUB_S_BANKER, BankerRecord(0, 1)));
+    const Bytes play = PlayRecord(0, 1, {card});
+    ASSERT_TRUE(Server(MAIN_GAME, SUB_S_PLAY, play));
+  };
+  auto Ended = [this](WORD roomKind) {
+    CMD_S_GameEnd end = EndRecord(0, 0, 0);
+    end.wRoomKind = roomKind;
+    ASSERT_TRUE(Game(SUB_S_GAME_END, end));
+  };
+  struct Request {
+    WORD main, sub;
+    Bytes payload;
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> state;
+    std::function<void()> command;
+    std::vector<Request> requests;
+  };
+  const Case cases[] = {
+      {"start", [&] { Ended(0); }, [&] { dlg->OnStart(); }, {{MAIN_FRAME, SUB_FRAME_READY, {}}}},
+      {"bid two points", Bidding, [&] { dlg->OnLandScore(2); }, {{MAIN_GAME, SUB_C_BID, {2}}}},
+      {"no bid", Bidding, [&] { dlg->OnLandScore(BID_PASS); },
+       {{MAIN_GAME, SUB_C_BID, {BID_PASS}}}},
+      {"a bid of 4 points", Bidding, [&] { dlg->OnLandScore(4); }, {}},
+      {"a bid while nobody bids", Leading, [&] { dlg->OnLandScore(1); }, {}},
+      {"play the selected rocket", Leading,
+       [&] {
+         view->GetHandControl(1)->setPopCard(Bytes{kBigJoker, kSmallJoker}.data(), 2);
+         dlg->OnOutCard();
+       },
+       {{MAIN_GAME, SUB_C_PLAY, {2, kBigJoker, kSmallJoker}}}},
+      {"play with nothing selected", Leading, [&] { dlg->OnOutCard(); }, {}},
+      {"pass while leading", Leading, [&] { dlg->OnPassCard(); }, {}},
+      {"pass", [&] { Following(C(0, 3), kOwn); }, [&] { dlg->OnPassCard(); },
+       {{MAIN_GAME, SUB_C_PASS, {}}}},
+      {"hint with a beating play selects it", [&] { Following(C(1, 2), kOwn); },
+       [&] { dlg->OnAutoOutCard(); }, {}},
+      {"hint with no beating play passes", [&] { Following(kBigJoker, kPlain); },
+       [&] { dlg->OnAutoOutCard(); }, {{MAIN_GAME, SUB_C_PASS, {}}}},
+      {"automatic play on, again, off", Leading,
+       [&] {
+         dlg->OnTrustee(true);
+         dlg->OnTrustee(true);
+         dlg->OnTrustee(false);
+       },
+       {{MAIN_GAME, SUB_TRUSTEE, {1, 0, 1, 0}}, {MAIN_GAME, SUB_TRUSTEE, {1, 0, 0, 0}}}},
+      {"continue", [&] { Ended(0); }, [&] { dlg->OnContinue(); },
+       {{MAIN_GAME, SUB_C_CONTINUE, {}}}},
+      {"continue while playing", Leading, [&] { dlg->OnContinue(); }, {}},
+      {"change table in a plain room is a start", [&] { Ended(0); }, [&] { dlg->OnChangeTable(); },
+       {{MAIN_FRAME, SUB_FRAME_READY, {}}}},
+      {"change table in an auto-ready room continues", [&] { Ended(20050); },
+       [&] { dlg->OnChangeTable(); }, {{MAIN_GAME, SUB_C_CONTINUE, {}}}},
+      {"a category hint out of range", Leading, [&] { dlg->OnSearchCard(6); }, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.state();
+    room.sent.clear();
+    c.command();
+    std::vector<Request> sent;
+    for (const auto& s : room.sent) {
+      if (s.wMainCmdID == IPC_MAIN_SOCKET && s.wSubCmdID == IPC_SUB_SOCKET_SEND) {
+        sent.push_back({s.ServerMain(), s.ServerSub(), s.Payload()});
+      }
+    }
+    ASSERT_EQ(sent.size(), c.requests.size());
+    for (size_t i = 0; i < sent.size(); i++) {
+      EXPECT_EQ(sent[i].main, c.requests[i].main) << i;
+      EXPECT_EQ(sent[i].sub, c.requests[i].sub) << i;
+      EXPECT_EQ(sent[i].payload, c.requests[i].payload) << i;
+    }
+  }
+  // Leaving: with the question the box first, at once the room closes; a phrase goes out.
+  dlg->OnCloseGame(true);
+  EXPECT_NE(dlg->getChildByTag(CGameClientDlg::kTagLeaveBox), nullptr);
+  EXPECT_EQ(room.closeCount, 0);
+  dlg->OnCloseGame(false);
+  EXPECT_EQ(room.closeCount, 1);
+  room.sent.clear();
+  dlg->OnChat(3);
+  EXPECT_TRUE(Requested(MAIN_FRAME, SUB_FRAME_CHAT_FACE));
 }
 
 TEST_F(ClientDlgOnlineTest, ChatShowsTheBubbleAndAPhraseGoesOut) {
@@ -956,19 +1102,19 @@ TEST_F(ClientDlgOnlineTest, PlaySceneRestoresTheTable) {
   play.cbPlayedCards[0][0] = C(0, 10);
   play.cbPlayedCards[0][1] = C(1, 10);
   ASSERT_TRUE(Server(MAIN_FRAME, SUB_FRAME_SCENE, kerneltest::BytesOf(play)));
-  EXPECT_EQ(dlg->GetLandlord(), 0);
+  EXPECT_EQ(dlg->GetModel().GetLandlord(), 0);
   EXPECT_EQ(view->GetMultipleLabel()->getString(), "4");
-  EXPECT_EQ(dlg->GetStandingType(), CT_PAIR);
+  EXPECT_EQ(dlg->GetModel().GetStandingType(), CT_PAIR);
   EXPECT_EQ(view->GetPlayedControl(0)->getCardCount(), 2);
   EXPECT_EQ(view->GetHandControl(1)->getCardCount(), 17);
   EXPECT_EQ(view->GetHandControl(0)->getCardCount(), 18);
   EXPECT_TRUE(Button(CGameClientView::kBtnPass)->isEnabled());
-  EXPECT_EQ(dlg->GetTimerChair(), 1);
+  EXPECT_EQ(dlg->GetModel().GetTimerChair(), 1);
   EXPECT_EQ(view->GetCountLabel(0)->getString(), "18");
   // A chair out of range in the scene is refused.
   play.wLandlord = 7;
   dlg->OnGameSceneMessage(GAME_STATUS_PLAY, false, &play, sizeof(play));
-  EXPECT_EQ(dlg->GetLandlord(), 0);
+  EXPECT_EQ(dlg->GetModel().GetLandlord(), 0);
 }
 
 }  // namespace

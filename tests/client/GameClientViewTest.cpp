@@ -4,6 +4,7 @@
 #include "tests/client/GameTableFixture.h"
 #include "texts/BuiltinTexts.h"
 #include "shell/GlobalUnits.h"
+#include "hall/ClientServices.h"
 #include "services/IdCard.h"
 #include "shell/MyMessageBox.h"
 
@@ -13,6 +14,11 @@ using tabletest::GameTableTest;
 
 class ClientViewTest : public GameTableTest {
  protected:
+  // The program's services open the player card, as the program installs them.
+  void SetUp() override {
+    CClientServices::Install();
+    GameTableTest::SetUp();
+  }
   static engine::Vec2 At(float fx, float fy) { return {fx * 960, fy * 640}; }
   engine::Node* Child(int tag) { return view->getChildByTag(tag); }
   CFocusLayer* Layer(int id) { return CFocusMain::GetInstance()->Search(id); }
@@ -117,14 +123,14 @@ TEST_F(ClientViewTest, ClockShowsOnlyInItsRange) {
     engine::Vec2 label;
   };
   const Case cases[] = {
-      {1, 25, CGameClientDlg::IDI_OUT_CARD, false, {}},
-      {1, 20, CGameClientDlg::IDI_OUT_CARD, true, At(0.5f, 0.56f)},
-      {1, 0, CGameClientDlg::IDI_OUT_CARD, false, {}},
-      {1, 30, CGameClientDlg::IDI_LAND_SCORE, true, At(0.5f, 0.56f)},
-      {0, 30, CGameClientDlg::IDI_LAND_SCORE, true, At(0.22f, 0.76f)},
-      {2, 3, CGameClientDlg::IDI_OUT_CARD, true, At(0.78f, 0.76f)},
-      {1, 15, CGameClientDlg::IDI_START_GAME, true, At(0.5f, 0.23f)},
-      {INVALID_CHAIR, 10, CGameClientDlg::IDI_LAND_SCORE, false, {}},
+      {1, 25, CGameClientModel::IDI_OUT_CARD, false, {}},
+      {1, 20, CGameClientModel::IDI_OUT_CARD, true, At(0.5f, 0.56f)},
+      {1, 0, CGameClientModel::IDI_OUT_CARD, false, {}},
+      {1, 30, CGameClientModel::IDI_LAND_SCORE, true, At(0.5f, 0.56f)},
+      {0, 30, CGameClientModel::IDI_LAND_SCORE, true, At(0.22f, 0.76f)},
+      {2, 3, CGameClientModel::IDI_OUT_CARD, true, At(0.78f, 0.76f)},
+      {1, 15, CGameClientModel::IDI_START_GAME, true, At(0.5f, 0.23f)},
+      {INVALID_CHAIR, 10, CGameClientModel::IDI_LAND_SCORE, false, {}},
   };
   for (const Case& c : cases) {
     view->SetUserTimer(c.viewChair, c.seconds, c.id);
@@ -370,6 +376,15 @@ TEST_F(ClientViewTest, SeatFrameOpensThePlayerCard) {
   EXPECT_EQ(Child(CGameClientView::kTagPlayerCard), nullptr);
   g_GlobalUnits.m_GlobalUserData.lHonorData[0] = 0;
   g_GlobalUnits.m_GlobalUserData.lHonorData[3] = 0;
+}
+
+TEST_F(ClientViewTest, WithoutServicesNoPlayerCardOpens) {
+  IClientServices::Install(nullptr);
+  Tap(Child(CGameClientView::kTagSeatFrame + 1));
+  EXPECT_EQ(Child(CGameClientView::kTagPlayerCard), nullptr);
+  CClientServices::Install();
+  Tap(Child(CGameClientView::kTagSeatFrame + 1));
+  EXPECT_NE(dynamic_cast<CIdCard*>(Child(CGameClientView::kTagPlayerCard)), nullptr);
 }
 
 TEST(ClientViewHonour, RankCountsTheThresholdsReached) {

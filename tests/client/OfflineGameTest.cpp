@@ -4,6 +4,7 @@
 #include <numeric>
 
 #include "tests/client/GameTableFixture.h"
+#include "tests/client/ModelMessages.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ class ClientOfflineTest : public GameTableTest {
     EXPECT_EQ(view->GetGoldLabel()->getString(), std::to_string(100000 + end.lScore[0]));
     EXPECT_TRUE(Shows(CGameClientView::kBtnContinue));
     EXPECT_TRUE(Shows(CGameClientView::kBtnExit));
-    EXPECT_EQ(dlg->GetTimerID(), CGameClientDlg::IDI_START_GAME);
+    EXPECT_EQ(dlg->GetModel().GetTimerID(), CGameClientModel::IDI_START_GAME);
   }
 };
 
@@ -71,8 +72,8 @@ TEST_F(ClientOfflineTest, FirstStartDealsSeventeenCardsToEachSeat) {
   EXPECT_EQ(robotA->GetHandCount(), NORMAL_COUNT);
   EXPECT_EQ(robotB->GetHandCount(), NORMAL_COUNT);
   // The bidding clock runs for the first bidder the table chose; three backs wait.
-  EXPECT_EQ(dlg->GetTimerID(), CGameClientDlg::IDI_LAND_SCORE);
-  EXPECT_EQ(dlg->GetTimerChair(), table->GetFirstUser());
+  EXPECT_EQ(dlg->GetModel().GetTimerID(), CGameClientModel::IDI_LAND_SCORE);
+  EXPECT_EQ(dlg->GetModel().GetTimerChair(), table->GetFirstUser());
   EXPECT_EQ(view->GetBottomControl()->getCardCount(), 3);
   EXPECT_FALSE(view->GetBottomControl()->getDisplay());
   EXPECT_EQ(Shows(CGameClientView::kBtnGiveUpScore), table->GetFirstUser() == 0);
@@ -142,14 +143,76 @@ TEST_F(ClientOfflineTest, WholeGameOnAutomaticPlay) {
   Tap(Button(CGameClientView::kBtnStart));
   Run(0.1);
   Tap(Button(CGameClientView::kBtnTrusteeOn));
-  EXPECT_TRUE(dlg->IsAutoPlay());
+  EXPECT_TRUE(dlg->GetModel().IsAutoPlay());
   EXPECT_TRUE(Shows(CGameClientView::kBtnTrusteeOff));
   ASSERT_TRUE(RunToGameEnd(1500));
   ExpectSettled();
   // The game end switches automatic play off again.
-  EXPECT_FALSE(dlg->IsAutoPlay());
+  EXPECT_FALSE(dlg->GetModel().IsAutoPlay());
   Run(0.1);
   EXPECT_EQ(table->GetAutoPlay(0), 0);
+}
+
+// Between the table and the controller while it lives: keeps every record the table sends
+// to chair 0 and checks the controller's model each time one arrives, then hands it on.
+class RecordingSeat final : public ITableSeat {
+ public:
+  RecordingSeat(CTableFrameSink* pTable, CGameClientDlg* pDlg) : m_pTable(pTable), m_pDlg(pDlg) {
+    m_pTable->SetGameClient(this);
+  }
+  ~RecordingSeat() { m_pTable->SetGameClient(m_pDlg); }
+  bool OnReceiveMessage(WORD wSubCmdID, const void* pData, WORD wDataSize) override {
+    const BYTE* p = static_cast<const BYTE*>(pData);
+    records.push_back({wSubCmdID, modeltest::Bytes(p, p + wDataSize)});
+    if (!m_pDlg->GetModel().CheckInvariants()) ++brokenAt;
+    return m_pDlg->OnReceiveMessage(wSubCmdID, pData, wDataSize);
+  }
+  std::vector<modeltest::Message> records;
+  int brokenAt = 0;
+
+ private:
+  CTableFrameSink* m_pTable;
+  CGameClientDlg* m_pDlg;
+};
+
+// A seeded game on automatic play: the controller's model keeps its invariants whenever a
+// record arrives; the records alone, replayed into a new model, keep them after every one,
+// a copy of each that names chair 3 or is a byte short changes nothing, and the replay ends
+// where the controller's model ended.
+TEST_F(ClientOfflineTest, SeatModelFollowsASeededGameRecordByRecord) {
+  RecordingSeat tee(table, dlg);
+  Tap(Button(CGameClientView::kBtnStart));
+  Run(0.1);
+  dlg->OnTrustee(true);
+  ASSERT_TRUE(RunToGameEnd(1500));
+  EXPECT_EQ(tee.brokenAt, 0);
+  ASSERT_GT(tee.records.size(), 10u);
+
+  CGameClientModel m;
+  for (size_t i = 0; i < tee.records.size(); i++) {
+    const modeltest::Message& record = tee.records[i];
+    SCOPED_TRACE("record " + std::to_string(i) + ", sub " + std::to_string(record.sub));
+    std::vector<modeltest::Message> spoilt = {
+        {record.sub, {record.bytes.begin(), record.bytes.end() - 1}}};
+    if (const int offset = modeltest::ChairOffset(record.sub); offset >= 0) {
+      spoilt.push_back(record);
+      spoilt.back().bytes[offset] = 3;
+    }
+    for (const modeltest::Message& bad : spoilt) {
+      CGameClientModel copy = m;
+      EXPECT_FALSE(modeltest::Apply(copy, bad));
+      EXPECT_TRUE(copy == m);
+    }
+    ASSERT_TRUE(modeltest::Apply(m, record));
+    ASSERT_TRUE(m.CheckInvariants());
+  }
+  const CGameClientModel& live = dlg->GetModel();
+  EXPECT_EQ(m.GetGameStatus(), GAME_STATUS_FREE);
+  for (WORD c = 0; c < GAME_PLAYER; c++) EXPECT_EQ(m.GetHandCount(c), live.GetHandCount(c)) << c;
+  ASSERT_EQ(m.GetHandCardCount(), live.GetHandCardCount());
+  EXPECT_TRUE(std::is_permutation(m.GetHandCardData(), m.GetHandCardData() + m.GetHandCardCount(),
+                                  live.GetHandCardData()));
+  EXPECT_EQ(live.GetPendingCount(), 0);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "shell/DeploymentConfig.h"
 #include "engine/Engine.h"
 #include "client/GlobalUtil.h"
+#include "hall/ClientServices.h"
 #include "engine/sdl/SdlBackends.h"
 
 namespace {
@@ -49,6 +50,7 @@ int main(int argc, char** argv) {
     }
   }
   InitDeploymentConfig(configPath);
+  CClientServices::Install();
   engine::FileUtils::setContentRoot(DDZ_DEFAULT_CONTENT_DIR);
 
   engine::sdl::BackendOptions backendOptions;
