@@ -28,8 +28,9 @@ set(DDZ_DEPENDENCY_RULE
   "focus:engine"
   "shell:common engine focus texts net net/engine net/facade"
   "platform:common engine shell texts"
-  "client:common proto rules table engine focus shell texts net net/engine services"
-  "services:common proto rules client engine focus shell texts net net/engine net/facade platform"
+  "client/model:common proto rules"
+  "client:common proto rules table engine focus shell texts net net/engine client/model"
+  "services:common proto rules engine focus shell texts net net/engine net/facade platform"
   "hall:common proto rules table client services net net/engine net/facade net/peer engine focus shell texts platform"
   "tools/content:"
 )
@@ -85,7 +86,8 @@ function(ddz_folder_of_include path out)
   set(${out} "" PARENT_SCOPE)
 endfunction()
 
-# Checks every quoted include of `files` (code of `folder`) against the rule.
+# Checks every quoted include of `files` (code of `folder`) against the rule. An include of
+# one of the files checked is the code's own and always allowed.
 function(ddz_check_includes folder)
   ddz_may_include("${folder}" allowed)
   if(allowed STREQUAL "<none>")
@@ -100,6 +102,15 @@ function(ddz_check_includes folder)
         message(SEND_ERROR "dependency rule: ${file} includes \"${path}\" without its folder")
         continue()
       endif()
+      set(own FALSE)
+      foreach(root IN ITEMS "${PROJECT_SOURCE_DIR}/Classes" "${PROJECT_SOURCE_DIR}")
+        if("${root}/${path}" IN_LIST ARGN)
+          set(own TRUE)
+        endif()
+      endforeach()
+      if(own)
+        continue()
+      endif()
       ddz_folder_of_include("${path}" target_folder)
       if(target_folder STREQUAL "" OR NOT target_folder IN_LIST allowed)
         message(SEND_ERROR
@@ -109,12 +120,18 @@ function(ddz_check_includes folder)
   endforeach()
 endfunction()
 
-# Checks the folder's code and registers `target` as the library of `folder`.
+# Checks the folder's code and registers `target` as the library of rule folder `folder`.
+# With ONLY_OWN_FILES the code is the target's sources and the headers of the same names
+# (a library with a narrower rule than the rest of its folder, such as client/model).
 function(ddz_register_library target folder)
+  cmake_parse_arguments(ARG "ONLY_OWN_FILES" "" "" ${ARGN})
   set_property(TARGET ${target} PROPERTY DDZ_RULE_FOLDER "${folder}")
   set_property(GLOBAL APPEND PROPERTY DDZ_RULE_TARGETS ${target})
-  file(GLOB code LIST_DIRECTORIES false "${CMAKE_CURRENT_SOURCE_DIR}/*.h"
-       "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  set(code "")
+  if(NOT ARG_ONLY_OWN_FILES)
+    file(GLOB code LIST_DIRECTORIES false "${CMAKE_CURRENT_SOURCE_DIR}/*.h"
+         "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  endif()
   get_target_property(sources ${target} SOURCES)
   if(sources)
     foreach(source IN LISTS sources)
@@ -123,6 +140,10 @@ function(ddz_register_library target folder)
       endif()
       if(EXISTS "${source}")
         list(APPEND code "${source}")
+      endif()
+      string(REGEX REPLACE "\\.cpp$" ".h" header "${source}")
+      if(ARG_ONLY_OWN_FILES AND EXISTS "${header}")
+        list(APPEND code "${header}")
       endif()
     endforeach()
     list(REMOVE_DUPLICATES code)

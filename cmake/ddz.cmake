@@ -3,15 +3,21 @@
 include(${CMAKE_CURRENT_LIST_DIR}/DependencyRule.cmake)
 
 # ddz_library(name SOURCES ... DEPS ...): one library target per folder.
+# RULE names the dependency rule's entry when it is narrower than the folder's (the library's
+# own sources and their headers are then checked against it).
 function(ddz_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PUBLIC_INCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "" "RULE" "SOURCES;DEPS;PUBLIC_INCLUDE" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   # Includes are qualified by folder: "rules/CardLogic.h", "engine/Node.h".
   target_include_directories(${name} PUBLIC ${DDZ_INCLUDE_ROOTS} ${ARG_PUBLIC_INCLUDE})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   ddz_warnings(${name})
-  ddz_rule_folder_of(${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR} folder)
-  ddz_register_library(${name} ${folder})
+  if(ARG_RULE)
+    ddz_register_library(${name} ${ARG_RULE} ONLY_OWN_FILES)
+  else()
+    ddz_rule_folder_of(${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR} folder)
+    ddz_register_library(${name} ${folder})
+  endif()
 endfunction()
 
 # The main() shared by all test programs (headless SDL drivers, the content folder).
