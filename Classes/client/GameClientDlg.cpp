@@ -742,7 +742,7 @@ void CGameClientDlg::OnEventUserEnter(tagUserData* pUserData, WORD wChairID, boo
         pFlags[0] = pFlags[2] = pFlags[3] = false;
         break;
     }
-    const double u = drand48();
+    const double u = Generator.NextFraction();
     const std::int32_t lGames = pUserData->lGameCount[0];
     if (m_dwServerType == 3) {
       pUserData->lGameCount[1] = static_cast<std::int32_t>(lGames * u) + 300;

@@ -22,6 +22,16 @@ TEST(Random48, DrawsWhatTheCLibraryDrawsFromTheSameSeed) {
   }
 }
 
+TEST(Random48, FractionsAreTheCLibrarysAndShareTheSequence) {
+  CRandom48 random(2024);
+  srand48(2024);
+  for (int i = 0; i < 1000; i++) {
+    // Draws of both kinds interleave on one state, as lrand48 and drand48 do.
+    ASSERT_EQ(random.NextFraction(), drand48()) << "draw " << i;
+    ASSERT_EQ(random.Next(), lrand48()) << "draw " << i;
+  }
+}
+
 TEST(Random48, TwoGeneratorsDoNotShareState) {
   CRandom48 a(5), b(5);
   const long first = a.Next();
