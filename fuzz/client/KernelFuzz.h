@@ -26,18 +26,11 @@
 #include <vector>
 
 #include "client/ClientKernel.h"
+#include "fuzz/FuzzCheck.h"
 #include "tests/client/KernelMessages.h"
 #include "engine/Log.h"
 
 namespace kernelfuzz {
-
-#define KERNEL_FUZZ_CHECK(cond)                                                     \
-  do {                                                                              \
-    if (!(cond)) {                                                                  \
-      std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
-      std::abort();                                                                 \
-    }                                                                               \
-  } while (0)
 
 inline bool IsActive(const CClientKernel& kernel, const tagUserData* pUserData) {
   const CFactoryTemplate<tagUserData>& pool = kernel.GetUserFactory();
@@ -53,31 +46,31 @@ class CheckingSink final : public IClientKernelSink {
   void SetKernel(const CClientKernel* pKernel) { m_pKernel = pKernel; }
 
   bool OnEventSocket(const CMD_Command&, const void* pData, WORD wDataSize) override {
-    KERNEL_FUZZ_CHECK((pData == nullptr) == (wDataSize == 0));
+    FUZZ_CHECK((pData == nullptr) == (wDataSize == 0));
     return m_bHandleSocket;
   }
   bool OnEventGameScene(BYTE, bool, const void* pBuffer, WORD wDataSize) override {
-    KERNEL_FUZZ_CHECK((pBuffer == nullptr) == (wDataSize == 0));
+    FUZZ_CHECK((pBuffer == nullptr) == (wDataSize == 0));
     return true;
   }
   void OnEventUserEnter(tagUserData* pUserData, WORD wChairID, bool bLookonUser) override {
-    KERNEL_FUZZ_CHECK(IsActive(*m_pKernel, pUserData));
-    KERNEL_FUZZ_CHECK(pUserData->wChairID == wChairID);
-    KERNEL_FUZZ_CHECK(bLookonUser || m_pKernel->GetUserInfo(wChairID) == pUserData);
+    FUZZ_CHECK(IsActive(*m_pKernel, pUserData));
+    FUZZ_CHECK(pUserData->wChairID == wChairID);
+    FUZZ_CHECK(bLookonUser || m_pKernel->GetUserInfo(wChairID) == pUserData);
   }
   void OnEventUserLeave(tagUserData* pUserData, WORD, bool) override {
-    KERNEL_FUZZ_CHECK(pUserData != nullptr && !IsActive(*m_pKernel, pUserData));
+    FUZZ_CHECK(pUserData != nullptr && !IsActive(*m_pKernel, pUserData));
   }
   void OnEventUserScore(tagUserData* pUserData, WORD, bool) override {
-    KERNEL_FUZZ_CHECK(IsActive(*m_pKernel, pUserData));
+    FUZZ_CHECK(IsActive(*m_pKernel, pUserData));
   }
   void OnUserChatMessage(tagUserData* pSendUserData, tagUserData* pRecvUserData,
                          const char* pszChatMessage, std::uint32_t, bool, WORD wChairID,
                          BYTE) override {
-    KERNEL_FUZZ_CHECK(IsActive(*m_pKernel, pSendUserData));
-    KERNEL_FUZZ_CHECK(pRecvUserData == nullptr || IsActive(*m_pKernel, pRecvUserData));
-    KERNEL_FUZZ_CHECK(pszChatMessage != nullptr && std::strlen(pszChatMessage) < CHAT_TEXT_MAX);
-    KERNEL_FUZZ_CHECK(wChairID < GAME_PLAYER);
+    FUZZ_CHECK(IsActive(*m_pKernel, pSendUserData));
+    FUZZ_CHECK(pRecvUserData == nullptr || IsActive(*m_pKernel, pRecvUserData));
+    FUZZ_CHECK(pszChatMessage != nullptr && std::strlen(pszChatMessage) < CHAT_TEXT_MAX);
+    FUZZ_CHECK(wChairID < GAME_PLAYER);
   }
   bool OnEventEventViewTask(const void*, WORD) override { return true; }
   void OnEventMissionDone() override {}
@@ -92,8 +85,8 @@ class CheckingSink final : public IClientKernelSink {
 class CheckingRoom final : public IRoomChannel {
  public:
   bool SendIPCData(WORD wMainCmdID, WORD wSubCmdID, const void* pData, WORD wDataSize) override {
-    KERNEL_FUZZ_CHECK(wMainCmdID == IPC_MAIN_SOCKET && wSubCmdID == IPC_SUB_SOCKET_SEND);
-    KERNEL_FUZZ_CHECK(pData != nullptr && wDataSize >= IPC_SOCKET_HEAD &&
+    FUZZ_CHECK(wMainCmdID == IPC_MAIN_SOCKET && wSubCmdID == IPC_SUB_SOCKET_SEND);
+    FUZZ_CHECK(pData != nullptr && wDataSize >= IPC_SOCKET_HEAD &&
                       wDataSize <= sizeof(IPC_SocketPackage));
     return true;
   }
@@ -107,35 +100,35 @@ inline void CheckKernel(const CClientKernel& kernel) {
   std::set<std::uint32_t> ids;
   for (INT_PTR i = 0; i < pool.GetActiveCount(); ++i) {
     const tagUserData* p = pool.EnumActiveObject(i);
-    KERNEL_FUZZ_CHECK(p != nullptr && active.insert(p).second);
-    KERNEL_FUZZ_CHECK(ids.insert(p->dwUserID).second);
+    FUZZ_CHECK(p != nullptr && active.insert(p).second);
+    FUZZ_CHECK(ids.insert(p->dwUserID).second);
   }
-  KERNEL_FUZZ_CHECK(pool.GetStorageCount() == pool.GetActiveCount() + pool.GetFreeCount());
+  FUZZ_CHECK(pool.GetStorageCount() == pool.GetActiveCount() + pool.GetFreeCount());
   // 2. Chairs and look-on list: active records, each placed once, a chair's on that chair.
   std::set<const tagUserData*> placed;
   for (WORD i = 0; i < MAX_CHAIR; ++i) {
     const tagUserData* p = kernel.GetUserInfo(i);
-    if (i >= kernel.GetChairCount()) KERNEL_FUZZ_CHECK(p == nullptr);
+    if (i >= kernel.GetChairCount()) FUZZ_CHECK(p == nullptr);
     if (p == nullptr) continue;
-    KERNEL_FUZZ_CHECK(active.count(p) == 1 && placed.insert(p).second);
-    KERNEL_FUZZ_CHECK(p->wChairID == i);
+    FUZZ_CHECK(active.count(p) == 1 && placed.insert(p).second);
+    FUZZ_CHECK(p->wChairID == i);
   }
-  KERNEL_FUZZ_CHECK(kernel.EnumLookonUser(static_cast<WORD>(kernel.GetLookonCount())) == nullptr);
+  FUZZ_CHECK(kernel.EnumLookonUser(static_cast<WORD>(kernel.GetLookonCount())) == nullptr);
   for (WORD i = 0; i < kernel.GetLookonCount(); ++i) {
     const tagUserData* p = kernel.EnumLookonUser(i);
-    KERNEL_FUZZ_CHECK(active.count(p) == 1 && placed.insert(p).second);
+    FUZZ_CHECK(active.count(p) == 1 && placed.insert(p).second);
   }
   // 3. The own record: active, the player's, its chair the kernel's.
   const tagUserData* pMe = kernel.GetMeUserInfo();
   if (pMe != nullptr) {
-    KERNEL_FUZZ_CHECK(active.count(pMe) == 1);
-    KERNEL_FUZZ_CHECK(pMe->dwUserID == kernel.GetUserID());
-    KERNEL_FUZZ_CHECK(kernel.GetMeChairID() == pMe->wChairID);
-    KERNEL_FUZZ_CHECK(kernel.SearchUserItem(kernel.GetUserID()) == pMe);
+    FUZZ_CHECK(active.count(pMe) == 1);
+    FUZZ_CHECK(pMe->dwUserID == kernel.GetUserID());
+    FUZZ_CHECK(kernel.GetMeChairID() == pMe->wChairID);
+    FUZZ_CHECK(kernel.SearchUserItem(kernel.GetUserID()) == pMe);
   } else {
-    KERNEL_FUZZ_CHECK(kernel.GetMeChairID() == INVALID_CHAIR);
+    FUZZ_CHECK(kernel.GetMeChairID() == INVALID_CHAIR);
   }
-  KERNEL_FUZZ_CHECK(kernel.GetChairCount() <= MAX_CHAIR);
+  FUZZ_CHECK(kernel.GetChairCount() <= MAX_CHAIR);
 }
 
 // The room's start: configuration, users, control. The player is 1001 at table 5 chair 1.
@@ -144,14 +137,14 @@ inline void StartKernel(CClientKernel& kernel, BYTE cbSetup) {
   const BYTE cbStage = cbSetup % 4;
   if (cbStage == 0) return;
   const bool bAnonymous = cbStage == 3;
-  KERNEL_FUZZ_CHECK(Feed(kernel, IPC_MAIN_CONFIG, IPC_SUB_SERVER_INFO,
+  FUZZ_CHECK(Feed(kernel, IPC_MAIN_CONFIG, IPC_SUB_SERVER_INFO,
                          ConfigRecord(1001, 5, 1, bAnonymous ? 312 : 333, bAnonymous ? 20050 : 0)));
   if (cbStage == 1) return;
   std::vector<Bytes> users = {NamedUserRecord(UserHead(1001, 5, 1), "me", "Me"),
                               NamedUserRecord(UserHead(1002, 5, 0), "left", "Left"),
                               NamedUserRecord(UserHead(1003, 5, 2), "right", "Right")};
   if (bAnonymous) users.push_back(NamedUserRecord(UserHead(1004, 5, 0, US_LOOKON), "on", "On"));
-  KERNEL_FUZZ_CHECK(StartGameClient(kernel, ConfigRecord(1001, 5, 1, bAnonymous ? 312 : 333,
+  FUZZ_CHECK(StartGameClient(kernel, ConfigRecord(1001, 5, 1, bAnonymous ? 312 : 333,
                                                          bAnonymous ? 20050 : 0),
                                     users));
 }
