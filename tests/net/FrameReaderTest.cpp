@@ -69,6 +69,8 @@ TEST(NetFrameReader, ThreeOutcomesOverReceivedStreams) {
   const Bytes next = Encoded(100, 8, "next");
   Bytes damaged = frame;
   damaged[1] = static_cast<char>(damaged[1] ^ 0x01);
+  Bytes badTag = frame;
+  badTag[0] = '\x65';
   Bytes largest = Encoded(100, 9, Bytes(net::kMaxPayloadSize, 'p'));
   struct Case {
     const char* name;
@@ -97,7 +99,7 @@ TEST(NetFrameReader, ThreeOutcomesOverReceivedStreams) {
       {"bad check sum: taken, then refused by the decoder", damaged, plain, FrameRead::kFrame, FrameError::kNone,
        20, false},
       {"bad tag, one byte", Bytes("G", 1), plain, FrameRead::kProtocolError, FrameError::kBadTag, 0, false},
-      {"bad tag on a whole frame", "\x65" + frame.substr(1), plain, FrameRead::kProtocolError, FrameError::kBadTag,
+      {"bad tag on a whole frame", badTag, plain, FrameRead::kProtocolError, FrameError::kBadTag,
        0, false},
       {"size below the head", Bytes("\x66\x00\x07\x00", 4), plain, FrameRead::kProtocolError,
        FrameError::kSizeBelowHead, 7, false},
