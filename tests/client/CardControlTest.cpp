@@ -11,8 +11,8 @@
 #include "client/CardControl.h"
 #include "engine/Engine.h"
 #include "focus/Focus.h"
-#include "engine/sdl/SdlBackends.h"
-#include "engine/sdl/SdlRenderDevice.h"
+#include "tests/support/SceneFixture.h"
+#include "tests/support/Screenshot.h"
 
 namespace {
 
@@ -37,20 +37,8 @@ class Below : public engine::Layer {
   int began = 0;
 };
 
-class ClientHandTest : public ::testing::Test {
+class ClientHandTest : public ddztest::SceneTest {
  protected:
-  void SetUp() override {
-    CFocusMain::GetInstance()->DelAll();
-    director = std::make_unique<engine::Director>();
-    scene = engine::Scene::create();
-    director->runWithScene(scene);
-  }
-  void TearDown() override {
-    scene = nullptr;
-    director.reset();
-    engine::ReleasePool::drain();
-    CFocusMain::GetInstance()->DelAll();
-  }
   CCardControl* Make(const char* sheet = kBig) {
     engine::RefPtr<CCardControl> control = CCardControl::CreateCardCtl(sheet);
     scene->addChild(control, 1);
@@ -88,13 +76,7 @@ class ClientHandTest : public ::testing::Test {
     for (int i = 0; i < c->getCardCount(); ++i) out += c->GetItem(i)->IsSelect() ? 'S' : '.';
     return out;
   }
-  void Tap(engine::Vec2 p) {
-    director->injectTouchBegan(p);
-    director->injectTouchEnded(p);
-  }
 
-  std::unique_ptr<engine::Director> director;
-  engine::RefPtr<engine::Scene> scene;
   RecordingSink sink;
 };
 
@@ -516,82 +498,69 @@ TEST_F(ClientHandTest, FocusLayerBelowADialog) {
 // hand_control.png in the test's folder to be looked at: the own hand with two popped cards,
 // a drag in progress and the focus hand, a played area with the landlord badge, an
 // opponent's backs and the bottom cards.
-TEST(ClientHandScreenshot, TableCards) {
-  CFocusMain::GetInstance()->DelAll();
-  engine::sdl::BackendOptions o;
-  o.headless = true;
-  o.silentSound = true;
-  engine::sdl::Backends backends = engine::sdl::createBackends(o);
-  ASSERT_NE(backends.device, nullptr);
-  auto* device = dynamic_cast<engine::sdl::SdlRenderDevice*>(backends.device.get());
-  ASSERT_NE(device, nullptr);
-  {
-    engine::Director director(backends.device.get(), backends.sound.get());
-    director.setDrawEveryFrame(false);
-    engine::RefPtr<engine::Scene> scene = engine::Scene::create();
-    director.runWithScene(scene);
-    engine::RefPtr<engine::Sprite> felt = engine::Sprite::create("Img_Wnd_BK.jpg");
-    felt->setPosition(480, 320);
-    scene->addChild(felt, -1);
-
-    const BYTE hand[20] = {0x4F, 0x4E, 0x02, 0x12, 0x01, 0x2D, 0x0C, 0x1C, 0x3B, 0x0A,
-                           0x1A, 0x29, 0x09, 0x08, 0x38, 0x17, 0x06, 0x05, 0x34, 0x03};
-    engine::RefPtr<CCardControl> own = CCardControl::CreateCardCtl(kBig);
-    own->setCenterPos({480, 204.8f});
-    own->setCardData(hand, 20);
-    scene->addChild(own, 2);
-    own->TogglePop(3);
-    own->TogglePop(4);
-    own->SetFocusLayer(true);
-
-    const BYTE played[5] = {0x07, 0x17, 0x27, 0x0B, 0x1B};
-    engine::RefPtr<CCardControl> left = CCardControl::CreateCardCtl(kSmall);
-    left->setMaxWidth(330);
-    left->setAlignMode(enXLeft, enYCenter);
-    left->setCenterPos({148.8f, 400});
-    left->setLord(true);
-    left->setCardData(played, 5);
-    left->setRespone(false);
-    scene->addChild(left, 1);
-
-    engine::RefPtr<CCardControl> backs = CCardControl::CreateCardCtl(kSmall);
-    backs->setMaxWidth(330);
-    backs->setAlignMode(enXRight, enYCenter);
-    backs->setCenterPos({811.2f, 512});
-    backs->setDisplay(false);
-    const BYTE unknown[17] = {};
-    backs->setCardData(unknown, 17);
-    scene->addChild(backs, 1);
-
-    const BYTE bottom[3] = {0x4E, 0x21, 0x3D};
-    engine::RefPtr<CCardControl> box = CCardControl::CreateCardCtl("gamescene/Img_Card_Litle.png");
-    box->setMaxWidth(960);
-    box->setCardSpace(35, 60, 60, 50);
-    box->setAlignMode(enXCenter, enYTop);
-    box->setCenterPos({480, 508.16f});
-    box->setCardData(bottom, 3);
-    scene->addChild(box, 1);
-
-    // A drag in progress over three cards.
-    auto at = [&](int i) { return own->GetItem(i)->getPosition() + engine::Vec2(10, 40); };
-    director.injectTouchBegan(at(12));
-    director.injectTouchMoved(at(14));
-    director.advance(0.1);
-    director.drawScene();
-    ASSERT_TRUE(director.saveFrame("hand_control.png"));
-    int magenta = 0;
-    for (int y = 0; y < 640; y += 2)
-      for (int x = 0; x < 960; x += 2) {
-        engine::Color4B c;
-        if (device->framePixel(x, y, c) && c.r > 230 && c.g < 30 && c.b > 230) ++magenta;
-      }
-    EXPECT_EQ(magenta, 0);
-    director.injectTouchEnded(at(14));
-    EXPECT_TRUE(own->GetItem(13)->IsPop());
-    own->removeFromParent();
+class ClientHandScreenshot : public ddztest::SceneTest {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(shot.Device(), nullptr);
+    SceneTest::SetUp();
   }
-  engine::ReleasePool::drain();
-  CFocusMain::GetInstance()->DelAll();
+
+  ddztest::Screenshot shot{*this};
+};
+
+TEST_F(ClientHandScreenshot, TableCards) {
+  engine::RefPtr<engine::Sprite> felt = engine::Sprite::create("Img_Wnd_BK.jpg");
+  felt->setPosition(480, 320);
+  scene->addChild(felt, -1);
+
+  const BYTE hand[20] = {0x4F, 0x4E, 0x02, 0x12, 0x01, 0x2D, 0x0C, 0x1C, 0x3B, 0x0A,
+                         0x1A, 0x29, 0x09, 0x08, 0x38, 0x17, 0x06, 0x05, 0x34, 0x03};
+  engine::RefPtr<CCardControl> own = CCardControl::CreateCardCtl(kBig);
+  own->setCenterPos({480, 204.8f});
+  own->setCardData(hand, 20);
+  scene->addChild(own, 2);
+  own->TogglePop(3);
+  own->TogglePop(4);
+  own->SetFocusLayer(true);
+
+  const BYTE played[5] = {0x07, 0x17, 0x27, 0x0B, 0x1B};
+  engine::RefPtr<CCardControl> left = CCardControl::CreateCardCtl(kSmall);
+  left->setMaxWidth(330);
+  left->setAlignMode(enXLeft, enYCenter);
+  left->setCenterPos({148.8f, 400});
+  left->setLord(true);
+  left->setCardData(played, 5);
+  left->setRespone(false);
+  scene->addChild(left, 1);
+
+  engine::RefPtr<CCardControl> backs = CCardControl::CreateCardCtl(kSmall);
+  backs->setMaxWidth(330);
+  backs->setAlignMode(enXRight, enYCenter);
+  backs->setCenterPos({811.2f, 512});
+  backs->setDisplay(false);
+  const BYTE unknown[17] = {};
+  backs->setCardData(unknown, 17);
+  scene->addChild(backs, 1);
+
+  const BYTE bottom[3] = {0x4E, 0x21, 0x3D};
+  engine::RefPtr<CCardControl> box = CCardControl::CreateCardCtl("gamescene/Img_Card_Litle.png");
+  box->setMaxWidth(960);
+  box->setCardSpace(35, 60, 60, 50);
+  box->setAlignMode(enXCenter, enYTop);
+  box->setCenterPos({480, 508.16f});
+  box->setCardData(bottom, 3);
+  scene->addChild(box, 1);
+
+  // A drag in progress over three cards.
+  auto at = [&](int i) { return own->GetItem(i)->getPosition() + engine::Vec2(10, 40); };
+  director->injectTouchBegan(at(12));
+  director->injectTouchMoved(at(14));
+  AdvanceSeconds(0.1);
+  ASSERT_TRUE(shot.Save("hand_control.png"));
+  EXPECT_EQ(shot.MagentaPixels(), 0);
+  director->injectTouchEnded(at(14));
+  EXPECT_TRUE(own->GetItem(13)->IsPop());
+  own->removeFromParent();
 }
 
 }  // namespace

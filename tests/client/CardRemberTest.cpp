@@ -2,15 +2,13 @@
 // size of each state in both modes, the mode buttons through real touches, and the
 // settings key of the mode.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "client/CardRember.h"
 #include "engine/Engine.h"
+#include "tests/support/SceneFixture.h"
 
 namespace {
 
@@ -18,24 +16,9 @@ constexpr engine::Color3B kRed{128, 0, 0};
 constexpr engine::Color3B kGrey{128, 128, 128};
 constexpr engine::Color3B kTeal{11, 70, 86};
 
-class ClientRecorderTest : public ::testing::Test {
+class ClientRecorderTest : public ddztest::SceneTest {
  protected:
-  void SetUp() override {
-    settingsPath = (std::filesystem::temp_directory_path() /
-                    ("ddz-recorder-" + std::to_string(::getpid()) + ".txt")).string();
-    std::filesystem::remove(settingsPath);
-    engine::UserDefault::setDefaultPath(settingsPath);
-    director = std::make_unique<engine::Director>();
-    scene = engine::Scene::create();
-    director->runWithScene(scene);
-  }
-  void TearDown() override {
-    scene = nullptr;
-    director.reset();
-    engine::ReleasePool::drain();
-    std::filesystem::remove(settingsPath);
-  }
-  CCardRember* Open() {
+  CCardRember* OpenPanel() {
     engine::RefPtr<CCardRember> panel = CCardRember::create();
     scene->addChild(panel, 5);
     return panel.get();
@@ -48,19 +31,11 @@ class ClientRecorderTest : public ::testing::Test {
     std::string colour = c == kRed ? "red" : c == kGrey ? "grey" : c == kTeal ? "teal" : "other";
     return label->getString() + "/" + colour + std::to_string(static_cast<int>(label->getFontSize()));
   }
-  void Tap(engine::Vec2 p) {
-    director->injectTouchBegan(p);
-    director->injectTouchEnded(p);
-  }
-
-  std::string settingsPath;
-  std::unique_ptr<engine::Director> director;
-  engine::RefPtr<engine::Scene> scene;
 };
 
 TEST_F(ClientRecorderTest, OpensInRemainingModeWithTheLayout) {
   engine::UserDefault::get().setBoolForKey(CCardRember::kTypeKey, false);
-  CCardRember* panel = Open();
+  CCardRember* panel = OpenPanel();
   EXPECT_TRUE(panel->IsShowRemain());
   EXPECT_TRUE(engine::UserDefault::get().hasKey(CCardRember::kTypeKey));
   EXPECT_TRUE(engine::UserDefault::get().getBoolForKey(CCardRember::kTypeKey));
@@ -114,7 +89,7 @@ TEST_F(ClientRecorderTest, CountsAfterPlaysInBothModes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    CCardRember* panel = Open();
+    CCardRember* panel = OpenPanel();
     for (const auto& play : c.plays) panel->SetOutCard(play.data(), static_cast<int>(play.size()));
     EXPECT_EQ(Shown(panel, c.slot), c.remaining);
     panel->SetShowRemain(false);
@@ -131,7 +106,7 @@ TEST_F(ClientRecorderTest, CountsAfterPlaysInBothModes) {
 }
 
 TEST_F(ClientRecorderTest, ResetAndEmptyPlays) {
-  CCardRember* panel = Open();
+  CCardRember* panel = OpenPanel();
   const BYTE play[] = {0x03, 0x13, 0x23};
   panel->SetOutCard(play, 3);
   panel->SetOutCard(nullptr, 3);
@@ -149,7 +124,7 @@ TEST_F(ClientRecorderTest, ResetAndEmptyPlays) {
 }
 
 TEST_F(ClientRecorderTest, ModeButtonsByTouchStoreTheMode) {
-  CCardRember* panel = Open();
+  CCardRember* panel = OpenPanel();
   const BYTE play[] = {0x4E};
   panel->SetOutCard(play, 1);
   const engine::Vec2 button(0.665f * 960, 0.85f * 640);
@@ -172,7 +147,7 @@ TEST_F(ClientRecorderTest, ModeButtonsByTouchStoreTheMode) {
   Tap(button);
   ASSERT_FALSE(engine::UserDefault::get().getBoolForKey(CCardRember::kTypeKey));
   panel->removeFromParent();
-  CCardRember* again = Open();
+  CCardRember* again = OpenPanel();
   EXPECT_TRUE(again->IsShowRemain());
   EXPECT_TRUE(engine::UserDefault::get().getBoolForKey(CCardRember::kTypeKey));
 }

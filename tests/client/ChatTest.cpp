@@ -3,10 +3,7 @@
 // timing and voice (recording sound backend). Also an offscreen picture of the panel over
 // the table with the hand, the recorder and a bubble.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,8 +12,8 @@
 #include "client/Chat.h"
 #include "engine/Engine.h"
 #include "focus/Focus.h"
-#include "engine/sdl/SdlBackends.h"
-#include "engine/sdl/SdlRenderDevice.h"
+#include "tests/support/SceneFixture.h"
+#include "tests/support/Screenshot.h"
 
 namespace {
 
@@ -49,19 +46,11 @@ bool EndsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-class ClientChatTest : public ::testing::Test {
+class ClientChatTest : public ddztest::SceneTest {
  protected:
   void SetUp() override {
-    settingsPath = (std::filesystem::temp_directory_path() /
-                    ("ddz-chat-" + std::to_string(::getpid()) + ".txt")).string();
-    std::filesystem::remove(settingsPath);
-    engine::UserDefault::setDefaultPath(settingsPath);
-    CFocusMain::GetInstance()->DelAll();
-    director = std::make_unique<engine::Director>();
-    scene = engine::Scene::create();
-    director->runWithScene(scene);
-    sound = dynamic_cast<engine::RecordingSound*>(&engine::Audio::get().backend());
-    ASSERT_NE(sound, nullptr);
+    SceneTest::SetUp();
+    ASSERT_NE(dynamic_cast<engine::RecordingSound*>(&engine::Audio::get().backend()), nullptr);
     // The table's own focus group below.
     tableNode = engine::Node::create();
     scene->addChild(tableNode);
@@ -73,12 +62,9 @@ class ClientChatTest : public ::testing::Test {
     CFocusMain::GetInstance()->DelAll();
     opened.clear();
     tableNode = nullptr;
-    scene = nullptr;
-    director.reset();
-    engine::ReleasePool::drain();
-    std::filesystem::remove(settingsPath);
+    SceneTest::TearDown();
   }
-  Chat* Open() {
+  Chat* OpenChat() {
     engine::RefPtr<Chat> chat = Chat::create(&owner);
     scene->addChild(chat, Chat::kZOrder);
     tableFocus.events.clear();
@@ -90,15 +76,7 @@ class ClientChatTest : public ::testing::Test {
       if (c.get() == child) return true;
     return false;
   }
-  void Tap(engine::Vec2 p) {
-    director->injectTouchBegan(p);
-    director->injectTouchEnded(p);
-  }
 
-  std::string settingsPath;
-  std::unique_ptr<engine::Director> director;
-  engine::RefPtr<engine::Scene> scene;
-  engine::RecordingSound* sound = nullptr;
   engine::RefPtr<engine::Node> tableNode;
   TableFocus tableFocus;
   RecordingOwner owner;
@@ -108,7 +86,7 @@ class ClientChatTest : public ::testing::Test {
 // ---- Panel ----------------------------------------------------------------------------
 
 TEST_F(ClientChatTest, LayoutOfThePanel) {
-  Chat* chat = Open();
+  Chat* chat = OpenChat();
   auto* bg = dynamic_cast<engine::Sprite*>(chat->getChildByTag(Chat::kTagBackground));
   ASSERT_NE(bg, nullptr);
   EXPECT_EQ(bg->pictureName(), "Chat/dhb.png");
@@ -137,7 +115,7 @@ TEST_F(ClientChatTest, LayoutOfThePanel) {
 }
 
 TEST_F(ClientChatTest, FocusLayerAndItsLinks) {
-  Chat* chat = Open();
+  Chat* chat = OpenChat();
   CFocusMain* root = CFocusMain::GetInstance();
   CFocusLayer* layer = root->Search(Chat::kFocusGroup);
   ASSERT_NE(layer, nullptr);
@@ -196,7 +174,7 @@ TEST_F(ClientChatTest, ChoosingAPhraseByTouchOrRemote) {
   for (const Case& c : {Case{"touch on 5", 5}, Case{"touch on 12", 12}, Case{"remote on 3", 0}}) {
     SCOPED_TRACE(c.name);
     owner.phrases.clear();
-    Chat* chat = Open();
+    Chat* chat = OpenChat();
     int expected = c.phrase;
     if (c.phrase) {
       Tap(chat->GetPhrase(c.phrase)->getPosition());
@@ -229,7 +207,7 @@ TEST_F(ClientChatTest, ClosingWithoutAPhrase) {
   for (const Case& c : {Case{"back button", 0}, Case{"enter on back", 1}, Case{"back key", 2},
                         Case{"owner removes it", 3}}) {
     SCOPED_TRACE(c.name);
-    Chat* chat = Open();
+    Chat* chat = OpenChat();
     if (c.how == 0) Tap(chat->GetBackButton()->getPosition());
     if (c.how == 1) CFocusMain::GetInstance()->keyEnterClicked();
     if (c.how == 2) {
@@ -259,7 +237,7 @@ class TableKeys : public engine::Layer {
 TEST_F(ClientChatTest, BackKeyIsTheDialogsWhileItIsOpen) {
   engine::RefPtr<TableKeys> table = new TableKeys();
   scene->addChild(table, 0);
-  Chat* chat = Open();
+  Chat* chat = OpenChat();
   director->injectKey(engine::KeyCode::Back);
   director->injectKey(engine::KeyCode::Back);  // a second press before the frame
   // The table heard it while the panel's group was current, so it can leave it alone.
@@ -280,7 +258,7 @@ TEST_F(ClientChatTest, TouchesArePanelOnlyAndPressedPhraseShrinks) {
   hand->setCenterPos({480, 204.8f});
   hand->setCardData(cards, 3);
   scene->addChild(hand, 1);
-  Chat* chat = Open();
+  Chat* chat = OpenChat();
 
   // Began on phrase 3, moved onto 4, then off every phrase, released outside: nothing.
   director->injectTouchBegan(chat->GetPhrase(3)->getPosition());
@@ -319,8 +297,8 @@ TEST_F(ClientChatTest, BubbleStaysFourSecondsThenFades) {
   EXPECT_TRUE(bubble->isVisible());
   EXPECT_EQ(bubble->pictureName(), "Chat/Bubble_Chat_3.png");
   EXPECT_EQ(bubble->getPosition(), engine::Vec2(0.35f * 960, 0.74f * 640));
-  ASSERT_EQ(sound->effectsPlayed().size(), 1u);
-  EXPECT_TRUE(EndsWith(sound->effectsPlayed()[0], "PhraseDub/dub_0_3.mp3"));
+  ASSERT_EQ(sound().effectsPlayed().size(), 1u);
+  EXPECT_TRUE(EndsWith(sound().effectsPlayed()[0], "PhraseDub/dub_0_3.mp3"));
 
   director->advance(3.9);
   EXPECT_TRUE(bubble->isVisible());
@@ -353,7 +331,7 @@ TEST_F(ClientChatTest, SecondChatReplacesTheBubbleWithTheFullTime) {
   EXPECT_EQ(bubble->getPosition(), engine::Vec2(0.35f * 960, 0.41f * 640));
   director->advance(4.9);
   EXPECT_FALSE(bubble->isVisible());
-  EXPECT_EQ(sound->effectsPlayed().size(), 3u);
+  EXPECT_EQ(sound().effectsPlayed().size(), 3u);
 }
 
 TEST_F(ClientChatTest, BubbleIndexesAndTheEffectFlag) {
@@ -379,14 +357,14 @@ TEST_F(ClientChatTest, BubbleIndexesAndTheEffectFlag) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     bubble->setVisible(false);
-    sound->clear();
+    sound().clear();
     engine::UserDefault::get().setBoolForKey("isEffect", c.effect);
     EXPECT_EQ(bubble->ShowChat(c.chair, c.phrase), c.shown);
     EXPECT_EQ(bubble->isVisible(), c.shown);
     if (c.shown) {
       EXPECT_EQ(bubble->pictureName(), "Chat/Bubble_Chat_" + std::to_string(c.phrase) + ".png");
     }
-    const std::vector<std::string> played = sound->effectsPlayed();
+    const std::vector<std::string> played = sound().effectsPlayed();
     if (*c.voice) {
       ASSERT_EQ(played.size(), 1u);
       EXPECT_TRUE(EndsWith(played[0], c.voice)) << played[0];
@@ -401,14 +379,14 @@ TEST_F(ClientChatTest, ChoosingAPhraseShowsNothingAtTheTable) {
   engine::UserDefault::get().setBoolForKey("isEffect", true);
   engine::RefPtr<CChatBubble> bubble = CChatBubble::create();
   scene->addChild(bubble, 50);
-  Chat* chat = Open();
+  Chat* chat = OpenChat();
   Tap(chat->GetPhrase(6)->getPosition());
   director->advance(0.5);
   EXPECT_TRUE(chat->IsClosed());
   EXPECT_EQ(owner.phrases, std::vector<int>{6});
   EXPECT_FALSE(bubble->isVisible());
   EXPECT_EQ(bubble->GetPhrase(), -1);
-  EXPECT_TRUE(sound->effectsPlayed().empty());
+  EXPECT_TRUE(sound().effectsPlayed().empty());
 }
 
 // ---- Offscreen picture ----------------------------------------------------------------
@@ -416,72 +394,51 @@ TEST_F(ClientChatTest, ChoosingAPhraseShowsNothingAtTheTable) {
 // The chat panel open over the table (hand, recorder, a bubble at the left seat), drawn by
 // the real SDL2 renderer offscreen and saved as chat_panel.png; and the table after the
 // panel closed, with the recorder after a rocket, as recorder_bubble.png.
-TEST(ClientChatScreenshot, PanelOverTheTable) {
-  CFocusMain::GetInstance()->DelAll();
-  const std::string settings = (std::filesystem::temp_directory_path() /
-                                ("ddz-chatshot-" + std::to_string(::getpid()) + ".txt")).string();
-  engine::UserDefault::setDefaultPath(settings);
-  engine::sdl::BackendOptions o;
-  o.headless = true;
-  o.silentSound = true;
-  engine::sdl::Backends backends = engine::sdl::createBackends(o);
-  ASSERT_NE(backends.device, nullptr);
-  auto* device = dynamic_cast<engine::sdl::SdlRenderDevice*>(backends.device.get());
-  ASSERT_NE(device, nullptr);
-  auto magenta = [&]() {
-    int n = 0;
-    for (int y = 0; y < 640; y += 2)
-      for (int x = 0; x < 960; x += 2) {
-        engine::Color4B c;
-        if (device->framePixel(x, y, c) && c.r > 230 && c.g < 30 && c.b > 230) ++n;
-      }
-    return n;
-  };
-  {
-    engine::Director director(backends.device.get(), backends.sound.get());
-    director.setDrawEveryFrame(false);
-    engine::RefPtr<engine::Scene> scene = engine::Scene::create();
-    director.runWithScene(scene);
-    engine::RefPtr<engine::Sprite> felt = engine::Sprite::create("Img_Wnd_BK.jpg");
-    felt->setPosition(480, 320);
-    scene->addChild(felt, -1);
-    const BYTE hand[17] = {0x4F, 0x02, 0x12, 0x01, 0x2D, 0x0C, 0x1C, 0x3B, 0x0A,
-                           0x1A, 0x29, 0x09, 0x08, 0x38, 0x17, 0x06, 0x03};
-    engine::RefPtr<CCardControl> own = CCardControl::CreateCardCtl("gamescene/Img_Card_Big.png");
-    own->setCenterPos({480, 204.8f});
-    own->setCardData(hand, 17);
-    scene->addChild(own, 2);
-    engine::RefPtr<CCardRember> recorder = CCardRember::create();
-    scene->addChild(recorder, 5);
-    const BYTE rocket[2] = {0x4F, 0x4E};
-    const BYTE twos[4] = {0x02, 0x12, 0x22, 0x32};
-    recorder->SetOutCard(rocket, 2);
-    recorder->SetOutCard(twos, 4);
-    engine::RefPtr<CChatBubble> bubble = CChatBubble::create();
-    scene->addChild(bubble, 50);
-    bubble->ShowChat(0, 2);
-
-    RecordingOwner owner;
-    engine::RefPtr<Chat> chat = Chat::create(&owner);
-    scene->addChild(chat, Chat::kZOrder);
-    director.advance(0.1);
-    CFocusMain::GetInstance()->keyArrowClicked(kFocusKeyDown);
-    CFocusMain::GetInstance()->keyArrowClicked(kFocusKeyLeft);
-    director.injectTouchBegan(chat->GetPhrase(6)->getPosition());  // pressed, not released
-    director.advance(0.1);
-    director.drawScene();
-    ASSERT_TRUE(director.saveFrame("chat_panel.png"));
-    EXPECT_EQ(magenta(), 0);
-    director.injectTouchEnded(chat->GetPhrase(6)->getPosition());
-    EXPECT_EQ(owner.phrases, std::vector<int>{6});
-    director.advance(0.1);
-    director.drawScene();
-    ASSERT_TRUE(director.saveFrame("recorder_bubble.png"));
-    EXPECT_EQ(magenta(), 0);
+class ClientChatScreenshot : public ddztest::SceneTest {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(shot.Device(), nullptr);
+    SceneTest::SetUp();
   }
-  engine::ReleasePool::drain();
-  CFocusMain::GetInstance()->DelAll();
-  std::filesystem::remove(settings);
+
+  ddztest::Screenshot shot{*this};
+};
+
+TEST_F(ClientChatScreenshot, PanelOverTheTable) {
+  engine::RefPtr<engine::Sprite> felt = engine::Sprite::create("Img_Wnd_BK.jpg");
+  felt->setPosition(480, 320);
+  scene->addChild(felt, -1);
+  const BYTE hand[17] = {0x4F, 0x02, 0x12, 0x01, 0x2D, 0x0C, 0x1C, 0x3B, 0x0A,
+                         0x1A, 0x29, 0x09, 0x08, 0x38, 0x17, 0x06, 0x03};
+  engine::RefPtr<CCardControl> own = CCardControl::CreateCardCtl("gamescene/Img_Card_Big.png");
+  own->setCenterPos({480, 204.8f});
+  own->setCardData(hand, 17);
+  scene->addChild(own, 2);
+  engine::RefPtr<CCardRember> recorder = CCardRember::create();
+  scene->addChild(recorder, 5);
+  const BYTE rocket[2] = {0x4F, 0x4E};
+  const BYTE twos[4] = {0x02, 0x12, 0x22, 0x32};
+  recorder->SetOutCard(rocket, 2);
+  recorder->SetOutCard(twos, 4);
+  engine::RefPtr<CChatBubble> bubble = CChatBubble::create();
+  scene->addChild(bubble, 50);
+  bubble->ShowChat(0, 2);
+
+  RecordingOwner owner;
+  engine::RefPtr<Chat> chat = Chat::create(&owner);
+  scene->addChild(chat, Chat::kZOrder);
+  AdvanceSeconds(0.1);
+  CFocusMain::GetInstance()->keyArrowClicked(kFocusKeyDown);
+  CFocusMain::GetInstance()->keyArrowClicked(kFocusKeyLeft);
+  director->injectTouchBegan(chat->GetPhrase(6)->getPosition());  // pressed, not released
+  AdvanceSeconds(0.1);
+  ASSERT_TRUE(shot.Save("chat_panel.png"));
+  EXPECT_EQ(shot.MagentaPixels(), 0);
+  director->injectTouchEnded(chat->GetPhrase(6)->getPosition());
+  EXPECT_EQ(owner.phrases, std::vector<int>{6});
+  AdvanceSeconds(0.1);
+  ASSERT_TRUE(shot.Save("recorder_bubble.png"));
+  EXPECT_EQ(shot.MagentaPixels(), 0);
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,21 +12,12 @@
 #include "client/AnimationGather.h"
 #include "engine/Engine.h"
 #include "client/RoleAction.h"
+#include "tests/support/SceneFixture.h"
 
 namespace {
 
-class EffectsFixture : public ::testing::Test {
+class EffectsFixture : public ddztest::SceneTest {
  protected:
-  void SetUp() override {
-    director = std::make_unique<engine::Director>();
-    scene = engine::Scene::create();
-    director->runWithScene(scene);
-  }
-  void TearDown() override {
-    scene = nullptr;
-    director.reset();
-    engine::ReleasePool::drain();
-  }
   // What a sprite shows: "picture" for a whole picture, "picture@x" for a strip piece.
   static std::string Shown(const engine::Sprite* s) {
     engine::RefPtr<engine::SpriteFrame> f = s->displayFrame();
@@ -48,8 +38,6 @@ class EffectsFixture : public ::testing::Test {
   void At(double t) { director->advance(t - (director->getElapsedSeconds() - mark)); }
   void Mark() { mark = director->getElapsedSeconds(); }
 
-  std::unique_ptr<engine::Director> director;
-  engine::RefPtr<engine::Scene> scene;
   double mark = 0;
 };
 

@@ -737,19 +737,13 @@ namespace {
 
 using kerneltest::Bytes;
 
-class ClientDlgOnlineTest : public ::testing::Test {
+class ClientDlgOnlineTest : public ddztest::SceneTest {
  protected:
   static constexpr std::uint32_t kMe = 1001;
   void SetUp() override {
-    settingsPath = (std::filesystem::temp_directory_path() /
-                    ("ddz-online-" + std::to_string(::getpid()) + "-settings.txt")).string();
-    std::filesystem::remove(settingsPath);
-    engine::UserDefault::setDefaultPath(settingsPath);
+    Open();
     engine::UserDefault::get().setBoolForKey("isEffect", true);
-    CFocusMain::GetInstance()->DelAll();
-    director = std::make_unique<engine::Director>();
-    scene = engine::Scene::create();
-    director->runWithScene(scene);
+    StartScene();
     dlg = CGameClientDlg::CreateLayer(true);
     kernel = std::make_unique<CClientKernel>(dlg.get(), &room);
     dlg->SetClientKernel(kernel.get());
@@ -765,13 +759,10 @@ class ClientDlgOnlineTest : public ::testing::Test {
     director->advance(0.05);
   }
   void TearDown() override {
-    CFocusMain::GetInstance()->DelAll();
-    scene = nullptr;
     dlg = nullptr;
-    director.reset();
-    engine::ReleasePool::drain();
-    kernel.reset();
-    std::filesystem::remove(settingsPath);
+    view = nullptr;
+    SceneTest::TearDown();
+    kernel.reset();  // after the controller it serves
   }
   bool Server(WORD main, WORD sub, const Bytes& payload) {
     return kerneltest::FeedServer(*kernel, main, sub, payload);
@@ -793,16 +784,7 @@ class ClientDlgOnlineTest : public ::testing::Test {
     return std::find(r.begin(), r.end(), std::make_pair(main, sub)) != r.end();
   }
   engine::MenuItem* Button(int tag) { return view->GetButton(tag); }
-  void Tap(engine::Node* n) {
-    engine::Size s = n->getContentSize();
-    engine::Vec2 p = n->convertToWorldSpace({s.width / 2, s.height / 2});
-    director->injectTouchBegan(p);
-    director->injectTouchEnded(p);
-  }
 
-  std::string settingsPath;
-  std::unique_ptr<engine::Director> director;
-  engine::RefPtr<engine::Scene> scene;
   engine::RefPtr<CGameClientDlg> dlg;
   CGameClientView* view = nullptr;
   kerneltest::RecordingRoom room;

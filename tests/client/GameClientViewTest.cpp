@@ -206,7 +206,6 @@ TEST_F(ClientViewTest, RecorderButtonStoresItsVisibility) {
   EXPECT_FALSE(engine::UserDefault::get().getBoolForKey("CardRemberVisible"));
   // A new table reads it.
   TearDown();
-  engine::UserDefault::setDefaultPath(settingsPath);
   Build(false);
   EXPECT_TRUE(view->GetRecorder()->isVisible());  // the file was removed with the old table
 }

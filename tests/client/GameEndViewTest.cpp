@@ -3,26 +3,16 @@
 // come before the panel.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 
 #include "engine/Engine.h"
 #include "client/GameEndView.h"
+#include "tests/support/SceneFixture.h"
 
 namespace {
 
-class ClientEndTest : public ::testing::Test {
+class ClientEndTest : public ddztest::SceneTest {
  protected:
-  void SetUp() override {
-    director = std::make_unique<engine::Director>();
-    scene = engine::Scene::create();
-    director->runWithScene(scene);
-  }
-  void TearDown() override {
-    scene = nullptr;
-    director.reset();
-    engine::ReleasePool::drain();
-  }
   static tagGameEndInfo Info(int32_t s0, int32_t s1, int32_t s2, uint16_t landlord,
                              uint16_t me = 1, uint16_t serverType = 0) {
     tagGameEndInfo info{};
@@ -34,7 +24,7 @@ class ClientEndTest : public ::testing::Test {
     info.wServerType = serverType;
     return info;
   }
-  CGameEndView* Open(const tagGameEndInfo& info) {
+  CGameEndView* OpenPanel(const tagGameEndInfo& info) {
     engine::RefPtr<CGameEndView> view = CGameEndView::CreateGameEndView(info);
     scene->addChild(view, 10);
     return view.get();
@@ -56,9 +46,6 @@ class ClientEndTest : public ::testing::Test {
     if (lost->isVisible()) out += "loss:" + lost->getString();
     return out;
   }
-
-  std::unique_ptr<engine::Director> director;
-  engine::RefPtr<engine::Scene> scene;
 };
 
 TEST_F(ClientEndTest, ResultPicturePerOutcome) {
@@ -81,7 +68,7 @@ TEST_F(ClientEndTest, ResultPicturePerOutcome) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    CGameEndView* view = Open(c.info);
+    CGameEndView* view = OpenPanel(c.info);
     ASSERT_TRUE(view->IsDrawn());
     EXPECT_EQ(Picture(view, CGameEndView::kTagResult), c.picture);
     engine::Node* result = view->getChildByTag(CGameEndView::kTagResult);
@@ -109,7 +96,7 @@ TEST_F(ClientEndTest, ScoreLabelsPerViewChair) {
   const engine::Vec2 places[3] = {{240, 480}, {480, 256}, {720, 480}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    CGameEndView* view = Open(c.info);
+    CGameEndView* view = OpenPanel(c.info);
     for (int chair = 0; chair < 3; ++chair) {
       SCOPED_TRACE(chair);
       EXPECT_EQ(ScoreText(view, chair), c.text[chair]);
@@ -128,7 +115,7 @@ TEST_F(ClientEndTest, CountsAndSpringMark) {
   tagGameEndInfo info = Info(-1600, 3200, -1600, 1);
   info.wBombCount = 2;
   info.wRocketCount = 1;
-  CGameEndView* plain = Open(info);
+  CGameEndView* plain = OpenPanel(info);
   struct Row {
     int tag;
     const char* text;
@@ -147,7 +134,7 @@ TEST_F(ClientEndTest, CountsAndSpringMark) {
   // The reserved word is carried, not shown.
   info.lReserved = 12345;
   info.cbSpring = 2;
-  CGameEndView* anti = Open(info);
+  CGameEndView* anti = OpenPanel(info);
   director->advance(4.3);
   ASSERT_TRUE(anti->IsDrawn());
   EXPECT_EQ(LabelOf(anti, CGameEndView::kTagSpring)->getString(), "1");
@@ -169,7 +156,7 @@ TEST_F(ClientEndTest, SpringAnimationsComeBeforeThePanel) {
     SCOPED_TRACE(c.spring);
     tagGameEndInfo info = Info(-800, 1600, -800, 1);
     info.cbSpring = c.spring;
-    CGameEndView* view = Open(info);
+    CGameEndView* view = OpenPanel(info);
     director->advance(1.0 / 60);
     // Only the animation at first, at the centre above everything.
     EXPECT_FALSE(view->IsDrawn());
@@ -200,7 +187,7 @@ TEST_F(ClientEndTest, OtherSpringValuesDrawAtOnce) {
     SCOPED_TRACE(static_cast<int>(spring));
     tagGameEndInfo info = Info(-800, 1600, -800, 1);
     info.cbSpring = spring;
-    CGameEndView* view = Open(info);
+    CGameEndView* view = OpenPanel(info);
     EXPECT_TRUE(view->IsDrawn());
     EXPECT_EQ(view->getChildByTag(CGameEndView::kTagAnimation), nullptr);
     view->removeFromParent();
@@ -211,63 +198,48 @@ TEST_F(ClientEndTest, OtherSpringValuesDrawAtOnce) {
 
 // ---- Offscreen picture ----------------------------------------------------------------------
 
-#include <filesystem>
-
 #include "client/RoleAction.h"
-#include "engine/sdl/SdlBackends.h"
-#include "engine/sdl/SdlRenderDevice.h"
+#include "tests/support/Screenshot.h"
 
 namespace {
 
 // The end panel over the table with the seats' figures in their win and lose poses, drawn
 // by the real SDL2 renderer offscreen and saved as gameend_panel.png in the test's folder.
-TEST(ClientEndScreenshot, PanelOverTheTable) {
-  engine::sdl::BackendOptions o;
-  o.headless = true;
-  o.silentSound = true;
-  engine::sdl::Backends backends = engine::sdl::createBackends(o);
-  ASSERT_NE(backends.device, nullptr);
-  auto* device = dynamic_cast<engine::sdl::SdlRenderDevice*>(backends.device.get());
-  ASSERT_NE(device, nullptr);
-  {
-    engine::Director director(backends.device.get(), backends.sound.get());
-    director.setDrawEveryFrame(false);
-    engine::RefPtr<engine::Scene> scene = engine::Scene::create();
-    director.runWithScene(scene);
-    engine::RefPtr<engine::Sprite> table = engine::Sprite::create("Img_Wnd_BK.jpg");
-    table->setPosition(480, 320);
-    scene->addChild(table);
-    const engine::Vec2 seats[3] = {{96, 511}, {96, 288}, {864, 511}};
-    for (int chair = 0; chair < 3; ++chair) {
-      engine::RefPtr<CRoleAction> role = CRoleAction::create(chair + 1);
-      role->setPosition(seats[chair]);
-      role->setScale(0.8f);
-      role->setFlip(chair == 2);
-      scene->addChild(role, 1);
-      role->RunAct(chair == 1 ? 3 : 4);
-    }
-    tagGameEndInfo info{};
-    info.lScore[0] = -1600;
-    info.lScore[1] = 3200;
-    info.lScore[2] = -1600;
-    info.wLandlordView = 1;
-    info.wMeView = 1;
-    info.wBombCount = 2;
-    info.wRocketCount = 1;
-    scene->addChild(CGameEndView::CreateGameEndView(info).get(), 10);
-    director.advance(3);
-    director.drawScene();
-    const std::string path = (std::filesystem::current_path() / "gameend_panel.png").string();
-    ASSERT_TRUE(director.saveFrame(path));
-    int magenta = 0;
-    for (int y = 0; y < 640; ++y)
-      for (int x = 0; x < 960; ++x) {
-        engine::Color4B c;
-        if (device->framePixel(x, y, c) && c.r > 230 && c.g < 30 && c.b > 230) ++magenta;
-      }
-    EXPECT_EQ(magenta, 0) << "a picture is missing";
+class ClientEndScreenshot : public ddztest::SceneTest {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(shot.Device(), nullptr);
+    SceneTest::SetUp();
   }
-  engine::ReleasePool::drain();
+
+  ddztest::Screenshot shot{*this};
+};
+
+TEST_F(ClientEndScreenshot, PanelOverTheTable) {
+  engine::RefPtr<engine::Sprite> table = engine::Sprite::create("Img_Wnd_BK.jpg");
+  table->setPosition(480, 320);
+  scene->addChild(table);
+  const engine::Vec2 seats[3] = {{96, 511}, {96, 288}, {864, 511}};
+  for (int chair = 0; chair < 3; ++chair) {
+    engine::RefPtr<CRoleAction> role = CRoleAction::create(chair + 1);
+    role->setPosition(seats[chair]);
+    role->setScale(0.8f);
+    role->setFlip(chair == 2);
+    scene->addChild(role, 1);
+    role->RunAct(chair == 1 ? 3 : 4);
+  }
+  tagGameEndInfo info{};
+  info.lScore[0] = -1600;
+  info.lScore[1] = 3200;
+  info.lScore[2] = -1600;
+  info.wLandlordView = 1;
+  info.wMeView = 1;
+  info.wBombCount = 2;
+  info.wRocketCount = 1;
+  scene->addChild(CGameEndView::CreateGameEndView(info).get(), 10);
+  AdvanceSeconds(3);
+  ASSERT_TRUE(shot.Save("gameend_panel.png"));
+  EXPECT_EQ(shot.MagentaPixels(), 0) << "a picture is missing";
 }
 
 }  // namespace

@@ -1,28 +1,25 @@
-// A whole offline game in one scene on the virtual clock: the real table, the two robot
-// seats and the controller with its table screen, built by GlobalUtil::CreateMainScene.
-// Sounds go to the recording backend; the settings live in a temporary file with music and
-// effects on. With `withDevice` the real SDL2 renderer draws offscreen for screenshots.
+// A whole offline game in one scene on the shared scene fixture's virtual clock: the real
+// table, the two robot seats and the controller with its table screen, built by
+// GlobalUtil::CreateMainScene on the fixture's running scene. Sounds go to the recording
+// backend; the private settings file starts with music and effects on. With `withDevice`
+// the real SDL2 renderer draws offscreen for screenshots.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "table/AndroidUserItemSink.h"
 #include "engine/Engine.h"
-#include "focus/Focus.h"
 #include "client/GameClientDlg.h"
 #include "client/GameClientView.h"
 #include "client/GlobalUtil.h"
 #include "client/TableLayer.h"
-#include "engine/sdl/SdlBackends.h"
 #include "table/TableFrameSink.h"
+#include "tests/support/SceneFixture.h"
+#include "tests/support/Screenshot.h"
 
 namespace tabletest {
 
@@ -31,26 +28,15 @@ constexpr BYTE C(int colour, int face) { return static_cast<BYTE>(colour << 4 | 
 constexpr BYTE kSmallJoker = 0x4E;
 constexpr BYTE kBigJoker = 0x4F;
 
-class GameTableTest : public ::testing::Test {
+class GameTableTest : public ddztest::SceneTest {
  protected:
   void Build(bool withDevice) {
-    settingsPath = (std::filesystem::temp_directory_path() /
-                    ("ddz-table-" + std::to_string(::getpid()) + "-settings.txt")).string();
-    std::filesystem::remove(settingsPath);
-    engine::UserDefault::setDefaultPath(settingsPath);
+    Open();
     engine::UserDefault::get().setBoolForKey("isEffect", true);
     engine::UserDefault::get().setBoolForKey("isMusic", true);
-    CFocusMain::GetInstance()->DelAll();
-    if (withDevice) {
-      engine::sdl::BackendOptions o;
-      o.headless = true;
-      o.silentSound = true;
-      backends = engine::sdl::createBackends(o);
-    }
-    director = std::make_unique<engine::Director>(backends.device.get(), nullptr);
-    director->setDrawEveryFrame(false);
-    scene = engine::Scene::create();
-    director->runWithScene(scene);
+    // The pictures need the renderer; the sounds still go to the recording backend.
+    if (withDevice) shot.emplace(*this, ddztest::Screenshot::Sound::kRecording);
+    StartScene();
     dlg = GlobalUtil::CreateMainScene(scene);
     table = dynamic_cast<CTableLayer&>(*scene->getChildByTag(GlobalUtil::kTagTable)).GetTable();
     table->GetRandom().Seed(seed);
@@ -62,20 +48,16 @@ class GameTableTest : public ::testing::Test {
   }
   void SetUp() override { Build(false); }
   void TearDown() override {
-    CFocusMain::GetInstance()->DelAll();
     dlg = nullptr;
     view = nullptr;
-    scene = nullptr;
-    director.reset();
-    engine::ReleasePool::drain();
-    backends = engine::sdl::Backends{};
-    std::filesystem::remove(settingsPath);
+    table = nullptr;
+    robotA = nullptr;
+    robotB = nullptr;
+    SceneTest::TearDown();
+    shot.reset();  // the backends go after the Director drawing on them
   }
 
-  void Run(double seconds) { director->advance(seconds); }
-  engine::RecordingSound& sound() {
-    return dynamic_cast<engine::RecordingSound&>(director->audio().backend());
-  }
+  void Run(double seconds) { AdvanceSeconds(seconds); }
   // How many times the effect "sound/NAME.mp3" was asked for.
   size_t Effects(const std::string& name) {
     size_t n = 0;
@@ -85,16 +67,6 @@ class GameTableTest : public ::testing::Test {
     }
     return n;
   }
-  static engine::Vec2 Centre(const engine::Node* n) {
-    engine::Size s = n->getContentSize();
-    return n->convertToWorldSpace({s.width / 2, s.height / 2});
-  }
-  void Tap(const engine::Node* n) {
-    const engine::Vec2 p = Centre(n);
-    director->injectTouchBegan(p);
-    director->injectTouchEnded(p);
-  }
-  void Key(engine::KeyCode k) { director->injectKey(k); }
   engine::MenuItem* Button(int tag) { return view->GetButton(tag); }
   bool Shows(int tag) {
     engine::MenuItem* b = Button(tag);
@@ -133,16 +105,10 @@ class GameTableTest : public ::testing::Test {
     engine::Label* l = view->GetClockLabel();
     return l->isVisible() ? l->getString() : "";
   }
-  bool SaveScreenshot(const std::string& name) {
-    director->drawScene();
-    return director->saveFrame((std::filesystem::current_path() / name).string());
-  }
 
   long seed = 7;
-  std::string settingsPath;
-  engine::sdl::Backends backends;
-  std::unique_ptr<engine::Director> director;
-  engine::RefPtr<engine::Scene> scene;
+  // The offscreen backends of Build(true), else none.
+  std::optional<ddztest::Screenshot> shot;
   CGameClientDlg* dlg = nullptr;
   CGameClientView* view = nullptr;
   CTableFrameSink* table = nullptr;

@@ -227,7 +227,7 @@ class ClientOfflineScreenshot : public GameTableTest {
 };
 
 TEST_F(ClientOfflineScreenshot, BiddingTrickAndEndPanel) {
-  ASSERT_NE(backends.device, nullptr);
+  ASSERT_NE(shot->Device(), nullptr);
   // The player bids first: a deal of the table with chair 0 as first bidder.
   std::vector<BYTE> deck(CGameLogic::m_cbCardData, CGameLogic::m_cbCardData + FULL_COUNT);
   Deal({deck.begin(), deck.begin() + 17}, {deck.begin() + 17, deck.begin() + 34},
@@ -236,7 +236,7 @@ TEST_F(ClientOfflineScreenshot, BiddingTrickAndEndPanel) {
   for (double t = 0; t < 900 && view->GetGameEndView() == nullptr; t += 0.25) {
     Run(0.25);
     if (!bid && Shows(CGameClientView::kBtnGiveUpScore)) {
-      EXPECT_TRUE(SaveScreenshot("table_bidding.png"));
+      EXPECT_TRUE(shot->Save("table_bidding.png"));
       bid = true;
       Tap(Button(CGameClientView::kBtnThreeScore));  // three points: the player leads at once
     }
@@ -244,11 +244,11 @@ TEST_F(ClientOfflineScreenshot, BiddingTrickAndEndPanel) {
       Tap(Button(CGameClientView::kBtnHint));
       BYTE popped[MAX_COUNT] = {};
       if (!turn && view->GetHandControl(1)->getPopCard(popped, MAX_COUNT) > 0) {
-        EXPECT_TRUE(SaveScreenshot("table_turn.png"));  // the hint's cards raised
+        EXPECT_TRUE(shot->Save("table_turn.png"));  // the hint's cards raised
         turn = true;
       }
       if (!trick && view->GetPlayedControl(0)->getCardCount() + view->GetPlayedControl(2)->getCardCount() > 0) {
-        EXPECT_TRUE(SaveScreenshot("table_trick.png"));
+        EXPECT_TRUE(shot->Save("table_trick.png"));
         trick = true;
       }
       if (Button(CGameClientView::kBtnOutCard)->isEnabled()) Tap(Button(CGameClientView::kBtnOutCard));
@@ -256,7 +256,7 @@ TEST_F(ClientOfflineScreenshot, BiddingTrickAndEndPanel) {
   }
   ASSERT_NE(view->GetGameEndView(), nullptr);
   Run(5);  // a spring animation ends before the panel
-  EXPECT_TRUE(SaveScreenshot("table_end.png"));
+  EXPECT_TRUE(shot->Save("table_end.png"));
   EXPECT_TRUE(trick);
   EXPECT_TRUE(bid);
   EXPECT_TRUE(turn);

@@ -77,6 +77,8 @@ Games Play(CTableFrameSink& table, CAndroidUserItemSink* const robot[GAME_PLAYER
 
 }  // namespace
 
+// A bare Director on purpose, not the shared scene fixture: its scheduler and frame count are
+// what these tests hold against the table's own virtual clock, with nothing else around it.
 TEST(TableLayer, TheLayersAndTheVirtualClockPlayTheSameGamesFrameByFrame) {
   constexpr int kGames = 40;
   // On the virtual clock, no engine involved.

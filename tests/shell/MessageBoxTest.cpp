@@ -271,9 +271,7 @@ TEST_F(MessageBoxTest, CallbackMayRemoveTheBoxsParentOrReplaceTheScene) {
     EXPECT_EQ(screen->ok, 1);
     screen->onOkAlso = nullptr;
     if (director->getRunningScene() != scene.get()) {
-      scene = engine::Scene::create();
-      director->replaceScene(scene);
-      director->advance(0.1);
+      StartScene();  // the scene was replaced: a fresh one, with the screen, for what follows
       scene->addChild(screen);
     }
   }

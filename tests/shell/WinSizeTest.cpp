@@ -1,3 +1,6 @@
+// The window size helpers read the current Director's design resolution. A bare Director on
+// purpose: the test sets that resolution on it and needs no scene, settings or focus model
+// (nor the libraries of the shared scene fixture in this program).
 #include <gtest/gtest.h>
 
 #include "engine/Director.h"
