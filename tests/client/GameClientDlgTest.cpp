@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "tests/client/GameTableFixture.h"
+#include "tests/client/ModelMessages.h"
 #include "hall/ClientServices.h"
 #include "services/AlmsScore.h"
 #include "client/AnimationGather.h"
@@ -19,14 +20,8 @@ using tabletest::C;
 using tabletest::GameTableTest;
 using tabletest::kBigJoker;
 using tabletest::kSmallJoker;
-using Bytes = std::vector<BYTE>;
-
-template <typename T>
-Bytes Raw(const T& record, size_t size = sizeof(T)) {
-  Bytes b(size, 0);
-  std::memcpy(b.data(), &record, std::min(size, sizeof(T)));
-  return b;
-}
+using modeltest::Bytes;
+using modeltest::Raw;
 
 // Seventeen cards of the player: a small hand with two bombs (fives and nines), the
 // rocket and a few singles.
