@@ -18,12 +18,12 @@
 #include <system_error>
 #include <vector>
 
-#include "hall/AppDelegate.h"
-#include "shell/DeploymentConfig.h"
 #include "engine/Engine.h"
-#include "net/engine/EngineSocketPump.h"
 #include "engine/sdl/SdlBackends.h"
 #include "engine/sdl/SdlRenderDevice.h"
+#include "hall/AppDelegate.h"
+#include "net/engine/EngineSocketPump.h"
+#include "shell/DeploymentConfig.h"
 
 namespace {
 
@@ -128,8 +128,10 @@ int main(int argc, char** argv) {
     }
   }
   if (!InitDeploymentConfig(configPath.empty() ? nullptr : configPath.c_str())) {
-    std::fprintf(stderr, "%s: some settings of the configuration were rejected (see above); "
-                 "they keep their defaults\n", kProgram);
+    std::fprintf(stderr,
+                 "%s: some settings of the configuration were rejected (see above); "
+                 "they keep their defaults\n",
+                 kProgram);
   }
 
   // 3. The network layer logs through the engine's log.
@@ -139,7 +141,8 @@ int main(int argc, char** argv) {
   const std::string content = FindContentFolder();
   if (content.empty()) {
     std::fprintf(stderr,
-                 "%s: no content folder found (DDZ_CONTENT_DIR, content_dir, content/ beside the program, or %s)\n",
+                 "%s: no content folder found (DDZ_CONTENT_DIR, content_dir, content/ beside the "
+                 "program, or %s)\n",
                  kProgram, DDZ_DEFAULT_CONTENT_DIR);
     return 2;
   }
@@ -165,7 +168,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (fullscreen && !opts.headless) {
-    if (auto* device = dynamic_cast<engine::sdl::SdlRenderDevice*>(backends.device.get()); device && device->window()) {
+    if (auto* device = dynamic_cast<engine::sdl::SdlRenderDevice*>(backends.device.get());
+        device && device->window()) {
       if (SDL_SetWindowFullscreen(device->window(), SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
         engine::log("fullscreen refused: %s", SDL_GetError());
       }
@@ -174,7 +178,9 @@ int main(int argc, char** argv) {
 
   // 6. The application delegate starts the logo screen; the main loop runs until the
   //    program ends (the exit box, a script's quit, closing the window).
-  engine::Application app(backends.device.get(), backends.platform.get(), backends.sound.get(), opts);
+  engine::Application app(backends.device.get(), backends.platform.get(), backends.sound.get(),
+                          opts);
   AppDelegate delegate(app.director());
-  return app.run([&delegate](engine::Director&) { return delegate.applicationDidFinishLaunching(); });
+  return app.run(
+      [&delegate](engine::Director&) { return delegate.applicationDidFinishLaunching(); });
 }

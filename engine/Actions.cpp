@@ -457,8 +457,12 @@ void EaseAction::update(float t) {
   if (!inner_) return;
   float e = t;
   switch (kind_) {
-    case Kind::In: e = std::pow(t, rate_); break;
-    case Kind::Out: e = std::pow(t, 1.0f / rate_); break;
+    case Kind::In:
+      e = std::pow(t, rate_);
+      break;
+    case Kind::Out:
+      e = std::pow(t, 1.0f / rate_);
+      break;
     case Kind::InOut: {
       float x = t * 2;
       e = x < 1 ? 0.5f * std::pow(x, rate_) : 1.0f - 0.5f * std::pow(2 - x, rate_);
@@ -611,8 +615,8 @@ Action* ActionManager::getActionByTag(int tag, Node* target) const {
 }
 
 size_t ActionManager::numberOfRunningActionsInTarget(Node* target) const {
-  return static_cast<size_t>(std::count_if(slots_.begin(), slots_.end(),
-                                           [&](const SlotPtr& s) { return s->target.get() == target; }));
+  return static_cast<size_t>(std::count_if(
+      slots_.begin(), slots_.end(), [&](const SlotPtr& s) { return s->target.get() == target; }));
 }
 
 void ActionManager::pauseTarget(Node* target) {

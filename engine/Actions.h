@@ -284,13 +284,19 @@ class EaseAction : public ActionInterval {
   float rate_ = 2;
 };
 struct EaseIn {
-  static RefPtr<EaseAction> create(ActionInterval* a, float rate) { return EaseAction::create(EaseAction::Kind::In, a, rate); }
+  static RefPtr<EaseAction> create(ActionInterval* a, float rate) {
+    return EaseAction::create(EaseAction::Kind::In, a, rate);
+  }
 };
 struct EaseOut {
-  static RefPtr<EaseAction> create(ActionInterval* a, float rate) { return EaseAction::create(EaseAction::Kind::Out, a, rate); }
+  static RefPtr<EaseAction> create(ActionInterval* a, float rate) {
+    return EaseAction::create(EaseAction::Kind::Out, a, rate);
+  }
 };
 struct EaseInOut {
-  static RefPtr<EaseAction> create(ActionInterval* a, float rate) { return EaseAction::create(EaseAction::Kind::InOut, a, rate); }
+  static RefPtr<EaseAction> create(ActionInterval* a, float rate) {
+    return EaseAction::create(EaseAction::Kind::InOut, a, rate);
+  }
 };
 
 // ---- Instants -----------------------------------------------------------------------------

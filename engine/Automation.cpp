@@ -32,10 +32,12 @@ void dumpNode(const Node* n, int depth, const Affine& parent, std::string& out) 
   Vec2 a = m.apply({0, 0}), b = m.apply({s.width, s.height});
   Vec2 pos = n->getPosition();
   out.append(depth * 2, ' ');
-  out += n->className() + " tag=" + std::to_string(n->getTag()) + " z=" + std::to_string(n->getZOrder()) +
-         " pos=(" + fmt(pos.x) + "," + fmt(pos.y) + ") size=(" + fmt(s.width) + "," + fmt(s.height) +
+  out += n->className() + " tag=" + std::to_string(n->getTag()) +
+         " z=" + std::to_string(n->getZOrder()) + " pos=(" + fmt(pos.x) + "," + fmt(pos.y) +
+         ") size=(" + fmt(s.width) + "," + fmt(s.height) +
          ") visible=" + (n->isVisible() ? "1" : "0") + " box=(" + fmt(std::min(a.x, b.x)) + "," +
-         fmt(std::min(a.y, b.y)) + "," + fmt(std::fabs(b.x - a.x)) + "," + fmt(std::fabs(b.y - a.y)) + ")";
+         fmt(std::min(a.y, b.y)) + "," + fmt(std::fabs(b.x - a.x)) + "," +
+         fmt(std::fabs(b.y - a.y)) + ")";
   std::string extra = n->describe();
   if (!extra.empty()) out += " " + extra;
   out += "\n";
@@ -90,10 +92,14 @@ bool Script::parse(const std::string& text, Script& out, std::string& error) {
         cmds.push_back(c);
       } else if (verb == "touch") {
         if (w.size() < 4) return bad("touch needs down, move or up and X Y");
-        if (w[3] == "down") c.kind = ScriptCommand::Kind::TouchDown;
-        else if (w[3] == "move") c.kind = ScriptCommand::Kind::TouchMove;
-        else if (w[3] == "up") c.kind = ScriptCommand::Kind::TouchUp;
-        else return bad("touch needs down, move or up, not \"" + w[3] + "\"");
+        if (w[3] == "down")
+          c.kind = ScriptCommand::Kind::TouchDown;
+        else if (w[3] == "move")
+          c.kind = ScriptCommand::Kind::TouchMove;
+        else if (w[3] == "up")
+          c.kind = ScriptCommand::Kind::TouchUp;
+        else
+          return bad("touch needs down, move or up, not \"" + w[3] + "\"");
         if (!point(4)) return bad("touch needs two numbers X Y");
         cmds.push_back(c);
       } else if (verb == "tap") {
@@ -117,7 +123,8 @@ bool Script::parse(const std::string& text, Script& out, std::string& error) {
       }
     }
   }
-  std::stable_sort(cmds.begin(), cmds.end(), [](const ScriptCommand& a, const ScriptCommand& b) { return a.at < b.at; });
+  std::stable_sort(cmds.begin(), cmds.end(),
+                   [](const ScriptCommand& a, const ScriptCommand& b) { return a.at < b.at; });
   out.commands = std::move(cmds);
   return true;
 }
@@ -142,10 +149,18 @@ bool ScriptRunner::poll(Director& d) {
   while (!quit_ && next_ < script_.commands.size() && script_.commands[next_].at <= now) {
     const ScriptCommand& c = script_.commands[next_++];
     switch (c.kind) {
-      case ScriptCommand::Kind::Key: d.injectKey(c.key); break;
-      case ScriptCommand::Kind::TouchDown: d.injectTouchBegan(c.point); break;
-      case ScriptCommand::Kind::TouchMove: d.injectTouchMoved(c.point); break;
-      case ScriptCommand::Kind::TouchUp: d.injectTouchEnded(c.point); break;
+      case ScriptCommand::Kind::Key:
+        d.injectKey(c.key);
+        break;
+      case ScriptCommand::Kind::TouchDown:
+        d.injectTouchBegan(c.point);
+        break;
+      case ScriptCommand::Kind::TouchMove:
+        d.injectTouchMoved(c.point);
+        break;
+      case ScriptCommand::Kind::TouchUp:
+        d.injectTouchEnded(c.point);
+        break;
       case ScriptCommand::Kind::Screenshot:
         d.drawScene();
         if (!d.saveFrame(c.path)) {
@@ -168,7 +183,9 @@ bool ScriptRunner::poll(Director& d) {
         }
         break;
       }
-      case ScriptCommand::Kind::Quit: quit_ = true; break;
+      case ScriptCommand::Kind::Quit:
+        quit_ = true;
+        break;
     }
   }
   return quit_;
@@ -216,7 +233,10 @@ bool parseAppOptions(std::vector<std::string>& args, AppOptions& opts, std::stri
       return true;
     };
     if (name == "--headless") {
-      if (inlineValue) { error = "--headless takes no value"; return false; }
+      if (inlineValue) {
+        error = "--headless takes no value";
+        return false;
+      }
       opts.headless = true;
     } else if (name == "--script") {
       if (!takeValue()) return false;
@@ -228,8 +248,8 @@ bool parseAppOptions(std::vector<std::string>& args, AppOptions& opts, std::stri
       if (!takeValue()) return false;
       int w = 0, h = 0;
       char x = 0, tail = 0;
-      if (std::sscanf(value.c_str(), "%d%c%d%c", &w, &x, &h, &tail) != 3 || (x != 'x' && x != 'X') || w < 1 ||
-          h < 1 || w > 16384 || h > 16384) {
+      if (std::sscanf(value.c_str(), "%d%c%d%c", &w, &x, &h, &tail) != 3 ||
+          (x != 'x' && x != 'X') || w < 1 || h < 1 || w > 16384 || h > 16384) {
         error = "--window needs WIDTHxHEIGHT, got \"" + value + "\"";
         return false;
       }
@@ -257,7 +277,8 @@ bool parseAppOptions(std::vector<std::string>& args, AppOptions& opts, std::stri
 
 // ---- Application ----------------------------------------------------------------------------
 
-Application::Application(RenderDevice* device, Platform* platform, SoundBackend* sound, AppOptions opts)
+Application::Application(RenderDevice* device, Platform* platform, SoundBackend* sound,
+                         AppOptions opts)
     : platform_(platform), opts_(std::move(opts)), director_(new Director(device, sound)) {}
 
 Application::~Application() = default;

@@ -81,7 +81,7 @@ enum class KeyCode : int {
 struct InputEvent {
   enum class Type { None, TouchBegan, TouchMoved, TouchEnded, KeyDown, KeyUp, Quit };
   Type type = Type::None;
-  Vec2 pixel;            // touch position in window pixels, origin top left
+  Vec2 pixel;  // touch position in window pixels, origin top left
   KeyCode key = KeyCode::None;
 };
 
@@ -110,8 +110,8 @@ class SoundBackend {
   virtual void stopAllEffects() = 0;
   virtual void preloadEffect(const std::string& path) = 0;
   virtual void unloadEffect(const std::string& path) = 0;
-  virtual void setMusicVolume(float v) = 0;   // 0..1
-  virtual void setEffectsVolume(float v) = 0; // 0..1
+  virtual void setMusicVolume(float v) = 0;    // 0..1
+  virtual void setEffectsVolume(float v) = 0;  // 0..1
 };
 
 }  // namespace engine

@@ -62,7 +62,9 @@ bool readImageSize(const std::string& path, int& width, int& height) {
   unsigned char h[32] = {};
   f.read(reinterpret_cast<char*>(h), sizeof h);
   std::streamsize got = f.gcount();
-  auto be32 = [](const unsigned char* p) { return (p[0] << 24) | (p[1] << 16) | (p[2] << 8) | p[3]; };
+  auto be32 = [](const unsigned char* p) {
+    return (p[0] << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
+  };
   static const unsigned char kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   if (got >= 24 && std::memcmp(h, kPng, 8) == 0) {
     width = be32(h + 16);
@@ -85,7 +87,8 @@ bool readImageSize(const std::string& path, int& width, int& height) {
     if (lo == EOF) return false;
     int len = (hi << 8) | lo;
     if (len < 2) return false;
-    bool sof = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+    bool sof =
+        marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
     if (sof) {
       byte();  // sample precision
       int h1 = byte();
@@ -197,8 +200,9 @@ class PlistParser {
  public:
   explicit PlistParser(const std::string& s) : s_(s) {}
   bool parse(PValue& root, std::string& error) {
-    if (!skipProlog() || !expect("<plist") || !skipTo('>')) return fail(error, "no <plist> element");
-    if (!value(root) ) return fail(error, err_);
+    if (!skipProlog() || !expect("<plist") || !skipTo('>'))
+      return fail(error, "no <plist> element");
+    if (!value(root)) return fail(error, err_);
     skipSpace();
     if (!expect("</plist>")) return fail(error, "expected </plist>");
     return true;
@@ -208,7 +212,8 @@ class PlistParser {
   bool fail(std::string& error, const std::string& what) {
     int line = 1;
     for (size_t i = 0; i < pos_ && i < s_.size(); ++i) line += s_[i] == '\n';
-    error = "line " + std::to_string(line) + ": " + (what.empty() ? "malformed property list" : what);
+    error =
+        "line " + std::to_string(line) + ": " + (what.empty() ? "malformed property list" : what);
     return false;
   }
   void skipSpace() {
@@ -254,13 +259,21 @@ class PlistParser {
   static std::string unescape(const std::string& in) {
     std::string out;
     for (size_t i = 0; i < in.size(); ++i) {
-      if (in[i] != '&') { out += in[i]; continue; }
+      if (in[i] != '&') {
+        out += in[i];
+        continue;
+      }
       static const std::pair<const char*, char> kEnt[] = {
           {"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}, {"&quot;", '"'}, {"&apos;", '\''}};
       bool done = false;
       for (auto& e : kEnt) {
         size_t n = std::strlen(e.first);
-        if (in.compare(i, n, e.first) == 0) { out += e.second; i += n - 1; done = true; break; }
+        if (in.compare(i, n, e.first) == 0) {
+          out += e.second;
+          i += n - 1;
+          done = true;
+          break;
+        }
       }
       if (!done) out += '&';
     }
@@ -268,14 +281,38 @@ class PlistParser {
   }
   bool value(PValue& v) {
     skipSpace();
-    if (expect("<dict/>")) { v.type = PValue::Type::Dict; return true; }
-    if (expect("<array/>")) { v.type = PValue::Type::Array; return true; }
-    if (expect("<string/>")) { v.type = PValue::Type::String; return true; }
-    if (expect("<true/>")) { v.type = PValue::Type::True; return true; }
-    if (expect("<false/>")) { v.type = PValue::Type::False; return true; }
-    if (expect("<string>")) { v.type = PValue::Type::String; return textUntil("</string>", v.text) || err("unterminated <string>"); }
-    if (expect("<integer>")) { v.type = PValue::Type::Integer; return textUntil("</integer>", v.text) || err("unterminated <integer>"); }
-    if (expect("<real>")) { v.type = PValue::Type::Real; return textUntil("</real>", v.text) || err("unterminated <real>"); }
+    if (expect("<dict/>")) {
+      v.type = PValue::Type::Dict;
+      return true;
+    }
+    if (expect("<array/>")) {
+      v.type = PValue::Type::Array;
+      return true;
+    }
+    if (expect("<string/>")) {
+      v.type = PValue::Type::String;
+      return true;
+    }
+    if (expect("<true/>")) {
+      v.type = PValue::Type::True;
+      return true;
+    }
+    if (expect("<false/>")) {
+      v.type = PValue::Type::False;
+      return true;
+    }
+    if (expect("<string>")) {
+      v.type = PValue::Type::String;
+      return textUntil("</string>", v.text) || err("unterminated <string>");
+    }
+    if (expect("<integer>")) {
+      v.type = PValue::Type::Integer;
+      return textUntil("</integer>", v.text) || err("unterminated <integer>");
+    }
+    if (expect("<real>")) {
+      v.type = PValue::Type::Real;
+      return textUntil("</real>", v.text) || err("unterminated <real>");
+    }
     if (expect("<dict>")) {
       v.type = PValue::Type::Dict;
       for (;;) {
@@ -319,7 +356,10 @@ std::vector<float> numbersOf(const std::string& s) {
     if (std::isdigit(static_cast<unsigned char>(*p)) || *p == '-' || *p == '.') {
       char* end = nullptr;
       float f = std::strtof(p, &end);
-      if (end == p) { ++p; continue; }
+      if (end == p) {
+        ++p;
+        continue;
+      }
       out.push_back(f);
       p = end;
     } else {
@@ -370,7 +410,8 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist) {
   std::string text, error;
   if (!FileUtils::readFile(plist, text)) {
     if (badSheets_.insert(plist).second)
-      log("content: missing sprite sheet \"%s\" (%s)", plist.c_str(), FileUtils::fullPath(plist).c_str());
+      log("content: missing sprite sheet \"%s\" (%s)", plist.c_str(),
+          FileUtils::fullPath(plist).c_str());
     return false;
   }
   if (!addSpriteFramesWithText(text, FileUtils::directoryOf(plist), plist, error)) {
@@ -381,7 +422,8 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist) {
   return true;
 }
 
-bool SpriteFrameCache::addSpriteFramesWithText(const std::string& text, const std::string& textureDir,
+bool SpriteFrameCache::addSpriteFramesWithText(const std::string& text,
+                                               const std::string& textureDir,
                                                const std::string& sheetName, std::string& error) {
   // Step 1. Parse the whole list before adding anything.
   PValue root;
@@ -432,7 +474,8 @@ bool SpriteFrameCache::addSpriteFramesWithText(const std::string& text, const st
     const PValue* rot = f.get("rotated");
     if (!rot) rot = f.get("textureRotated");
     if (rot && rot->type == PValue::Type::True)
-      log("content: sheet \"%s\": rotated frame \"%s\" is drawn unrotated", sheetName.c_str(), name.c_str());
+      log("content: sheet \"%s\": rotated frame \"%s\" is drawn unrotated", sheetName.c_str(),
+          name.c_str());
     parsed.push_back(std::move(p));
   }
   // Step 2. Load the picture (a placeholder when missing) and register the frames.
@@ -464,7 +507,8 @@ RefPtr<SpriteFrame> SpriteFrameCache::frameOrPicture(const std::string& name) {
   if (!textures_.textureForKey(name) && !FileUtils::exists(name)) {
     if (missingFrames_.insert(name).second)
       log("content: missing sprite frame or picture \"%s\"; drawing a placeholder", name.c_str());
-    RefPtr<SpriteFrame> f = SpriteFrame::create(textures_.placeholder(64, 64), name, Rect(0, 0, 64, 64));
+    RefPtr<SpriteFrame> f =
+        SpriteFrame::create(textures_.placeholder(64, 64), name, Rect(0, 0, 64, 64));
     return f;
   }
   return SpriteFrame::create(name);
@@ -524,9 +568,12 @@ Animation* AnimationCache::animationByName(const std::string& name) const {
 
 namespace {
 // "char id=65 x=2 ... file=\"a b.png\"" -> tag and key/value pairs.
-bool splitFntLine(const std::string& line, std::string& tag, std::map<std::string, std::string>& kv) {
+bool splitFntLine(const std::string& line, std::string& tag,
+                  std::map<std::string, std::string>& kv) {
   size_t i = 0, n = line.size();
-  auto skip = [&] { while (i < n && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i; };
+  auto skip = [&] {
+    while (i < n && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
+  };
   skip();
   size_t s = i;
   while (i < n && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') ++i;
@@ -584,28 +631,36 @@ bool BMFont::parse(const std::string& text, std::string& error) {
       common = true;
     } else if (tag == "page") {
       int id = 0;
-      if (!toInt(kv, "id", id, true) || id < 0 || id > 255 || !kv.count("file")) return bad("page needs id and file");
+      if (!toInt(kv, "id", id, true) || id < 0 || id > 255 || !kv.count("file"))
+        return bad("page needs id and file");
       if (pages.size() <= static_cast<size_t>(id)) pages.resize(id + 1);
       pages[id] = kv["file"];
     } else if (tag == "char") {
       int id = 0;
       BMGlyph g;
-      if (!toInt(kv, "id", id, true) || id < 0 || !toInt(kv, "x", g.x, true) || !toInt(kv, "y", g.y, true) ||
-          !toInt(kv, "width", g.width, true) || !toInt(kv, "height", g.height, true) ||
-          !toInt(kv, "xoffset", g.xoffset, false) || !toInt(kv, "yoffset", g.yoffset, false) ||
-          !toInt(kv, "xadvance", g.xadvance, true) || !toInt(kv, "page", g.page, false) ||
-          g.width < 0 || g.height < 0 || g.page < 0)
+      if (!toInt(kv, "id", id, true) || id < 0 || !toInt(kv, "x", g.x, true) ||
+          !toInt(kv, "y", g.y, true) || !toInt(kv, "width", g.width, true) ||
+          !toInt(kv, "height", g.height, true) || !toInt(kv, "xoffset", g.xoffset, false) ||
+          !toInt(kv, "yoffset", g.yoffset, false) || !toInt(kv, "xadvance", g.xadvance, true) ||
+          !toInt(kv, "page", g.page, false) || g.width < 0 || g.height < 0 || g.page < 0)
         return bad("char needs id, x, y, width, height and xadvance");
       glyphs[static_cast<uint32_t>(id)] = g;
     } else if (tag == "kerning") {
       int a = 0, b = 0, amount = 0;
-      if (!toInt(kv, "first", a, true) || !toInt(kv, "second", b, true) || !toInt(kv, "amount", amount, true))
+      if (!toInt(kv, "first", a, true) || !toInt(kv, "second", b, true) ||
+          !toInt(kv, "amount", amount, true))
         return bad("kerning needs first, second and amount");
       kerning[{static_cast<uint32_t>(a), static_cast<uint32_t>(b)}] = amount;
     }
   }
-  if (!common) { error = "no common line"; return false; }
-  if (pages.empty()) { error = "no page line"; return false; }
+  if (!common) {
+    error = "no common line";
+    return false;
+  }
+  if (pages.empty()) {
+    error = "no page line";
+    return false;
+  }
   for (auto& [id, g] : glyphs) {
     if (static_cast<size_t>(g.page) >= pages.size() || pages[g.page].empty()) {
       error = "char " + std::to_string(id) + " names a missing page";
@@ -625,11 +680,13 @@ const BMFont* FontCache::font(const std::string& fntName) {
         FileUtils::fullPath(fntName).c_str());
     f.reset();
   } else if (!f->parse(text, error)) {
-    log("content: invalid bitmap font \"%s\": %s; drawing a placeholder", fntName.c_str(), error.c_str());
+    log("content: invalid bitmap font \"%s\": %s; drawing a placeholder", fntName.c_str(),
+        error.c_str());
     f.reset();
   } else {
     std::string dir = FileUtils::directoryOf(fntName);
-    for (const std::string& page : f->pages) f->pageTextures.push_back(textures_.addImage(dir + page));
+    for (const std::string& page : f->pages)
+      f->pageTextures.push_back(textures_.addImage(dir + page));
   }
   const BMFont* out = f.get();
   fonts_[fntName] = std::move(f);

@@ -87,9 +87,7 @@ class SpriteFrame : public Object {
   bool isPlaceholder() const { return placeholder_; }
   const std::string& getName() const { return name_; }  // its sheet key, when from a sheet
   void setName(const std::string& n) { name_ = n; }
-  bool sameRegion(const SpriteFrame& o) const {
-    return texture_ == o.texture_ && rect_ == o.rect_;
-  }
+  bool sameRegion(const SpriteFrame& o) const { return texture_ == o.texture_ && rect_ == o.rect_; }
 
  private:
   TexturePtr texture_;
@@ -122,7 +120,7 @@ class SpriteFrameCache {
  private:
   std::unordered_map<std::string, RefPtr<SpriteFrame>> frames_;
   std::map<std::string, std::vector<std::string>> sheets_;  // sheet -> its frame names
-  std::set<std::string> badSheets_, missingFrames_;          // logged once
+  std::set<std::string> badSheets_, missingFrames_;         // logged once
   TextureCache& textures_;
 };
 
@@ -178,10 +176,10 @@ class BMFont {
   // Parses the text of a .fnt file; false with a reason naming the line.
   bool parse(const std::string& text, std::string& error);
   int lineHeight = 0, base = 0;
-  std::vector<std::string> pages;              // file names, relative to the .fnt folder
+  std::vector<std::string> pages;  // file names, relative to the .fnt folder
   std::unordered_map<uint32_t, BMGlyph> glyphs;
   std::map<std::pair<uint32_t, uint32_t>, int> kerning;
-  std::vector<TexturePtr> pageTextures;        // filled by FontCache
+  std::vector<TexturePtr> pageTextures;  // filled by FontCache
 };
 
 class FontCache {

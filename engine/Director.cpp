@@ -74,7 +74,8 @@ float Director::getScaleY() const {
 Vec2 Director::pixelToDesign(Vec2 pixel) const {
   Size px = device_ ? device_->pixelSize() : design_;
   if (px.width <= 0 || px.height <= 0) px = design_;
-  return {pixel.x * design_.width / px.width, design_.height - pixel.y * design_.height / px.height};
+  return {pixel.x * design_.width / px.width,
+          design_.height - pixel.y * design_.height / px.height};
 }
 
 void Director::runWithScene(Scene* scene) {
@@ -148,13 +149,24 @@ bool Director::saveFrame(const std::string& pngPath) {
 
 void Director::handleEvent(const InputEvent& ev) {
   switch (ev.type) {
-    case InputEvent::Type::TouchBegan: injectTouchBegan(pixelToDesign(ev.pixel)); break;
-    case InputEvent::Type::TouchMoved: injectTouchMoved(pixelToDesign(ev.pixel)); break;
-    case InputEvent::Type::TouchEnded: injectTouchEnded(pixelToDesign(ev.pixel)); break;
-    case InputEvent::Type::KeyDown: injectKey(ev.key); break;
-    case InputEvent::Type::Quit: end(); break;
+    case InputEvent::Type::TouchBegan:
+      injectTouchBegan(pixelToDesign(ev.pixel));
+      break;
+    case InputEvent::Type::TouchMoved:
+      injectTouchMoved(pixelToDesign(ev.pixel));
+      break;
+    case InputEvent::Type::TouchEnded:
+      injectTouchEnded(pixelToDesign(ev.pixel));
+      break;
+    case InputEvent::Type::KeyDown:
+      injectKey(ev.key);
+      break;
+    case InputEvent::Type::Quit:
+      end();
+      break;
     case InputEvent::Type::KeyUp:
-    case InputEvent::Type::None: break;
+    case InputEvent::Type::None:
+      break;
   }
 }
 

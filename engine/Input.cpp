@@ -96,9 +96,15 @@ void TouchDispatcher::toClaimants(int id, Phase phase) {
     if (phase != Phase::Moved) h->claimed.erase(id);
     RefPtr<Object> hold = h->hold;
     switch (phase) {
-      case Phase::Moved: h->d->onTouchMoved(&copy); break;
-      case Phase::Ended: h->d->onTouchEnded(&copy); break;
-      case Phase::Cancelled: h->d->onTouchCancelled(&copy); break;
+      case Phase::Moved:
+        h->d->onTouchMoved(&copy);
+        break;
+      case Phase::Ended:
+        h->d->onTouchEnded(&copy);
+        break;
+      case Phase::Cancelled:
+        h->d->onTouchCancelled(&copy);
+        break;
     }
   }
 }
@@ -135,14 +141,23 @@ bool KeypadDispatcher::dispatch(KeyCode key) {
     if (e->removed) continue;
     RefPtr<Object> hold = e->hold;
     switch (key) {
-      case KeyCode::Back: e->d->keyBackClicked(); break;
-      case KeyCode::Menu: e->d->keyMenuClicked(); break;
-      case KeyCode::Enter: e->d->keyEnterClicked(); break;
+      case KeyCode::Back:
+        e->d->keyBackClicked();
+        break;
+      case KeyCode::Menu:
+        e->d->keyMenuClicked();
+        break;
+      case KeyCode::Enter:
+        e->d->keyEnterClicked();
+        break;
       case KeyCode::Left:
       case KeyCode::Up:
       case KeyCode::Right:
-      case KeyCode::Down: e->d->keyArrowClicked(static_cast<int>(key)); break;
-      case KeyCode::None: break;
+      case KeyCode::Down:
+        e->d->keyArrowClicked(static_cast<int>(key));
+        break;
+      case KeyCode::None:
+        break;
     }
   }
   return true;
@@ -154,8 +169,8 @@ struct KeyNameRow {
   const char* name;
 };
 constexpr KeyNameRow kKeyNames[] = {
-    {KeyCode::Back, "back"},   {KeyCode::Menu, "menu"}, {KeyCode::Enter, "enter"},
-    {KeyCode::Left, "left"},   {KeyCode::Up, "up"},     {KeyCode::Right, "right"},
+    {KeyCode::Back, "back"}, {KeyCode::Menu, "menu"}, {KeyCode::Enter, "enter"},
+    {KeyCode::Left, "left"}, {KeyCode::Up, "up"},     {KeyCode::Right, "right"},
     {KeyCode::Down, "down"},
 };
 }  // namespace

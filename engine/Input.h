@@ -2,9 +2,9 @@
 //
 // Touches are in design points, origin bottom left. The mouse is the finger (id 0).
 // Order: lower priority number first; at equal priority the handler registered last goes
-// first (it is usually the one drawn on top: a layer registers before its children). A handler claims a touch by returning true
-// from onTouchBegan and then alone (with other claimants) gets its moved / ended /
-// cancelled calls; a claiming handler that swallows stops the began pass.
+// first (it is usually the one drawn on top: a layer registers before its children). A handler
+// claims a touch by returning true from onTouchBegan and then alone (with other claimants) gets its
+// moved / ended / cancelled calls; a claiming handler that swallows stops the began pass.
 // Registering or removing handlers from inside a call is safe: a removed handler gets
 // nothing more, a new one takes part from the next touch on.
 #pragma once
@@ -23,7 +23,7 @@ namespace engine {
 class Touch {
  public:
   int getId() const { return id_; }
-  Vec2 getLocation() const { return location_; }          // design points
+  Vec2 getLocation() const { return location_; }  // design points
   Vec2 getPreviousLocation() const { return previous_; }
   Vec2 getStartLocation() const { return start_; }
   Vec2 getDelta() const { return location_ - previous_; }
@@ -37,7 +37,10 @@ class Touch {
 class TouchDelegate {
  public:
   virtual ~TouchDelegate() = default;
-  virtual bool onTouchBegan(Touch* touch) { (void)touch; return false; }
+  virtual bool onTouchBegan(Touch* touch) {
+    (void)touch;
+    return false;
+  }
   virtual void onTouchMoved(Touch* touch) { (void)touch; }
   virtual void onTouchEnded(Touch* touch) { (void)touch; }
   virtual void onTouchCancelled(Touch* touch) { (void)touch; }

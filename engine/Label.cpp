@@ -23,7 +23,10 @@ std::vector<uint32_t> decodeUtf8(const std::string& s) {
     bool ok = true;
     for (int k = 1; k < len; ++k) {
       unsigned char cc = static_cast<unsigned char>(s[i + k]);
-      if ((cc & 0xC0) != 0x80) { ok = false; break; }
+      if ((cc & 0xC0) != 0x80) {
+        ok = false;
+        break;
+      }
       cp = (cp << 6) | (cc & 0x3F);
     }
     if (!ok) {
@@ -49,7 +52,8 @@ RefPtr<Label> Label::create(const std::string& text, const std::string& fontName
   return l;
 }
 
-RefPtr<Label> Label::createWithBMFont(const std::string& text, const std::string& fntFile, TextAlign align) {
+RefPtr<Label> Label::createWithBMFont(const std::string& text, const std::string& fntFile,
+                                      TextAlign align) {
   RefPtr<Label> l = new Label();
   l->text_ = text;
   l->align_ = align;
@@ -137,7 +141,8 @@ void Label::refresh() {
     lineW += w;
   }
   maxW = std::max(maxW, lineW);
-  setContentSize({wrapWidth_ > 0 ? wrapWidth_ : std::ceil(maxW), std::ceil(lines * fontSize_ * 1.25f)});
+  setContentSize(
+      {wrapWidth_ > 0 ? wrapWidth_ : std::ceil(maxW), std::ceil(lines * fontSize_ * 1.25f)});
 }
 
 void Label::layoutBitmap() {
@@ -179,7 +184,8 @@ void Label::layoutBitmap() {
       if (k != font_->kerning.end()) x += k->second;
     }
     float top = -static_cast<float>(lineNo * font_->lineHeight) - g.yoffset;
-    glyphs_.push_back({Rect(g.x, g.y, g.width, g.height), Vec2(x + g.xoffset, top - g.height), g.page});
+    glyphs_.push_back(
+        {Rect(g.x, g.y, g.width, g.height), Vec2(x + g.xoffset, top - g.height), g.page});
     lines.back().last = glyphs_.size();
     x += g.xadvance;
     prev = cp;
@@ -191,7 +197,9 @@ void Label::layoutBitmap() {
   float boxH = static_cast<float>(lines.size() * font_->lineHeight);
   // Step 2. Align each line and move the block so that its lower-left corner is (0, 0).
   for (auto& l : lines) {
-    float shift = align_ == TextAlign::Left ? 0 : align_ == TextAlign::Center ? (boxW - l.width) / 2 : boxW - l.width;
+    float shift = align_ == TextAlign::Left     ? 0
+                  : align_ == TextAlign::Center ? (boxW - l.width) / 2
+                                                : boxW - l.width;
     for (size_t i = l.first; i < l.last; ++i) {
       glyphs_[i].at.x += shift;
       glyphs_[i].at.y += boxH;
@@ -207,14 +215,19 @@ void Label::draw(RenderDevice& dev, const DrawState& state) {
   if (!bitmap_) {
     if (!texture_) return;
     float w = static_cast<float>(texture_->pixelWidth());
-    float x = align_ == TextAlign::Left ? 0 : align_ == TextAlign::Center ? (size_.width - w) / 2 : size_.width - w;
+    float x = align_ == TextAlign::Left     ? 0
+              : align_ == TextAlign::Center ? (size_.width - w) / 2
+                                            : size_.width - w;
     Affine m = state.transform * Affine{1, 0, 0, 1, x, 0};
-    dev.drawTexture(*texture_, Rect(0, 0, w, static_cast<float>(texture_->pixelHeight())), m, tint, flipX_);
+    dev.drawTexture(*texture_, Rect(0, 0, w, static_cast<float>(texture_->pixelHeight())), m, tint,
+                    flipX_);
     return;
   }
   if (!font_) {
     Director* d = Director::get();
-    TexturePtr ph = d ? d->textureCache().placeholder(static_cast<int>(size_.width), static_cast<int>(size_.height)) : nullptr;
+    TexturePtr ph = d ? d->textureCache().placeholder(static_cast<int>(size_.width),
+                                                      static_cast<int>(size_.height))
+                      : nullptr;
     if (ph) dev.drawTexture(*ph, Rect(0, 0, size_.width, size_.height), state.transform, tint);
     return;
   }
@@ -230,9 +243,13 @@ void Label::draw(RenderDevice& dev, const DrawState& state) {
 std::string Label::describe() const {
   std::string s = "text=\"";
   for (char c : text_) {
-    if (c == '"' || c == '\\') { s += '\\'; s += c; }
-    else if (c == '\n') s += "\\n";
-    else s += c;
+    if (c == '"' || c == '\\') {
+      s += '\\';
+      s += c;
+    } else if (c == '\n')
+      s += "\\n";
+    else
+      s += c;
   }
   s += "\" font=\"" + (bitmap_ ? fntFile_ : fontName_) + "\"";
   if (missingFont_) s += " placeholder=1";

@@ -53,7 +53,7 @@ class Label : public Node {
   float fontSize_ = 20, wrapWidth_ = 0;
   TextAlign align_ = TextAlign::Center;
   bool bitmap_ = false, missingFont_ = false;
-  TexturePtr texture_;       // system font: the rendered text
+  TexturePtr texture_;  // system font: the rendered text
   const BMFont* font_ = nullptr;
   std::vector<Glyph> glyphs_;
 };

@@ -61,7 +61,8 @@ RefPtr<MenuItemSprite> MenuItemSprite::create(Node* normal, Node* selected, Node
   return m;
 }
 
-RefPtr<MenuItemSprite> MenuItemSprite::create(Node* normal, Node* selected, Node* disabled, Callback fn) {
+RefPtr<MenuItemSprite> MenuItemSprite::create(Node* normal, Node* selected, Node* disabled,
+                                              Callback fn) {
   RefPtr<MenuItemSprite> m = create(normal, selected, disabled, nullptr, nullptr);
   m->setCallback(std::move(fn));
   return m;
@@ -88,8 +89,10 @@ void MenuItemSprite::setDisabledImage(Node* n) { replace(disabled_, n); }
 
 void MenuItemSprite::updateImages() {
   Node* show = normal_;
-  if (!enabled_ && disabled_) show = disabled_;
-  else if (enabled_ && selected_ && selectedImg_) show = selectedImg_;
+  if (!enabled_ && disabled_)
+    show = disabled_;
+  else if (enabled_ && selected_ && selectedImg_)
+    show = selectedImg_;
   for (Node* n : {normal_.get(), selectedImg_.get(), disabled_.get()})
     if (n) n->setVisible(n == show);
 }
@@ -119,7 +122,8 @@ RefPtr<Node> pictureNode(const std::string& name) {
 }  // namespace
 
 RefPtr<MenuItemImage> MenuItemImage::create(const std::string& normal, const std::string& selected,
-                                            const std::string& disabled, Object* target, SEL_MenuHandler sel) {
+                                            const std::string& disabled, Object* target,
+                                            SEL_MenuHandler sel) {
   RefPtr<MenuItemImage> m = new MenuItemImage();
   m->setNormalImage(pictureNode(normal));
   m->setSelectedImage(pictureNode(selected));
@@ -179,7 +183,8 @@ MenuItem* Menu::itemAt(Vec2 world) const {
   const auto& kids = getChildren();
   for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
     auto* item = dynamic_cast<MenuItem*>(it->get());
-    if (item && item->isVisible() && item->isEnabled() && item->rect().containsPoint(local)) return item;
+    if (item && item->isVisible() && item->isEnabled() && item->rect().containsPoint(local))
+      return item;
   }
   return nullptr;
 }

@@ -47,8 +47,8 @@ class MenuItem : public Node {
 // then the normal one is shown in that state.
 class MenuItemSprite : public MenuItem {
  public:
-  static RefPtr<MenuItemSprite> create(Node* normal, Node* selected, Node* disabled,
-                                       Object* target, SEL_MenuHandler sel);
+  static RefPtr<MenuItemSprite> create(Node* normal, Node* selected, Node* disabled, Object* target,
+                                       SEL_MenuHandler sel);
   static RefPtr<MenuItemSprite> create(Node* normal, Node* selected, Node* disabled, Callback fn);
   void setNormalImage(Node* n);
   void setSelectedImage(Node* n);
@@ -71,7 +71,8 @@ class MenuItemSprite : public MenuItem {
 class MenuItemImage : public MenuItemSprite {
  public:
   static RefPtr<MenuItemImage> create(const std::string& normal, const std::string& selected,
-                                      const std::string& disabled, Object* target, SEL_MenuHandler sel);
+                                      const std::string& disabled, Object* target,
+                                      SEL_MenuHandler sel);
   static RefPtr<MenuItemImage> create(const std::string& normal, const std::string& selected,
                                       Object* target, SEL_MenuHandler sel) {
     return create(normal, selected, "", target, sel);

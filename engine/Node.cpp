@@ -126,9 +126,10 @@ void Node::setZOrder(int z) {
 
 void Node::sortChildren() {
   if (!reorder_) return;
-  std::stable_sort(children_.begin(), children_.end(), [](const RefPtr<Node>& a, const RefPtr<Node>& b) {
-    return a->z_ != b->z_ ? a->z_ < b->z_ : a->arrival_ < b->arrival_;
-  });
+  std::stable_sort(children_.begin(), children_.end(),
+                   [](const RefPtr<Node>& a, const RefPtr<Node>& b) {
+                     return a->z_ != b->z_ ? a->z_ < b->z_ : a->arrival_ < b->arrival_;
+                   });
   reorder_ = false;
 }
 
@@ -169,7 +170,9 @@ Rect Node::boundingBox() const {
   return Rect(x0, y0, x1 - x0, y1 - y0);
 }
 
-Vec2 Node::convertToNodeSpace(Vec2 world) const { return nodeToWorldTransform().inverse().apply(world); }
+Vec2 Node::convertToNodeSpace(Vec2 world) const {
+  return nodeToWorldTransform().inverse().apply(world);
+}
 
 Vec2 Node::convertToWorldSpace(Vec2 local) const { return nodeToWorldTransform().apply(local); }
 
@@ -202,7 +205,8 @@ void Node::onExit() {
 void Node::scheduleUpdate(int priority) {
   Scheduler* s = scheduler();
   if (!s) return noDirector("scheduleUpdate");
-  s->scheduleUpdate(this, priority, [this](float dt) { update(dt); }, !running_);
+  s->scheduleUpdate(
+      this, priority, [this](float dt) { update(dt); }, !running_);
 }
 
 void Node::unscheduleUpdate() {
@@ -221,8 +225,8 @@ void Node::unschedule(SEL_SCHEDULE sel) {
   if (Scheduler* s = scheduler()) s->unschedule(this, sel);
 }
 
-void Node::schedule(std::function<void(float)> fn, const std::string& key, float interval, unsigned repeat,
-                    float delay) {
+void Node::schedule(std::function<void(float)> fn, const std::string& key, float interval,
+                    unsigned repeat, float delay) {
   Scheduler* s = scheduler();
   if (!s) return noDirector("schedule");
   s->schedule(this, std::move(fn), key, interval, repeat, delay, !running_);

@@ -28,8 +28,8 @@ constexpr int kNoTag = -1;
 
 // What a parent hands to its children while drawing.
 struct DrawState {
-  Affine transform;        // node space -> design space
-  uint8_t opacity = 255;   // the parent's displayed opacity (opacity cascades)
+  Affine transform;       // node space -> design space
+  uint8_t opacity = 255;  // the parent's displayed opacity (opacity cascades)
 };
 
 class Node : public Object {
@@ -62,7 +62,9 @@ class Node : public Object {
   void setPositionY(float y) { position_.y = y; }
   void setAnchorPoint(Vec2 a) { anchor_ = a; }
   Vec2 getAnchorPoint() const { return anchor_; }
-  Vec2 getAnchorPointInPoints() const { return {anchor_.x * size_.width, anchor_.y * size_.height}; }
+  Vec2 getAnchorPointInPoints() const {
+    return {anchor_.x * size_.width, anchor_.y * size_.height};
+  }
   virtual void setContentSize(Size s) { size_ = s; }
   Size getContentSize() const { return size_; }
   void setScale(float s) { scaleX_ = scaleY_ = s; }
@@ -79,7 +81,9 @@ class Node : public Object {
   Rect boundingBox() const;             // content rectangle in the parent's space
   Vec2 convertToNodeSpace(Vec2 world) const;
   Vec2 convertToWorldSpace(Vec2 local) const;
-  Vec2 convertTouchToNodeSpace(const Touch* t) const { return convertToNodeSpace(t->getLocation()); }
+  Vec2 convertTouchToNodeSpace(const Touch* t) const {
+    return convertToNodeSpace(t->getLocation());
+  }
 
   // ---- Appearance ----
   void setVisible(bool v) { visible_ = v; }
@@ -135,13 +139,16 @@ class Node : public Object {
 
   // ---- Drawing ----
   virtual void visit(RenderDevice& dev, const DrawState& parent);
-  virtual void draw(RenderDevice& dev, const DrawState& state) { (void)dev; (void)state; }
+  virtual void draw(RenderDevice& dev, const DrawState& state) {
+    (void)dev;
+    (void)state;
+  }
   uint8_t displayedOpacity(uint8_t parentOpacity) const {
     return static_cast<uint8_t>(opacity_ * parentOpacity / 255);
   }
 
   // ---- Description (automation dumps) ----
-  std::string className() const;  // the dynamic class name, without namespaces
+  std::string className() const;                       // the dynamic class name, without namespaces
   virtual std::string describe() const { return {}; }  // extra "key=value" fields
 
  protected:

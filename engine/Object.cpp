@@ -67,8 +67,8 @@ void ReleasePool::drain() {
 
 size_t ReleasePool::pending() {
   Pool& p = pool();
-  return static_cast<size_t>(std::count_if(p.waiting.begin(), p.waiting.end(),
-                                           [](Object* o) { return o != nullptr; }));
+  return static_cast<size_t>(
+      std::count_if(p.waiting.begin(), p.waiting.end(), [](Object* o) { return o != nullptr; }));
 }
 
 Pool::~Pool() {

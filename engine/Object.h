@@ -24,16 +24,20 @@ using SEL_MenuHandler = void (Object::*)(Object* sender);
 using SEL_SCHEDULE = void (Object::*)(float dt);
 
 // Turn a member function of a class derived from Object into a selector.
-template <class T> constexpr SEL_CallFunc callfuncSelector(void (T::*f)()) {
+template <class T>
+constexpr SEL_CallFunc callfuncSelector(void (T::*f)()) {
   return static_cast<SEL_CallFunc>(f);
 }
-template <class T> constexpr SEL_CallFuncN callfuncNSelector(void (T::*f)(Node*)) {
+template <class T>
+constexpr SEL_CallFuncN callfuncNSelector(void (T::*f)(Node*)) {
   return static_cast<SEL_CallFuncN>(f);
 }
-template <class T> constexpr SEL_MenuHandler menuSelector(void (T::*f)(Object*)) {
+template <class T>
+constexpr SEL_MenuHandler menuSelector(void (T::*f)(Object*)) {
   return static_cast<SEL_MenuHandler>(f);
 }
-template <class T> constexpr SEL_SCHEDULE scheduleSelector(void (T::*f)(float)) {
+template <class T>
+constexpr SEL_SCHEDULE scheduleSelector(void (T::*f)(float)) {
   return static_cast<SEL_SCHEDULE>(f);
 }
 
@@ -69,7 +73,8 @@ class ReleasePool {
 };
 
 // Owning handle: retains on copy, releases on destruction.
-template <class T> class RefPtr {
+template <class T>
+class RefPtr {
  public:
   RefPtr() = default;
   RefPtr(std::nullptr_t) {}

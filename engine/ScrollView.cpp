@@ -31,7 +31,8 @@ void ScrollView::setContainer(Node* container) {
   container_ = container;
   container_->setAnchorPoint({0, 0});
   container_->setPosition(0, 0);
-  Node::addChild(container_, 0, kNoTag);  // Node's own: the overrides below forward to the container
+  Node::addChild(container_, 0,
+                 kNoTag);  // Node's own: the overrides below forward to the container
 }
 
 void ScrollView::addChild(Node* child) { container_->addChild(child); }
@@ -72,10 +73,10 @@ void ScrollView::setContentOffset(Vec2 offset, bool animated) {
 void ScrollView::setContentOffsetInDuration(Vec2 offset, float seconds) {
   container_->stopActionByTag(kOffsetActionTag);
   RefPtr<ScrollView> self = this;
-  RefPtr<Action> move = Sequence::create(
-      {MoveTo::create(seconds, clamp(offset)), CallFunc::create([self] {
-         if (self->onScroll_) self->onScroll_(self);
-       })});
+  RefPtr<Action> move =
+      Sequence::create({MoveTo::create(seconds, clamp(offset)), CallFunc::create([self] {
+                          if (self->onScroll_) self->onScroll_(self);
+                        })});
   move->setTag(kOffsetActionTag);
   container_->runAction(move);
 }

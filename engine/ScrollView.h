@@ -42,7 +42,9 @@ class ScrollView : public Layer {
   // Hooks: every offset change by a drag or setContentOffset, and the end of a drag (the
   // hall's snapping rules build on it).
   void setScrollHandler(std::function<void(ScrollView*)> fn) { onScroll_ = std::move(fn); }
-  void setDragEndHandler(std::function<void(ScrollView*, Touch*)> fn) { onDragEnd_ = std::move(fn); }
+  void setDragEndHandler(std::function<void(ScrollView*, Touch*)> fn) {
+    onDragEnd_ = std::move(fn);
+  }
 
   bool onTouchBegan(Touch* t) override;
   void onTouchMoved(Touch* t) override;

@@ -49,12 +49,16 @@ std::string UserDefault::escape(const std::string& raw) {
 bool UserDefault::unescape(const std::string& text, std::string& raw) {
   raw.clear();
   auto hex = [](char c) {
-    return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    return c >= '0' && c <= '9'   ? c - '0'
+           : c >= 'A' && c <= 'F' ? c - 'A' + 10
+           : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                  : -1;
   };
   for (size_t i = 0; i < text.size(); ++i) {
     char c = text[i];
     if (c != '%') {
-      if (static_cast<unsigned char>(c) <= 0x20 || static_cast<unsigned char>(c) >= 0x7F) return false;
+      if (static_cast<unsigned char>(c) <= 0x20 || static_cast<unsigned char>(c) >= 0x7F)
+        return false;
       raw += c;
       continue;
     }
@@ -92,7 +96,8 @@ void UserDefault::load() {
   values_.clear();
   std::ifstream in(path_, std::ios::binary);
   if (!in) {
-    if (errno != ENOENT) log("settings: cannot read %s (%s); using defaults", path_.c_str(), std::strerror(errno));
+    if (errno != ENOENT)
+      log("settings: cannot read %s (%s); using defaults", path_.c_str(), std::strerror(errno));
     return;  // a missing file is a first start
   }
   std::string line;
@@ -108,11 +113,20 @@ void UserDefault::load() {
     if (line.empty()) continue;
     std::istringstream ls(line);
     std::string type, key, value, extra;
-    if (!(ls >> type >> key) || type.size() != 1) { problem = "malformed entry"; break; }
+    if (!(ls >> type >> key) || type.size() != 1) {
+      problem = "malformed entry";
+      break;
+    }
     ls >> value;
-    if (ls >> extra) { problem = "malformed entry"; break; }
+    if (ls >> extra) {
+      problem = "malformed entry";
+      break;
+    }
     std::string rawKey, rawValue;
-    if (!unescape(key, rawKey) || !unescape(value, rawValue)) { problem = "bad escape"; break; }
+    if (!unescape(key, rawKey) || !unescape(value, rawValue)) {
+      problem = "bad escape";
+      break;
+    }
     long n = 0;
     char t = type[0];
     if ((t == 'b' && rawValue != "0" && rawValue != "1") || (t == 'i' && !parseInt(rawValue, n)) ||
@@ -128,8 +142,8 @@ void UserDefault::load() {
     std::string aside = path_ + ".corrupt";
     std::error_code ec;
     std::filesystem::rename(path_, aside, ec);
-    log("settings: %s is corrupt (line %d: %s); using defaults, the file is kept as %s", path_.c_str(), lineNo,
-        problem.c_str(), aside.c_str());
+    log("settings: %s is corrupt (line %d: %s); using defaults, the file is kept as %s",
+        path_.c_str(), lineNo, problem.c_str(), aside.c_str());
     return;
   }
   values_ = std::move(read);
@@ -156,8 +170,12 @@ std::string UserDefault::getStringForKey(const std::string& key, const std::stri
 }
 
 void UserDefault::setBoolForKey(const std::string& key, bool v) { set(key, 'b', v ? "1" : "0"); }
-void UserDefault::setIntegerForKey(const std::string& key, int v) { set(key, 'i', std::to_string(v)); }
-void UserDefault::setStringForKey(const std::string& key, const std::string& v) { set(key, 's', v); }
+void UserDefault::setIntegerForKey(const std::string& key, int v) {
+  set(key, 'i', std::to_string(v));
+}
+void UserDefault::setStringForKey(const std::string& key, const std::string& v) {
+  set(key, 's', v);
+}
 
 void UserDefault::set(const std::string& key, char type, const std::string& text) {
   values_[key] = {type, text};
@@ -170,7 +188,8 @@ bool UserDefault::flush() {
   std::filesystem::path target(path_);
   if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ec);
   std::string body = std::string(kHeader) + "\n";
-  for (const auto& [key, v] : values_) body += std::string(1, v.type) + " " + escape(key) + " " + escape(v.text) + "\n";
+  for (const auto& [key, v] : values_)
+    body += std::string(1, v.type) + " " + escape(key) + " " + escape(v.text) + "\n";
   std::string tmp = path_ + ".tmp";
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) {

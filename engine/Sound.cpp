@@ -26,8 +26,12 @@ unsigned Audio::playEffect(const std::string& name, bool loop) {
 }
 void Audio::stopEffect(unsigned id) { backend_.stopEffect(id); }
 void Audio::stopAllEffects() { backend_.stopAllEffects(); }
-void Audio::preloadEffect(const std::string& name) { backend_.preloadEffect(FileUtils::fullPath(name)); }
-void Audio::unloadEffect(const std::string& name) { backend_.unloadEffect(FileUtils::fullPath(name)); }
+void Audio::preloadEffect(const std::string& name) {
+  backend_.preloadEffect(FileUtils::fullPath(name));
+}
+void Audio::unloadEffect(const std::string& name) {
+  backend_.unloadEffect(FileUtils::fullPath(name));
+}
 void Audio::setBackgroundMusicVolume(float v) {
   musicVolume_ = std::clamp(v, 0.0f, 1.0f);
   backend_.setMusicVolume(musicVolume_);
@@ -72,8 +76,12 @@ void RecordingSound::preloadEffect(const std::string& path) {
 void RecordingSound::unloadEffect(const std::string& path) {
   requests_.push_back({Kind::UnloadEffect, path, false, 0});
 }
-void RecordingSound::setMusicVolume(float v) { requests_.push_back({Kind::MusicVolume, {}, false, v}); }
-void RecordingSound::setEffectsVolume(float v) { requests_.push_back({Kind::EffectsVolume, {}, false, v}); }
+void RecordingSound::setMusicVolume(float v) {
+  requests_.push_back({Kind::MusicVolume, {}, false, v});
+}
+void RecordingSound::setEffectsVolume(float v) {
+  requests_.push_back({Kind::EffectsVolume, {}, false, v});
+}
 
 std::vector<std::string> RecordingSound::musicPlayed() const {
   std::vector<std::string> out;

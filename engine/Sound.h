@@ -22,7 +22,7 @@ class Audio {
   void resumeBackgroundMusic();
   bool isBackgroundMusicPlaying() const;
   void preloadBackgroundMusic(const std::string& name) { (void)name; }  // loaded when played
-  unsigned playEffect(const std::string& name, bool loop = false);     // 0 when not played
+  unsigned playEffect(const std::string& name, bool loop = false);      // 0 when not played
   void stopEffect(unsigned id);
   void stopAllEffects();
   void preloadEffect(const std::string& name);
@@ -41,12 +41,23 @@ class Audio {
 class RecordingSound : public SoundBackend {
  public:
   struct Request {
-    enum class Kind { PlayMusic, StopMusic, PauseMusic, ResumeMusic, PlayEffect, StopEffect,
-                      StopAllEffects, PreloadEffect, UnloadEffect, MusicVolume, EffectsVolume };
+    enum class Kind {
+      PlayMusic,
+      StopMusic,
+      PauseMusic,
+      ResumeMusic,
+      PlayEffect,
+      StopEffect,
+      StopAllEffects,
+      PreloadEffect,
+      UnloadEffect,
+      MusicVolume,
+      EffectsVolume
+    };
     Kind kind;
     std::string path;  // as given to the backend (full path)
     bool loop = false;
-    float value = 0;   // volumes; the effect id for StopEffect
+    float value = 0;  // volumes; the effect id for StopEffect
   };
 
   void playMusic(const std::string& path, bool loop) override;
@@ -63,8 +74,8 @@ class RecordingSound : public SoundBackend {
   void setEffectsVolume(float v) override;
 
   const std::vector<Request>& requests() const { return requests_; }
-  std::vector<std::string> musicPlayed() const;    // paths of PlayMusic, in order
-  std::vector<std::string> effectsPlayed() const;  // paths of PlayEffect, in order
+  std::vector<std::string> musicPlayed() const;               // paths of PlayMusic, in order
+  std::vector<std::string> effectsPlayed() const;             // paths of PlayEffect, in order
   const std::string& currentMusic() const { return music_; }  // "" when stopped
   void clear() { requests_.clear(); }
 

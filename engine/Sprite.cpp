@@ -43,7 +43,9 @@ RefPtr<Sprite> Sprite::createWithSpriteFrameName(const std::string& name) {
 
 Sprite::Sprite() { anchor_ = {0.5f, 0.5f}; }
 
-void Sprite::setTexture(const std::string& picture) { setDisplayFrame(SpriteFrame::create(picture)); }
+void Sprite::setTexture(const std::string& picture) {
+  setDisplayFrame(SpriteFrame::create(picture));
+}
 
 void Sprite::setTexture(const std::string& picture, const Rect& rect) {
   setDisplayFrame(SpriteFrame::create(picture, rect));
@@ -84,7 +86,8 @@ void Sprite::drawPart(RenderDevice& dev, const DrawState& state, const Rect& par
     if (!d) return;
     TexturePtr ph = d->textureCache().placeholder(static_cast<int>(part.size.width),
                                                   static_cast<int>(part.size.height));
-    if (ph) dev.drawTexture(*ph, Rect(0, 0, part.size.width, part.size.height), m, tint, flipX_, flipY_);
+    if (ph)
+      dev.drawTexture(*ph, Rect(0, 0, part.size.width, part.size.height), m, tint, flipX_, flipY_);
     return;
   }
   dev.drawTexture(*frame_->getTexture(), part, m, tint, flipX_, flipY_);

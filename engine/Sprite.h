@@ -23,15 +23,17 @@ class Sprite : public Node {
   static RefPtr<Sprite> createWithSpriteFrameName(const std::string& name);
   Sprite();
 
-  void setTexture(const std::string& picture);                     // the whole picture
-  void setTexture(const std::string& picture, const Rect& rect);   // a region of it
+  void setTexture(const std::string& picture);                    // the whole picture
+  void setTexture(const std::string& picture, const Rect& rect);  // a region of it
   void setTextureRect(const Rect& rect);  // a region of the current picture (pixels, top left)
   Rect getTextureRect() const { return frame_ ? frame_->getRect() : Rect(); }
   void setDisplayFrame(SpriteFrame* frame);
   void setDisplayFrameWithName(const std::string& name);  // as createWithSpriteFrameName
   // The frame shown now (nullptr for an empty sprite).
   RefPtr<SpriteFrame> displayFrame() const { return frame_; }
-  bool isFrameDisplayed(const SpriteFrame* f) const { return f && frame_ && frame_->sameRegion(*f); }
+  bool isFrameDisplayed(const SpriteFrame* f) const {
+    return f && frame_ && frame_->sameRegion(*f);
+  }
   // What is shown: the frame's sheet name, else the picture's content name.
   std::string pictureName() const;
   bool isPlaceholder() const { return frame_ && frame_->isPlaceholder(); }

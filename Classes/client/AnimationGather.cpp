@@ -9,12 +9,18 @@ namespace {
 using Info = AnimationGather::tagAnimationInfo;
 
 constexpr Info kInfos[] = {
-    {AnimationGather::kRocket, "gamescene/animation/KingBom_%d.png", 3, 0.08f, true, 0.5f, 0.01f, 0.5f, 2.0f},
-    {AnimationGather::kPlane, "gamescene/animation/Plane_%d.png", 3, 0.08f, true, 1.0f, 0.5f, -0.3f, 0.5f},
-    {AnimationGather::kSingleLine, "gamescene/animation/OneObey_%d.png", 17, 0.08f, false, 0.5f, 0.6f, 0.5f, 0.6f},
-    {AnimationGather::kDoubleLine, "gamescene/animation/TwoObey_%d.png", 18, 0.08f, false, 0.5f, 0.6f, 0.5f, 0.6f},
-    {AnimationGather::kBomb, "gamescene/animation/bomb_%d.png", 13, 0.1f, false, 0.5f, 0.6f, 0.5f, 0.6f},
-    {AnimationGather::kDealing, "gamescene/animation/Licensing_%d.png", 47, 0.06f, false, 0.5f, 0.5f, 0.5f, 0.5f},
+    {AnimationGather::kRocket, "gamescene/animation/KingBom_%d.png", 3, 0.08f, true, 0.5f, 0.01f,
+     0.5f, 2.0f},
+    {AnimationGather::kPlane, "gamescene/animation/Plane_%d.png", 3, 0.08f, true, 1.0f, 0.5f, -0.3f,
+     0.5f},
+    {AnimationGather::kSingleLine, "gamescene/animation/OneObey_%d.png", 17, 0.08f, false, 0.5f,
+     0.6f, 0.5f, 0.6f},
+    {AnimationGather::kDoubleLine, "gamescene/animation/TwoObey_%d.png", 18, 0.08f, false, 0.5f,
+     0.6f, 0.5f, 0.6f},
+    {AnimationGather::kBomb, "gamescene/animation/bomb_%d.png", 13, 0.1f, false, 0.5f, 0.6f, 0.5f,
+     0.6f},
+    {AnimationGather::kDealing, "gamescene/animation/Licensing_%d.png", 47, 0.06f, false, 0.5f,
+     0.5f, 0.5f, 0.5f},
 };
 
 }  // namespace
@@ -76,12 +82,11 @@ void AnimationGather::SelectAnimation(int id) {
   if (info->bLooping) {
     sprite->runAction(engine::RepeatForever::create(engine::Animate::create(animation).get()));
     engine::Vec2 end(info->fEndX * win.width, info->fEndY * win.height);
-    sprite->runAction(engine::Sequence::create(
-        {engine::MoveTo::create(kFlightSeconds, end).get(),
-         engine::CallFuncN::create([](engine::Node* n) {
-           n->stopAllActions();
-           n->setVisible(false);
-         }).get()}));
+    sprite->runAction(engine::Sequence::create({engine::MoveTo::create(kFlightSeconds, end).get(),
+                                                engine::CallFuncN::create([](engine::Node* n) {
+                                                  n->stopAllActions();
+                                                  n->setVisible(false);
+                                                }).get()}));
   } else {
     sprite->runAction(engine::Sequence::create(
         {engine::Animate::create(animation).get(), engine::Hide::create().get()}));

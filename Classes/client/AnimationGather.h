@@ -21,8 +21,8 @@ class AnimationGather : public engine::Layer {
   // How one animation runs.
   struct tagAnimationInfo {
     int nId;
-    const char* pszFrame;    // frame picture name with %d
-    int nFrames;             // frames 1..nFrames
+    const char* pszFrame;  // frame picture name with %d
+    int nFrames;           // frames 1..nFrames
     float fFrameSeconds;
     bool bLooping;           // loops while it flies; else once
     float fStartX, fStartY;  // fractions of the visible size

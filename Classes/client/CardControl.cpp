@@ -9,7 +9,7 @@ namespace {
 
 constexpr int kSheetColumns = 13;
 constexpr int kSheetRows = 5;
-constexpr int kSpecialRow = 4;     // jokers, back and shade
+constexpr int kSpecialRow = 4;  // jokers, back and shade
 constexpr int kBackColumn = 2;
 constexpr int kShadeColumn = 3;
 
@@ -222,7 +222,8 @@ void CCardControl::DrawCardControl() {
   engine::Vec2 start = m_ptCenter;
   if (m_XAlign == enXCenter) start.x -= static_cast<float>(width) / 2;
   if (m_XAlign == enXRight) start.x -= static_cast<float>(width);
-  if (m_YAlign == enYCenter) start.y += static_cast<float>(height) / 2 - static_cast<float>(cardHeight);
+  if (m_YAlign == enYCenter)
+    start.y += static_cast<float>(height) / 2 - static_cast<float>(cardHeight);
   if (m_YAlign == enYBottom) start.y += static_cast<float>(height - cardHeight);
   // 5. Left to right, each row one row step below the one before.
   for (int i = 0; i < n; ++i) {
@@ -289,7 +290,8 @@ int CCardControl::HitCard(engine::Vec2 local) const {
 
 void CCardControl::ShadeRange(int nFrom, int nTo) {
   const int lo = std::min(nFrom, nTo), hi = std::max(nFrom, nTo);
-  for (int i = 0; i < m_cbCardCount; ++i) m_CardItem[i]->SetSelect(nFrom >= 0 && i >= lo && i <= hi);
+  for (int i = 0; i < m_cbCardCount; ++i)
+    m_CardItem[i]->SetSelect(nFrom >= 0 && i >= lo && i <= hi);
 }
 
 bool CCardControl::onTouchBegan(engine::Touch* touch) {
@@ -337,7 +339,8 @@ void CCardControl::SetFocusLayer(bool bFocus) {
 
 CFocusLayer* CCardControl::GetFocusLayer() const {
   CFocusLayer* layer = CFocusMain::GetInstance()->Search(kFocusLayerID);
-  return layer && layer->GetCallBack() == static_cast<const CFocusCallBack*>(this) ? layer : nullptr;
+  return layer && layer->GetCallBack() == static_cast<const CFocusCallBack*>(this) ? layer
+                                                                                   : nullptr;
 }
 
 void CCardControl::RemoveFocusLayer() {

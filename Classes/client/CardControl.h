@@ -12,9 +12,9 @@
 #include <cstdint>
 #include <string>
 
-#include "rules/CardLogic.h"
 #include "engine/Engine.h"
 #include "focus/Focus.h"
+#include "rules/CardLogic.h"
 
 // The receiver of the hand control's notifications: the game controller, which takes the
 // table screen's other commands through IGameClientCommands.
@@ -83,11 +83,11 @@ enum enYAlignMode { enYTop = 0, enYCenter = 1, enYBottom = 2 };
 class CCardControl : public engine::Layer, public CFocusCallBack {
  public:
   static constexpr int kMaxCards = MAX_COUNT;
-  static constexpr int kItemTag = 100;          // items: z order and tag 100..119
+  static constexpr int kItemTag = 100;  // items: z order and tag 100..119
   static constexpr int kIconZOrder = 999;
-  static constexpr int kFocusLayerID = 10;      // the cards' remote-control layer
-  static constexpr int kFocusGroupZ = 1;        // the table screen's focus group
-  static constexpr float kIconOffsetX = -50;    // the focus hand, left of the card
+  static constexpr int kFocusLayerID = 10;    // the cards' remote-control layer
+  static constexpr int kFocusGroupZ = 1;      // the table screen's focus group
+  static constexpr float kIconOffsetX = -50;  // the focus hand, left of the card
   // Before ordinary layers (0), after menus (-128) and modal dialogs.
   static constexpr int kTouchPriority = -1;
 

@@ -44,7 +44,8 @@ void CCardRember::Build() {
 
   for (int slot = 0; slot < kSlotCount; ++slot) {
     engine::RefPtr<engine::Label> label = engine::Label::create("0", kLabelFont, kSize);
-    label->setPosition(kLabelX * win.width + kLabelStep * static_cast<float>(slot), kLabelY * win.height);
+    label->setPosition(kLabelX * win.width + kLabelStep * static_cast<float>(slot),
+                       kLabelY * win.height);
     addChild(label, 1, kTagLabel + slot);
     m_pLabels[slot] = label;
   }

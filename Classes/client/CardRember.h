@@ -9,17 +9,17 @@
 
 #include <cstdint>
 
-#include "rules/CardLogic.h"
 #include "engine/Engine.h"
+#include "rules/CardLogic.h"
 
 class CCardRember : public engine::Layer {
  public:
   static constexpr int kSlotCount = 15;
   static constexpr int kTagBackground = 1;
-  static constexpr int kTagLabel = 10;        // + slot
+  static constexpr int kTagLabel = 10;  // + slot
   static constexpr int kTagMenu = 2;
-  static constexpr int kTagShowRemain = 3;    // "cjcard_yc.png": shown in played mode
-  static constexpr int kTagShowPlayed = 4;    // "cjcard_sy.png": shown in remaining mode
+  static constexpr int kTagShowRemain = 3;  // "cjcard_yc.png": shown in played mode
+  static constexpr int kTagShowPlayed = 4;  // "cjcard_sy.png": shown in remaining mode
   static constexpr const char* kTypeKey = "CardRemberType";
   static constexpr const char* kBackground = "gamescene/cjcard_counter_bg.png";
   static constexpr const char* kShowRemainButton = "gamescene/cjcard_yc.png";
@@ -41,7 +41,7 @@ class CCardRember : public engine::Layer {
   void ResetTTF();
 
   bool IsShowRemain() const { return m_bShowRemain != 0; }
-  uint8_t GetPlayedCount(int nSlot) const;   // 0 outside 0..14
+  uint8_t GetPlayedCount(int nSlot) const;  // 0 outside 0..14
   uint8_t GetRemainCount(int nSlot) const;
   engine::Label* GetLabel(int nSlot) const;  // nullptr outside 0..14
   engine::MenuItem* GetButton(int nTag) const;

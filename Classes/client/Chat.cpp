@@ -83,8 +83,8 @@ void Chat::Build() {
   menu->setTouchPriority(kMenuPriority);
   menu->setPosition(0, 0);
   addChild(menu, 2, kTagMenu);
-  engine::RefPtr<engine::MenuItemImage> back =
-      engine::MenuItemImage::create(kBackNormal, kBackPressed, "", [this](engine::Object*) { Close(); });
+  engine::RefPtr<engine::MenuItemImage> back = engine::MenuItemImage::create(
+      kBackNormal, kBackPressed, "", [this](engine::Object*) { Close(); });
   back->setPosition(kBackX * w, kBackY * h);
   menu->addChild(back, 0, kTagBack);
   m_pBack = back;

@@ -9,9 +9,9 @@
 
 #include <cstdint>
 
-#include "rules/CardLogic.h"
 #include "engine/Engine.h"
 #include "focus/Focus.h"
+#include "rules/CardLogic.h"
 
 // The owner of the chat panel (the table view): it hands a chosen phrase on to the game
 // controller, which sends it online and does nothing offline.
@@ -24,17 +24,17 @@ class IChatOwner {
 class Chat : public engine::Layer, public CFocusCallBack {
  public:
   static constexpr int kPhraseCount = 12;
-  static constexpr int kZOrder = 110;           // above the table
-  static constexpr int kFocusGroup = 10086;     // focus layer id and z order
+  static constexpr int kZOrder = 110;        // above the table
+  static constexpr int kFocusGroup = 10086;  // focus layer id and z order
   static constexpr int kItemBack = 1;
-  static constexpr int kItemFirstPhrase = 10;   // phrase n is item 9 + n
+  static constexpr int kItemFirstPhrase = 10;  // phrase n is item 9 + n
   static constexpr int kTagBackground = 100;
   static constexpr int kTagMenu = 101;
   static constexpr int kTagBack = 102;
   static constexpr int kIconZOrder = 999;
   static constexpr int kTouchPriority = -128;
   static constexpr int kMenuPriority = -130;
-  static constexpr float kRowStep = 1.075f;     // picture heights between rows
+  static constexpr float kRowStep = 1.075f;  // picture heights between rows
   static constexpr float kPressedScale = 0.9f;
 
   // A panel that tells `pOwner` (may be nullptr) the chosen phrase. Add it to the table

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "texts/BuiltinTexts.h"
 #include "engine/Log.h"
+#include "texts/BuiltinTexts.h"
 
 namespace {
 
@@ -210,8 +210,7 @@ bool CClientKernel::OnChannelMessage(const IPC_Head* pHead, const void* pIPCBuff
   }
 }
 
-bool CClientKernel::OnIPCSocket(const IPC_Head* pHead, const void* pIPCBuffer,
-                                WORD wDataSize) {
+bool CClientKernel::OnIPCSocket(const IPC_Head* pHead, const void* pIPCBuffer, WORD wDataSize) {
   if (pHead->wSubCmdID != IPC_SUB_SOCKET_RECV) return false;
   if (wDataSize < IPC_SOCKET_HEAD || wDataSize > sizeof(IPC_SocketPackage)) return false;
   CMD_Command command;
@@ -221,8 +220,7 @@ bool CClientKernel::OnIPCSocket(const IPC_Head* pHead, const void* pIPCBuffer,
   const void* pPayload = wPayloadSize > 0 ? payload : nullptr;
 
   // 1. The controller gets the message first.
-  if (m_pGameClient != nullptr &&
-      m_pGameClient->OnEventSocket(command, pPayload, wPayloadSize)) {
+  if (m_pGameClient != nullptr && m_pGameClient->OnEventSocket(command, pPayload, wPayloadSize)) {
     return true;
   }
   // 2. Frame and extension messages the kernel reads itself.
@@ -236,8 +234,7 @@ bool CClientKernel::OnIPCSocket(const IPC_Head* pHead, const void* pIPCBuffer,
   }
 }
 
-bool CClientKernel::OnIPCConfig(const IPC_Head* pHead, const void* pIPCBuffer,
-                                WORD wDataSize) {
+bool CClientKernel::OnIPCConfig(const IPC_Head* pHead, const void* pIPCBuffer, WORD wDataSize) {
   IPC_GF_ServerInfo info;
   if (pHead->wSubCmdID != IPC_SUB_SERVER_INFO) return false;
   if (!wire::ReadAtLeast(pIPCBuffer, wDataSize, info)) return false;
@@ -335,7 +332,8 @@ bool CClientKernel::OnIPCUser(const IPC_Head* pHead, const void* pIPCBuffer, WOR
     case IPC_SUB_USER_STATUS: {
       IPC_UserStatus status;
       if (!wire::ReadAtLeast(pIPCBuffer, wDataSize, status)) return false;
-      if (status.cbUserStatus > US_FREE) return UpdateUserItem(status.dwUserID, status.cbUserStatus);
+      if (status.cbUserStatus > US_FREE)
+        return UpdateUserItem(status.dwUserID, status.cbUserStatus);
       if (status.dwUserID == m_dwUserID) {
         ResetClientKernel();
         return true;
@@ -468,8 +466,8 @@ bool CClientKernel::OnFrameChat(const void* pData, WORD wDataSize) {
     }
   }
   if (m_pGameClient != nullptr) {
-    m_pGameClient->OnUserChatMessage(pSendUserData, pRecvUserData, chat.szText, chat.dwColor,
-                                     false, wChairID, chat.cbPhraseIndex);
+    m_pGameClient->OnUserChatMessage(pSendUserData, pRecvUserData, chat.szText, chat.dwColor, false,
+                                     wChairID, chat.cbPhraseIndex);
   }
   return true;
 }

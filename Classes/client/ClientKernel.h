@@ -53,8 +53,7 @@ class IRoomChannel {
  public:
   virtual ~IRoomChannel() = default;
   // An IPC message from the kernel to the room (main 1 sub 1: a request for the server).
-  virtual bool SendIPCData(WORD wMainCmdID, WORD wSubCmdID, const void* pData,
-                           WORD wDataSize) = 0;
+  virtual bool SendIPCData(WORD wMainCmdID, WORD wSubCmdID, const void* pData, WORD wDataSize) = 0;
   // The player leaves: the room closes the session.
   virtual void CloseRoom() = 0;
 };
@@ -96,12 +95,10 @@ class CClientKernel {
   // A request for the server (IPC 1/1 through the room); a payload above
   // IPC_SOCKET_PAYLOAD_MAX bytes, or a missing room, sends nothing (false).
   virtual bool SendSocketData(WORD wMainCmdID, WORD wSubCmdID);
-  virtual bool SendSocketData(WORD wMainCmdID, WORD wSubCmdID, const void* pData,
-                              WORD wDataSize);
+  virtual bool SendSocketData(WORD wMainCmdID, WORD wSubCmdID, const void* pData, WORD wDataSize);
   // Any IPC message to the room.
   virtual bool SendProcessData(WORD wMainCmdID, WORD wSubCmdID);
-  virtual bool SendProcessData(WORD wMainCmdID, WORD wSubCmdID, const void* pData,
-                               WORD wDataSize);
+  virtual bool SendProcessData(WORD wMainCmdID, WORD wSubCmdID, const void* pData, WORD wDataSize);
   // SUB_FRAME_READY under MAIN_FRAME.
   virtual bool SendUserReady();
   // A chat (CMD_FrameChat) from the own user: needs an own record and a text of at most
@@ -114,8 +111,7 @@ class CClientKernel {
   // An IPC message from the room: by main code to the socket, config, user and control
   // handlers; false for another main code or a message its handler refuses (a refused game
   // message still answers true and clears the in-game mark).
-  virtual bool OnChannelMessage(const IPC_Head* pHead, const void* pIPCBuffer,
-                                WORD wDataSize);
+  virtual bool OnChannelMessage(const IPC_Head* pHead, const void* pIPCBuffer, WORD wDataSize);
   // The active record with that user id, or null.
   virtual tagUserData* SearchUserItem(std::uint32_t dwUserID) const;
   // The index-th look-on record, or null.
@@ -152,8 +148,7 @@ class CClientKernel {
   bool OnExtraMessage(WORD wSubCmdID, const void* pData, WORD wDataSize);
   bool OnFrameChat(const void* pData, WORD wDataSize);
   // Flags of a server message: the task and no-gold handling.
-  void OnServerMessageFlags(WORD wFlags, const char* pszText, const void* pRecord,
-                            WORD wDataSize);
+  void OnServerMessageFlags(WORD wFlags, const char* pszText, const void* pRecord, WORD wDataSize);
 
   // Users.
   bool ActiveUserItem(const tagUserData& UserData);

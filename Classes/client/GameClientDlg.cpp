@@ -8,12 +8,12 @@
 
 #include "client/AnimationGather.h"
 #include "client/ClientServices.h"
-#include "texts/BuiltinTexts.h"
 #include "client/GameClientView.h"
-#include "shell/GlobalUnits.h"
 #include "client/GlobalUtil.h"
+#include "shell/GlobalUnits.h"
 #include "shell/MyMessageBox.h"
 #include "shell/TextEncoding.h"
+#include "texts/BuiltinTexts.h"
 
 namespace {
 

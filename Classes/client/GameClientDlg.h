@@ -19,14 +19,14 @@
 #include <memory>
 #include <string>
 
-#include "common/Random48.h"
-#include "proto/CMD_Game.h"
 #include "client/CardControl.h"
 #include "client/ClientKernel.h"
 #include "client/GameClientCommands.h"
 #include "client/GameClientModel.h"
 #include "client/GameLink.h"
+#include "common/Random48.h"
 #include "engine/Engine.h"
+#include "proto/CMD_Game.h"
 #include "rules/Rules.h"
 #include "table/TableSeat.h"
 

@@ -3,16 +3,16 @@
 #include <cstdio>
 #include <cstring>
 
-#include "texts/BuiltinTexts.h"
 #include "client/CardRember.h"
 #include "client/Chat.h"
 #include "client/ClientServices.h"
 #include "client/GameClientDlg.h"
+#include "client/RoleAction.h"
 #include "shell/GlobalUnits.h"
 #include "shell/OptionLayer.h"
-#include "client/RoleAction.h"
 #include "shell/TextEncoding.h"
 #include "shell/WinSize.h"
+#include "texts/BuiltinTexts.h"
 
 namespace {
 
@@ -76,7 +76,8 @@ void CGameClientView::Build() {
   // The card recorder, shown as the settings say (visible the first time).
   engine::RefPtr<CCardRember> pRecorder = CCardRember::create();
   engine::UserDefault& store = engine::UserDefault::get();
-  pRecorder->setVisible(!store.hasKey(kRecorderVisibleKey) || store.getBoolForKey(kRecorderVisibleKey));
+  pRecorder->setVisible(!store.hasKey(kRecorderVisibleKey) ||
+                        store.getBoolForKey(kRecorderVisibleKey));
   addChild(pRecorder, 5, kTagRecorder);
 
   engine::RefPtr<CChatBubble> pBubble = CChatBubble::create();
@@ -103,7 +104,8 @@ void CGameClientView::BuildSeats() {
     pBox->setPosition(At(fCountX[v], 0.83f));
     addChild(pBox, 2, kTagCountBox + v);
     m_pCountBox[v] = pBox.get();
-    engine::RefPtr<engine::Label> pCount = engine::Label::createWithBMFont("", kCountFont, engine::TextAlign::Center);
+    engine::RefPtr<engine::Label> pCount =
+        engine::Label::createWithBMFont("", kCountFont, engine::TextAlign::Center);
     pCount->setPosition(At(fCountX[v], 0.805f));
     pCount->setVisible(false);
     addChild(pCount, 3, kTagCountLabel + v);
@@ -150,7 +152,8 @@ void CGameClientView::BuildSeats() {
   pClock->setVisible(false);
   addChild(pClock, 40, kTagClockBack);
   m_pClockBack = pClock.get();
-  engine::RefPtr<engine::Label> pClockLabel = engine::Label::createWithBMFont("", kClockFont, engine::TextAlign::Center);
+  engine::RefPtr<engine::Label> pClockLabel =
+      engine::Label::createWithBMFont("", kClockFont, engine::TextAlign::Center);
   pClockLabel->setVisible(false);
   addChild(pClockLabel, 41, kTagClockLabel);
   m_pClockLabel = pClockLabel.get();
@@ -191,8 +194,9 @@ void CGameClientView::BuildLabels() {
     addChild(p, 6);
   };
   auto Value = [this](bool bBitmap, float fx, int tag) {
-    engine::RefPtr<engine::Label> p = bBitmap ? engine::Label::createWithBMFont("0", kScoreFont, engine::TextAlign::Left)
-                                              : engine::Label::create("0", kTextFont, 20);
+    engine::RefPtr<engine::Label> p =
+        bBitmap ? engine::Label::createWithBMFont("0", kScoreFont, engine::TextAlign::Left)
+                : engine::Label::create("0", kTextFont, 20);
     p->setAnchorPoint({0, 0.5f});
     p->setPosition(At(fx, 0.035f));
     addChild(p, 6, tag);
@@ -266,20 +270,20 @@ void CGameClientView::BuildCardControls() {
 }
 
 engine::MenuItem* CGameClientView::MakeButton(engine::Menu* pMenu, int nTag, const char* pszNormal,
-                                              const char* pszSelected, const char* pszDisabled, float fx,
-                                              float fy) {
+                                              const char* pszSelected, const char* pszDisabled,
+                                              float fx, float fy) {
   // A call-back rather than a target: the items must not keep their own screen alive.
-  engine::RefPtr<engine::MenuItemImage> p = engine::MenuItemImage::create(
-      pszNormal, pszSelected, pszDisabled ? pszDisabled : "",
-      [this](engine::Object* sender) { menuCallback(sender); });
+  engine::RefPtr<engine::MenuItemImage> p =
+      engine::MenuItemImage::create(pszNormal, pszSelected, pszDisabled ? pszDisabled : "",
+                                    [this](engine::Object* sender) { menuCallback(sender); });
   p->setPosition(At(fx, fy));
   pMenu->addChild(p, 0, nTag);
   if (nTag >= 0 && nTag < 64) m_pButtons[nTag] = p.get();
   return p.get();
 }
 
-engine::MenuItem* CGameClientView::MakeTextButton(engine::Menu* pMenu, int nTag, const std::string& strText,
-                                                  float x, float y) {
+engine::MenuItem* CGameClientView::MakeTextButton(engine::Menu* pMenu, int nTag,
+                                                  const std::string& strText, float x, float y) {
   auto Face = [&strText](engine::Color4B colour) {
     engine::RefPtr<engine::LayerColor> p = engine::LayerColor::create(colour, 76, 32);
     engine::RefPtr<engine::Label> label = engine::Label::create(strText, kTextFont, 18);
@@ -306,58 +310,68 @@ void CGameClientView::BuildButtons() {
   };
   // Top bar.
   m_pTopMenu = NewMenu(kTagTopMenu);
-  MakeButton(m_pTopMenu, kBtnChat, "gamescene/Chat_Btn_1.png", "gamescene/Chat_Btn_2.png", nullptr, 0.33f, 0.945f);
-  MakeButton(m_pTopMenu, kBtnRecorder, "Choosetable/Calculator_1_1.png", "Choosetable/Calculator_1_2.png", nullptr,
-             0.4f, 0.945f);
-  MakeButton(m_pTopMenu, kBtnOptions, "Img_Bt_Setting_Nor.png", "Img_Bt_Setting_Sel.png", nullptr, 0.61f, 0.945f);
-  MakeButton(m_pTopMenu, kBtnLeave, "Choosetable/IntoRoom_back_1_1.png", "Choosetable/IntoRoom_back_1_2.png",
-             nullptr, 0.67f, 0.945f);
+  MakeButton(m_pTopMenu, kBtnChat, "gamescene/Chat_Btn_1.png", "gamescene/Chat_Btn_2.png", nullptr,
+             0.33f, 0.945f);
+  MakeButton(m_pTopMenu, kBtnRecorder, "Choosetable/Calculator_1_1.png",
+             "Choosetable/Calculator_1_2.png", nullptr, 0.4f, 0.945f);
+  MakeButton(m_pTopMenu, kBtnOptions, "Img_Bt_Setting_Nor.png", "Img_Bt_Setting_Sel.png", nullptr,
+             0.61f, 0.945f);
+  MakeButton(m_pTopMenu, kBtnLeave, "Choosetable/IntoRoom_back_1_1.png",
+             "Choosetable/IntoRoom_back_1_2.png", nullptr, 0.67f, 0.945f);
   // Start.
   m_pStartMenu = NewMenu(kTagStartMenu);
-  MakeButton(m_pStartMenu, kBtnStart, "gamescene/Img_bt_Start_Nor.png", "gamescene/Img_bt_Start_sel.png", nullptr,
-             0.5f, 0.44f);
+  MakeButton(m_pStartMenu, kBtnStart, "gamescene/Img_bt_Start_Nor.png",
+             "gamescene/Img_bt_Start_sel.png", nullptr, 0.5f, 0.44f);
   // Bidding.
   m_pBidMenu = NewMenu(kTagBidMenu);
-  MakeButton(m_pBidMenu, kBtnOneScore, "gamescene/Img_bt_OneScore_Nor.png", "gamescene/Img_bt_OneScore_Sel.png",
-             "gamescene/Img_bt_OneScore_Nor.png", 0.25f, 0.44f);
-  MakeButton(m_pBidMenu, kBtnTwoScore, "gamescene/Img_bt_TwoScore_Nor.png", "gamescene/Img_bt_TwoScore_Sel.png",
-             "gamescene/Img_bt_TwoScore_Nor.png", 0.43f, 0.44f);
+  MakeButton(m_pBidMenu, kBtnOneScore, "gamescene/Img_bt_OneScore_Nor.png",
+             "gamescene/Img_bt_OneScore_Sel.png", "gamescene/Img_bt_OneScore_Nor.png", 0.25f,
+             0.44f);
+  MakeButton(m_pBidMenu, kBtnTwoScore, "gamescene/Img_bt_TwoScore_Nor.png",
+             "gamescene/Img_bt_TwoScore_Sel.png", "gamescene/Img_bt_TwoScore_Nor.png", 0.43f,
+             0.44f);
   MakeButton(m_pBidMenu, kBtnThreeScore, "gamescene/Img_bt_ThreeScore_Nor.png",
-             "gamescene/Img_bt_ThreeScore_Sel.png", "gamescene/Img_bt_ThreeScore_Nor.png", 0.61f, 0.44f);
+             "gamescene/Img_bt_ThreeScore_Sel.png", "gamescene/Img_bt_ThreeScore_Nor.png", 0.61f,
+             0.44f);
   MakeButton(m_pBidMenu, kBtnGiveUpScore, "gamescene/Img_bt_GiveUpScore_Nor.png",
              "gamescene/Img_bt_GiveUpScore_Sel.png", nullptr, 0.79f, 0.44f);
   // Playing.
   m_pPlayMenu = NewMenu(kTagPlayMenu);
-  MakeButton(m_pPlayMenu, kBtnPass, "gamescene/Img_bt_GiveUp_Nor.png", "gamescene/Img_bt_GiveUp_Sel.png",
-             "gamescene/Img_bt_GiveUp_Dis.png", 0.3f, 0.44f);
-  MakeButton(m_pPlayMenu, kBtnHint, "gamescene/Img_bt_Tishi_Nor.png", "gamescene/Img_bt_Tishi_Sel.png",
-             "gamescene/Img_bt_Tishi_Dis.png", 0.5f, 0.44f);
-  MakeButton(m_pPlayMenu, kBtnOutCard, "gamescene/Img_bt_OutCard_Nor.png", "gamescene/Img_bt_OutCard_Sel.png",
-             "gamescene/Img_bt_OutCard_Dis.png", 0.7f, 0.44f);
+  MakeButton(m_pPlayMenu, kBtnPass, "gamescene/Img_bt_GiveUp_Nor.png",
+             "gamescene/Img_bt_GiveUp_Sel.png", "gamescene/Img_bt_GiveUp_Dis.png", 0.3f, 0.44f);
+  MakeButton(m_pPlayMenu, kBtnHint, "gamescene/Img_bt_Tishi_Nor.png",
+             "gamescene/Img_bt_Tishi_Sel.png", "gamescene/Img_bt_Tishi_Dis.png", 0.5f, 0.44f);
+  MakeButton(m_pPlayMenu, kBtnOutCard, "gamescene/Img_bt_OutCard_Nor.png",
+             "gamescene/Img_bt_OutCard_Sel.png", "gamescene/Img_bt_OutCard_Dis.png", 0.7f, 0.44f);
   // Game end.
   m_pEndMenu = NewMenu(kTagEndMenu);
-  MakeButton(m_pEndMenu, kBtnContinue, "gamescene/Img_bt_Continue_Nor.png", "gamescene/Img_bt_Continue_Sel.png",
-             nullptr, 0.65f, 0.25f);
+  MakeButton(m_pEndMenu, kBtnContinue, "gamescene/Img_bt_Continue_Nor.png",
+             "gamescene/Img_bt_Continue_Sel.png", nullptr, 0.65f, 0.25f);
   MakeButton(m_pEndMenu, kBtnChangeTable, "gamescene/Img_bt_ChangeTable_Nor.png",
              "gamescene/Img_bt_ChangeTable_Sel.png", nullptr, 0.65f, 0.25f);
-  MakeButton(m_pEndMenu, kBtnExit, "gamescene/Img_bt_Exit_Nor.png", "gamescene/Img_bt_Exit_Sel.png", nullptr,
-             0.35f, 0.25f);
+  MakeButton(m_pEndMenu, kBtnExit, "gamescene/Img_bt_Exit_Nor.png", "gamescene/Img_bt_Exit_Sel.png",
+             nullptr, 0.35f, 0.25f);
   // Tool bar above the bottom bar: category hints (tags 0..5), sort, previous play, trustee.
   m_pToolMenu = NewMenu(kTagToolMenu);
-  const char* const kHints[6] = {txt::VIEW_HINT_TRIPLE, txt::VIEW_HINT_PLANE, txt::VIEW_HINT_LINE,
-                                 txt::VIEW_HINT_DOUBLE_LINE, txt::VIEW_HINT_BOMB, txt::VIEW_HINT_ROCKET};
+  const char* const kHints[6] = {txt::VIEW_HINT_TRIPLE, txt::VIEW_HINT_PLANE,
+                                 txt::VIEW_HINT_LINE,   txt::VIEW_HINT_DOUBLE_LINE,
+                                 txt::VIEW_HINT_BOMB,   txt::VIEW_HINT_ROCKET};
   const float y = 0.115f * GetWinSize().height;
   for (int i = 0; i < 6; i++) {
-    m_pButtons[50 + i] = MakeTextButton(m_pToolMenu, i, GbToDisplay(kHints[i]), 250.0f + 82.0f * i, y);
+    m_pButtons[50 + i] =
+        MakeTextButton(m_pToolMenu, i, GbToDisplay(kHints[i]), 250.0f + 82.0f * i, y);
   }
   m_pButtons[kBtnSort] = MakeTextButton(m_pToolMenu, kBtnSort, GbToDisplay(txt::VIEW_SORT), 780, y);
-  m_pButtons[kBtnTheLast] = MakeTextButton(m_pToolMenu, kBtnTheLast, GbToDisplay(txt::VIEW_THE_LAST), 862, y);
-  m_pButtons[kBtnTrusteeOn] = MakeTextButton(m_pToolMenu, kBtnTrusteeOn, GbToDisplay(txt::VIEW_TRUSTEE_ON), 60, y);
-  m_pButtons[kBtnTrusteeOff] = MakeTextButton(m_pToolMenu, kBtnTrusteeOff, GbToDisplay(txt::VIEW_TRUSTEE_OFF), 60, y);
+  m_pButtons[kBtnTheLast] =
+      MakeTextButton(m_pToolMenu, kBtnTheLast, GbToDisplay(txt::VIEW_THE_LAST), 862, y);
+  m_pButtons[kBtnTrusteeOn] =
+      MakeTextButton(m_pToolMenu, kBtnTrusteeOn, GbToDisplay(txt::VIEW_TRUSTEE_ON), 60, y);
+  m_pButtons[kBtnTrusteeOff] =
+      MakeTextButton(m_pToolMenu, kBtnTrusteeOff, GbToDisplay(txt::VIEW_TRUSTEE_OFF), 60, y);
   m_pButtons[kBtnTrusteeOff]->setVisible(false);
 
-  for (int tag : {kBtnStart, kBtnOneScore, kBtnTwoScore, kBtnThreeScore, kBtnGiveUpScore, kBtnPass, kBtnHint,
-                  kBtnOutCard, kBtnContinue, kBtnChangeTable, kBtnExit}) {
+  for (int tag : {kBtnStart, kBtnOneScore, kBtnTwoScore, kBtnThreeScore, kBtnGiveUpScore, kBtnPass,
+                  kBtnHint, kBtnOutCard, kBtnContinue, kBtnChangeTable, kBtnExit}) {
     m_pButtons[tag]->setVisible(false);
   }
 }
@@ -450,8 +464,10 @@ void CGameClientView::SwitchButtonLayer(int nLayer, bool bOn) {
       items = {{kItemStart, kBtnStart}};
       break;
     case kLayerBid:
-      for (auto item : {std::pair<int, int>{kItemOneScore, kBtnOneScore}, {kItemTwoScore, kBtnTwoScore},
-                        {kItemThreeScore, kBtnThreeScore}, {kItemGiveUpScore, kBtnGiveUpScore}}) {
+      for (auto item : {std::pair<int, int>{kItemOneScore, kBtnOneScore},
+                        {kItemTwoScore, kBtnTwoScore},
+                        {kItemThreeScore, kBtnThreeScore},
+                        {kItemGiveUpScore, kBtnGiveUpScore}}) {
         if (m_pButtons[item.second]->isEnabled()) items.push_back(item);
       }
       break;
@@ -481,7 +497,8 @@ void CGameClientView::SwitchButtonLayer(int nLayer, bool bOn) {
   // The first item to take the focus: the play button when it may be pressed, else the
   // hint; continue at the game end; the first of the others.
   int nFirst = items.empty() ? -1 : items.front().first;
-  if (nLayer == kLayerPlay) nFirst = m_pButtons[kBtnOutCard]->isEnabled() ? kItemOutCard : kItemHint;
+  if (nLayer == kLayerPlay)
+    nFirst = m_pButtons[kBtnOutCard]->isEnabled() ? kItemOutCard : kItemHint;
   if (nLayer == kLayerEnd) nFirst = kItemContinue;
   if (nFirst != -1) pLayer->SetSelect(nFirst);
   if (pGroup) pGroup->SetSelect(nLayer);
@@ -632,7 +649,9 @@ void CGameClientView::keyBackClicked() {
 
 void CGameClientView::keyEnterClicked() { CFocusMain::GetInstance()->keyEnterClicked(); }
 
-void CGameClientView::keyArrowClicked(int nCode) { CFocusMain::GetInstance()->keyArrowClicked(nCode); }
+void CGameClientView::keyArrowClicked(int nCode) {
+  CFocusMain::GetInstance()->keyArrowClicked(nCode);
+}
 
 void CGameClientView::ToggleRecorder() {
   engine::Node* pRecorder = GetRecorder();
@@ -737,7 +756,8 @@ void CGameClientView::ShowTrusteeButton(bool bAutoPlay) {
   m_pButtons[kBtnTrusteeOff]->setVisible(bAutoPlay);
 }
 
-// ---- Seats ----------------------------------------------------------------------------------------
+// ---- Seats
+// ----------------------------------------------------------------------------------------
 
 void CGameClientView::SetUserOperate(WORD wViewChair, BYTE cbLabel) {
   if (wViewChair == INVALID_CHAIR) {
@@ -757,7 +777,8 @@ void CGameClientView::SetUserOperate(WORD wViewChair, BYTE cbLabel) {
     nHeight = 44;
   }
   const float fFrame = static_cast<float>(nWidth) / kOperateFrames;
-  p->setTexture(kOperateStrip, engine::Rect(fFrame * cbLabel, 0, fFrame, static_cast<float>(nHeight)));
+  p->setTexture(kOperateStrip,
+                engine::Rect(fFrame * cbLabel, 0, fFrame, static_cast<float>(nHeight)));
   p->setTag(kTagOperate + wViewChair);
   p->setUserData(reinterpret_cast<void*>(static_cast<intptr_t>(cbLabel + 1)));
   p->setVisible(true);
@@ -933,12 +954,14 @@ void CGameClientView::PlayMissionStart(const std::string& strText, long lReward,
   const engine::Size size = pPanel->getContentSize();
   std::string strShown = strText;
   if (GBKToUTF8(strShown, "gb18030", "utf-8") != 0) strShown.clear();
-  engine::RefPtr<engine::Label> pText = engine::Label::create(strShown, kTextFont, 20, size.width - 20);
+  engine::RefPtr<engine::Label> pText =
+      engine::Label::create(strShown, kTextFont, 20, size.width - 20);
   pText->setPosition(size.width / 2, size.height * 0.7f);
   pPanel->addChild(pText, 1, 1);
   char szReward[64];
   std::snprintf(szReward, sizeof(szReward), txt::VIEW_MISSION_REWARD, lReward);
-  engine::RefPtr<engine::Label> pReward = engine::Label::create(GbToDisplay(szReward), kTextFont, 20);
+  engine::RefPtr<engine::Label> pReward =
+      engine::Label::create(GbToDisplay(szReward), kTextFont, 20);
   pReward->setPosition(size.width / 2, size.height * 0.3f);
   pPanel->addChild(pReward, 1, 2);
   engine::RefPtr<engine::Sprite> pLottery = engine::Sprite::create("gamescene/Img_Lottery.png");
@@ -955,8 +978,8 @@ void CGameClientView::PlayMissionFinish(long lReward) {
   engine::RefPtr<engine::Sprite> pPicture = engine::Sprite::create("gamescene/Img_Mission_End.png");
   pPicture->setPosition(At(0.5f, 0.54f));
   pNode->addChild(pPicture);
-  engine::RefPtr<engine::Label> pReward =
-      engine::Label::createWithBMFont(Number(lReward), "gamescene/Img_Mission_Num.fnt", engine::TextAlign::Center);
+  engine::RefPtr<engine::Label> pReward = engine::Label::createWithBMFont(
+      Number(lReward), "gamescene/Img_Mission_Num.fnt", engine::TextAlign::Center);
   pReward->setPosition(At(0.5f, 0.45f));
   pNode->addChild(pReward);
   addChild(pNode, 70, kTagMissionFinish);
@@ -983,7 +1006,8 @@ void CGameClientView::HideRestsPlayerIng() {
 }
 
 int CGameClientView::HonourRank(std::uint32_t dwValue) {
-  static const std::uint32_t kThresholds[] = {1, 2000, 5000, 10000, 20000, 50000, 100000, 200000, 500000, 1000000};
+  static const std::uint32_t kThresholds[] = {1,     2000,   5000,   10000,  20000,
+                                              50000, 100000, 200000, 500000, 1000000};
   int nRank = 0;
   for (std::uint32_t dwThreshold : kThresholds) nRank += dwValue >= dwThreshold;
   return nRank;
@@ -1005,7 +1029,8 @@ void CGameClientView::ShowOneInfo(WORD wViewChair) {
     std::uint32_t dwHead = g_GlobalUnits.m_GlobalUserData.dwHeadIndex;
     Info.wHeadIndex = static_cast<uint16_t>(dwHead == 0 ? 0 : dwHead - 1);
     for (int i = 0; i < 3; i++) Info.lHonor[i] = g_GlobalUnits.m_GlobalUserData.lHonorData[i];
-    Info.lHonor[3] = HonourRank(static_cast<std::uint32_t>(g_GlobalUnits.m_GlobalUserData.lHonorData[3]));
+    Info.lHonor[3] =
+        HonourRank(static_cast<std::uint32_t>(g_GlobalUnits.m_GlobalUserData.lHonorData[3]));
     Info.cbIsSelf = 1;
   } else {
     const bool bLocal = m_pDlg->GetLink().HasLocalUsers();

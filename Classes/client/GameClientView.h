@@ -16,9 +16,9 @@
 #include "client/CardControl.h"
 #include "client/Chat.h"
 #include "client/GameClientCommands.h"
+#include "client/GameEndView.h"
 #include "engine/Engine.h"
 #include "focus/Focus.h"
-#include "client/GameEndView.h"
 #include "rules/Rules.h"
 
 class CGameClientDlg;
@@ -38,18 +38,18 @@ class CGameClientView : public engine::Layer, public CFocusCallBack, public ICha
   static constexpr int kTagPlayMenu = 1006;
   static constexpr int kTagEndMenu = 1007;
   static constexpr int kTagToolMenu = 1008;
-  static constexpr int kTagSeatFrame = 1010;   // + view chair
-  static constexpr int kTagCountBox = 1020;    // + view chair (0, 2)
-  static constexpr int kTagCountLabel = 1030;  // + view chair (0, 2)
-  static constexpr int kTagLordMark = 1040;    // + view chair (0, 2)
-  static constexpr int kTagFarmerMark = 1050;  // + view chair (0, 2)
+  static constexpr int kTagSeatFrame = 1010;    // + view chair
+  static constexpr int kTagCountBox = 1020;     // + view chair (0, 2)
+  static constexpr int kTagCountLabel = 1030;   // + view chair (0, 2)
+  static constexpr int kTagLordMark = 1040;     // + view chair (0, 2)
+  static constexpr int kTagFarmerMark = 1050;   // + view chair (0, 2)
   static constexpr int kTagOneCardLeft = 4410;  // left; right is 4411
   static constexpr int kTagTwoCardLeft = 4420;  // left; right is 4421
   static constexpr int kTagClockBack = 1060;
   static constexpr int kTagClockLabel = 1061;
   static constexpr int kTagBackCardBox = 1070;
-  static constexpr int kTagOperate = 1080;      // + view chair: bid / pass label
-  static constexpr int kTagTrustee = 1090;      // + view chair: trustee mark
+  static constexpr int kTagOperate = 1080;  // + view chair: bid / pass label
+  static constexpr int kTagTrustee = 1090;  // + view chair: trustee mark
   static constexpr int kTagOwnNumber = 1100;
   static constexpr int kTagGold = 1101;
   static constexpr int kTagCoupon = 1102;
@@ -62,9 +62,9 @@ class CGameClientView : public engine::Layer, public CFocusCallBack, public ICha
   static constexpr int kTagRecorder = 1109;
   static constexpr int kTagGameEnd = 1110;
   static constexpr int kTagPlayerCard = 1111;
-  static constexpr int kTagFigure = 1120;       // + view chair
+  static constexpr int kTagFigure = 1120;  // + view chair
   static constexpr int kTagFocusIcon = 1130;
-  static constexpr int kTagHandControl = 1140;  // + view chair (1 own, 0 and 2 opponents)
+  static constexpr int kTagHandControl = 1140;    // + view chair (1 own, 0 and 2 opponents)
   static constexpr int kTagPlayedControl = 1150;  // + view chair
   static constexpr int kTagBottomControl = 1160;
   static constexpr int kTagChat = 1170;
@@ -241,8 +241,8 @@ class CGameClientView : public engine::Layer, public CFocusCallBack, public ICha
   engine::MenuItem* MakeTextButton(engine::Menu* pMenu, int nTag, const std::string& strText,
                                    float x, float y);
 
-  CGameClientDlg* m_pDlg;               // the parent: what the table shows
-  IGameClientCommands* m_pCommands;     // the parent: what the buttons and keys ask
+  CGameClientDlg* m_pDlg;            // the parent: what the table shows
+  IGameClientCommands* m_pCommands;  // the parent: what the buttons and keys ask
   bool m_bBuilt = false;
   std::uint32_t m_dwServerType = 0;
 
@@ -278,6 +278,6 @@ class CGameClientView : public engine::Layer, public CFocusCallBack, public ICha
   CFocusIcon* m_pFocusIcon = nullptr;
   engine::Node* m_pSeatFrame[3] = {};
   CRoleAction* m_pRole[3] = {};
-  int m_nActiveLayer = -1;  // the button layer switched on, -1 none
+  int m_nActiveLayer = -1;                 // the button layer switched on, -1 none
   engine::RefPtr<engine::Node> m_pDialog;  // options or chat while open
 };

@@ -75,7 +75,8 @@ void CGameEndView::onEnter() {
   // 2. The panel when the last frame has had its time.
   sprite->runAction(engine::Sequence::create(
       {engine::Animate::create(animation).get(),
-       engine::CallFunc::create(this, engine::callfuncSelector(&CGameEndView::OnSpringEnd)).get()}));
+       engine::CallFunc::create(this, engine::callfuncSelector(&CGameEndView::OnSpringEnd))
+           .get()}));
 }
 
 void CGameEndView::OnSpringEnd() {

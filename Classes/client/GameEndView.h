@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "engine/Engine.h"
 #include "common/WireRecord.h"
+#include "engine/Engine.h"
 
 #pragma pack(push, 1)
 // What the controller hands to the panel at the end of a game (copied by the panel).
@@ -16,9 +16,9 @@ struct tagGameEndInfo {
   int32_t lReserved;       // reserved word of the game-end record (not shown)
   uint8_t cbSpring;        // 0, 1 spring, 2 anti-spring
   uint8_t cbPad;
-  uint16_t wBombCount;     // bombs played
-  uint16_t wRocketCount;   // rockets played
-  uint16_t wServerType;    // the room's server type (0 offline)
+  uint16_t wBombCount;    // bombs played
+  uint16_t wRocketCount;  // rockets played
+  uint16_t wServerType;   // the room's server type (0 offline)
 };
 #pragma pack(pop)
 WIRE_RECORD_SIZE(tagGameEndInfo, 28);

@@ -108,8 +108,11 @@ void CRoleAction::RunAct(int action) {
   }
   runAction(engine::Sequence::create(
       {engine::Animate::create(animation).get(), engine::CallFunc::create([this] {
-         if (m_nWaitMode == 2) RunActGameWait(); else RunActWait();
-       }).get()}));
+                                                   if (m_nWaitMode == 2)
+                                                     RunActGameWait();
+                                                   else
+                                                     RunActWait();
+                                                 }).get()}));
 }
 
 void CRoleAction::RunActGameWait() { RunWait(2, kGameWaitStrip); }
@@ -123,7 +126,8 @@ void CRoleAction::RunWait(int mode, int strip) {
   engine::RefPtr<engine::Animation> pose = MakeStrip(strip);
   runAction(engine::Sequence::create(
       {engine::Animate::create(pose).get(),
-       engine::CallFunc::create(this, engine::callfuncSelector(&CRoleAction::ScheduleIdle)).get()}));
+       engine::CallFunc::create(this, engine::callfuncSelector(&CRoleAction::ScheduleIdle))
+           .get()}));
 }
 
 void CRoleAction::ScheduleIdle() {
@@ -131,10 +135,12 @@ void CRoleAction::ScheduleIdle() {
   m_nLastPause = kMinPauseSeconds +
                  static_cast<int>(m_Random.Next() % (kMaxPauseSeconds - kMinPauseSeconds + 1));
   engine::RefPtr<engine::Animation> idle = MakeStrip(kIdleStrip);
-  engine::RefPtr<engine::Animation> pose = MakeStrip(m_nWaitMode == 2 ? kGameWaitStrip : kWaitStrip);
+  engine::RefPtr<engine::Animation> pose =
+      MakeStrip(m_nWaitMode == 2 ? kGameWaitStrip : kWaitStrip);
   if (!pose->getFrames().empty()) idle->addSpriteFrame(pose->getFrames().front());
   runAction(engine::Sequence::create(
       {engine::DelayTime::create(static_cast<float>(m_nLastPause)).get(),
        engine::Animate::create(idle).get(),
-       engine::CallFunc::create(this, engine::callfuncSelector(&CRoleAction::ScheduleIdle)).get()}));
+       engine::CallFunc::create(this, engine::callfuncSelector(&CRoleAction::ScheduleIdle))
+           .get()}));
 }

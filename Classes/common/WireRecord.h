@@ -15,9 +15,9 @@
 #error "wire records are little-endian; big-endian targets are not supported"
 #endif
 
-#define WIRE_RECORD_SIZE(Type, bytes)                                                \
+#define WIRE_RECORD_SIZE(Type, bytes)                                                  \
   static_assert(std::is_trivially_copyable_v<Type> && std::is_standard_layout_v<Type>, \
-                #Type " must be a plain record");                                   \
+                #Type " must be a plain record");                                      \
   static_assert(sizeof(Type) == (bytes), #Type " has the wrong size")
 
 #define WIRE_FIELD_OFFSET(Type, field, offset) \

@@ -52,10 +52,10 @@ engine::KeyCode FocusKeyFromHostCode(int hostCode);
 
 // One focusable node of a layer. Made by CFocusLayer::AddItem, owned by its layer.
 struct tagFocusItme {
-  engine::Node* pNode = nullptr;         // not owned
-  CFocusCallBack* pCallBack = nullptr;   // the layer's callback when the item was added
-  int32_t nID = -1;                      // unique within the layer
-  int32_t nLeftLinkID = -1;              // item reached by each arrow key, -1 for none
+  engine::Node* pNode = nullptr;        // not owned
+  CFocusCallBack* pCallBack = nullptr;  // the layer's callback when the item was added
+  int32_t nID = -1;                     // unique within the layer
+  int32_t nLeftLinkID = -1;             // item reached by each arrow key, -1 for none
   int32_t nRightLinkID = -1;
   int32_t nUpLinkID = -1;
   int32_t nDownLinkID = -1;
@@ -241,7 +241,9 @@ class CFocusMain {
 
   CFocusLayerManager* GetCurManager() const { return m_pCurManager; }
   CFocusLayerManager* SearchManager(int z) const;
-  const std::vector<std::unique_ptr<CFocusLayerManager>>& GetManagers() const { return m_FocusManagers; }
+  const std::vector<std::unique_ptr<CFocusLayerManager>>& GetManagers() const {
+    return m_FocusManagers;
+  }
   // The focused item: the current item of the current layer of the current group.
   tagFocusItme* GetFocusItem() const;
   // The model's invariants (distinct ids and z orders, sorted groups, current pointers
@@ -279,6 +281,6 @@ class CFocusIcon : public engine::Layer {
 
  private:
   void EndPress(float dt);
-  engine::Sprite* m_pNormal = nullptr;   // children of the icon
+  engine::Sprite* m_pNormal = nullptr;  // children of the icon
   engine::Sprite* m_pPressed = nullptr;
 };

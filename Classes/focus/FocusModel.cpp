@@ -53,13 +53,19 @@ void Send(const tagFocusItme* item, enFocusEvent event) {
 
 // The link of an item or a layer for an arrow key; -2 for a key that is not an arrow.
 constexpr int kNotArrow = -2;
-template <class T> int LinkFor(const T& left, const T& up, const T& right, const T& down, int key) {
+template <class T>
+int LinkFor(const T& left, const T& up, const T& right, const T& down, int key) {
   switch (key) {
-    case kFocusKeyLeft: return left;
-    case kFocusKeyUp: return up;
-    case kFocusKeyRight: return right;
-    case kFocusKeyDown: return down;
-    default: return kNotArrow;
+    case kFocusKeyLeft:
+      return left;
+    case kFocusKeyUp:
+      return up;
+    case kFocusKeyRight:
+      return right;
+    case kFocusKeyDown:
+      return down;
+    default:
+      return kNotArrow;
   }
 }
 
@@ -67,14 +73,22 @@ template <class T> int LinkFor(const T& left, const T& up, const T& right, const
 
 engine::KeyCode FocusKeyFromHostCode(int hostCode) {
   switch (hostCode) {
-    case 4: return engine::KeyCode::Back;
-    case 82: return engine::KeyCode::Menu;
-    case 23: return engine::KeyCode::Enter;
-    case 21: return engine::KeyCode::Left;
-    case 19: return engine::KeyCode::Up;
-    case 22: return engine::KeyCode::Right;
-    case 20: return engine::KeyCode::Down;
-    default: return engine::KeyCode::None;
+    case 4:
+      return engine::KeyCode::Back;
+    case 82:
+      return engine::KeyCode::Menu;
+    case 23:
+      return engine::KeyCode::Enter;
+    case 21:
+      return engine::KeyCode::Left;
+    case 19:
+      return engine::KeyCode::Up;
+    case 22:
+      return engine::KeyCode::Right;
+    case 20:
+      return engine::KeyCode::Down;
+    default:
+      return engine::KeyCode::None;
   }
 }
 
@@ -167,7 +181,8 @@ int CFocusLayer::DelItemAt(size_t index) {
   tagFocusItme* item = m_Items[index].get();
   if (item == m_pCurItem && m_bFocus) Send(item, enFocusOut);
   // 1. Take the item out (the callback may already have done so).
-  auto it = std::find_if(m_Items.begin(), m_Items.end(), [item](const auto& p) { return p.get() == item; });
+  auto it = std::find_if(m_Items.begin(), m_Items.end(),
+                         [item](const auto& p) { return p.get() == item; });
   if (it == m_Items.end()) return 1;
   std::unique_ptr<tagFocusItme> owned = std::move(*it);
   m_Items.erase(it);
@@ -206,20 +221,20 @@ void CFocusLayer::SetLinkID(int up, int down, int left, int right) {
   m_nRightLinkID = right;
 }
 
-#define DDZ_FOCUS_ITEM_LINK(Name, Field)                                                   \
-  int CFocusLayer::GetItem##Name##LinkID(int id) const {                                    \
-    const tagFocusItme* i = SearchItem(id);                                                 \
-    return i ? i->Field : -1;                                                               \
-  }                                                                                         \
-  int CFocusLayer::GetItem##Name##LinkID(const engine::Node* node) const {                  \
-    const tagFocusItme* i = SearchItem(node);                                               \
-    return i ? i->Field : -1;                                                               \
-  }                                                                                         \
-  void CFocusLayer::SetItem##Name##LinkID(int id, int link) {                               \
-    if (tagFocusItme* i = SearchItem(id)) i->Field = link;                                  \
-  }                                                                                         \
-  void CFocusLayer::SetItem##Name##LinkID(const engine::Node* node, int link) {             \
-    if (tagFocusItme* i = SearchItem(node)) i->Field = link;                                \
+#define DDZ_FOCUS_ITEM_LINK(Name, Field)                                        \
+  int CFocusLayer::GetItem##Name##LinkID(int id) const {                        \
+    const tagFocusItme* i = SearchItem(id);                                     \
+    return i ? i->Field : -1;                                                   \
+  }                                                                             \
+  int CFocusLayer::GetItem##Name##LinkID(const engine::Node* node) const {      \
+    const tagFocusItme* i = SearchItem(node);                                   \
+    return i ? i->Field : -1;                                                   \
+  }                                                                             \
+  void CFocusLayer::SetItem##Name##LinkID(int id, int link) {                   \
+    if (tagFocusItme* i = SearchItem(id)) i->Field = link;                      \
+  }                                                                             \
+  void CFocusLayer::SetItem##Name##LinkID(const engine::Node* node, int link) { \
+    if (tagFocusItme* i = SearchItem(node)) i->Field = link;                    \
   }
 DDZ_FOCUS_ITEM_LINK(Up, nUpLinkID)
 DDZ_FOCUS_ITEM_LINK(Down, nDownLinkID)
@@ -358,7 +373,8 @@ CFocusMain* CFocusMain::GetInstance() {
   return instance;
 }
 
-int CFocusMain::AddFocusLayer(CFocusLayer* layer, int id, int z, int up, int down, int left, int right) {
+int CFocusMain::AddFocusLayer(CFocusLayer* layer, int id, int z, int up, int down, int left,
+                              int right) {
   DispatchScope scope;
   if (!layer || Search(id)) return 0;
   // 1. The group of z, made and inserted (highest first) when there is none.
@@ -406,10 +422,14 @@ int CFocusMain::keyClicked(engine::KeyCode key) {
     case engine::KeyCode::Left:
     case engine::KeyCode::Up:
     case engine::KeyCode::Right:
-    case engine::KeyCode::Down: return keyArrowClicked(static_cast<int>(key));
-    case engine::KeyCode::Enter: return keyEnterClicked();
-    case engine::KeyCode::Back: return keyBackClicked();
-    default: return 0;
+    case engine::KeyCode::Down:
+      return keyArrowClicked(static_cast<int>(key));
+    case engine::KeyCode::Enter:
+      return keyEnterClicked();
+    case engine::KeyCode::Back:
+      return keyBackClicked();
+    default:
+      return 0;
   }
 }
 

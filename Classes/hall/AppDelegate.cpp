@@ -1,7 +1,7 @@
 #include "hall/AppDelegate.h"
 
-#include "engine/Engine.h"
 #include "client/GlobalUtil.h"
+#include "engine/Engine.h"
 #include "hall/ClientServices.h"
 #include "hall/Logo.h"
 #include "hall/Logon.h"

@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "texts/BuiltinTexts.h"
-#include "shell/DeploymentConfig.h"
 #include "net/Digest.h"
+#include "shell/DeploymentConfig.h"
 #include "shell/TextEncoding.h"
 #include "shell/WinSize.h"
+#include "texts/BuiltinTexts.h"
 
 engine::RefPtr<engine::MenuItemImage> CBankBox::CreateButton(engine::MenuItem::Callback fn) {
   const engine::Size win = GetWinSize();
@@ -64,13 +64,19 @@ bool CBankBox::ReadResult(const void* pData, uint16_t wDataSize, tagBankResult& 
 
 const char* CBankBox::ResultText(int32_t lResultCode) {
   switch (lResultCode) {
-    case 0: return txt::BANK_TAKEN;
-    case 1: return txt::BANK_WRONG_BANK_PASSWORD;
-    case 2: return txt::BANK_IN_ROOM;
+    case 0:
+      return txt::BANK_TAKEN;
+    case 1:
+      return txt::BANK_WRONG_BANK_PASSWORD;
+    case 2:
+      return txt::BANK_IN_ROOM;
     case 3:
-    case 4: return txt::BANK_WRONG_LOGON_PASSWORD;
-    case 5: return txt::BANK_NOT_ENOUGH;
-    default: return nullptr;
+    case 4:
+      return txt::BANK_WRONG_LOGON_PASSWORD;
+    case 5:
+      return txt::BANK_NOT_ENOUGH;
+    default:
+      return nullptr;
   }
 }
 

@@ -12,13 +12,13 @@
 #include <string>
 
 #include "engine/Engine.h"
+#include "proto/CMD_Bank.h"
 #include "shell/GlobalUnits.h"
 #include "shell/MyMessageBox.h"
-#include "proto/CMD_Bank.h"
 
 class CBankBox {
  public:
-  static constexpr int kTagTip = 1213;        // the tip picture on its screen
+  static constexpr int kTagTip = 1213;  // the tip picture on its screen
   static constexpr int kTipZOrder = 1000;
   static constexpr int kMessageZOrder = 100;  // result boxes on their screen
   static constexpr int kMessageTag = 10;

@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <string>
 
-#include "texts/BuiltinTexts.h"
-#include "shell/GlobalUnits.h"
 #include "hall/Logon.h"
-#include "shell/MyMessageBox.h"
 #include "services/ServiceLink.h"
+#include "shell/GlobalUnits.h"
+#include "shell/MyMessageBox.h"
 #include "shell/WinSize.h"
+#include "texts/BuiltinTexts.h"
 
 namespace {
 
@@ -36,7 +36,8 @@ engine::RefPtr<NetworkGameHallScene> NetworkGameHallScene::create() {
   return hall;
 }
 
-void NetworkGameHallScene::SetRoomListFactory(std::function<engine::RefPtr<engine::Scene>(int)> factory) {
+void NetworkGameHallScene::SetRoomListFactory(
+    std::function<engine::RefPtr<engine::Scene>(int)> factory) {
   RoomListFactory() = std::move(factory);
 }
 
@@ -71,9 +72,9 @@ void NetworkGameHallScene::Build() {
   engine::RefPtr<engine::Menu> menu = engine::Menu::create();
   menu->setPosition(0, 0);
   addChild(menu, 1, kTagMenu);
-  engine::RefPtr<engine::MenuItemImage> back = engine::MenuItemImage::create(
-      "gamebighall/get_back_1.png", "gamebighall/get_back_2.png", "",
-      [this](engine::Object* sender) { menuBackCallback(sender); });
+  engine::RefPtr<engine::MenuItemImage> back =
+      engine::MenuItemImage::create("gamebighall/get_back_1.png", "gamebighall/get_back_2.png", "",
+                                    [this](engine::Object* sender) { menuBackCallback(sender); });
   back->setPosition(0.10f * w, 0.93f * h);
   menu->addChild(back, 0, kTagBack);
   m_pBack = back;
@@ -99,13 +100,15 @@ void NetworkGameHallScene::Build() {
   addChild(idLabel, 0, kTagGameId);
   m_pGameId = idLabel;
   std::snprintf(text, sizeof(text), "%ld", static_cast<long>(g_GlobalUnits.GetUseerCoupon()));
-  engine::RefPtr<engine::Label> coupon = engine::Label::createWithBMFont(text, "vuzFont/JieSuanShu.fnt");
+  engine::RefPtr<engine::Label> coupon =
+      engine::Label::createWithBMFont(text, "vuzFont/JieSuanShu.fnt");
   coupon->setAnchorPoint({0, 0.5f});
   coupon->setPosition(0.66f * w, 0.03f * h);
   addChild(coupon, 0, kTagCoupon);
   m_pCoupon = coupon;
   std::snprintf(text, sizeof(text), "%ld", static_cast<long>(user.lGold));
-  engine::RefPtr<engine::Label> gold = engine::Label::createWithBMFont(text, "vuzFont/JieSuanShu.fnt");
+  engine::RefPtr<engine::Label> gold =
+      engine::Label::createWithBMFont(text, "vuzFont/JieSuanShu.fnt");
   gold->setAnchorPoint({0, 0.5f});
   gold->setPosition(0.40f * w, 0.03f * h);
   addChild(gold, 0, kTagGold);
@@ -137,7 +140,9 @@ void NetworkGameHallScene::BuildGameList() {
   // The one card is smaller than the view: a drag moves it with the finger and it
   // springs back when the finger lifts.
   view->setBounded(false);
-  view->setDragEndHandler([](engine::ScrollView* v, engine::Touch*) { v->setContentOffset({0, 0}, true); });
+  view->setDragEndHandler([](engine::ScrollView* v, engine::Touch*) {
+    v->setContentOffset({0, 0}, true);
+  });
   addChild(view, 0, kTagScrollView);
   m_pScrollView = view;
 
@@ -157,7 +162,8 @@ void NetworkGameHallScene::BuildFocus() {
   CFocusLayer* layer = CFocusLayer::create(this);
   layer->AddItem(m_pBack, kItemBack, -1, kItemEnter, -1, kItemEnter);
   layer->AddItem(m_pBank, kItemBank, kItemEnter, -1, kItemEnter, -1);
-  layer->AddItem(m_pEnter, kItemEnter, kItemBack, m_pBank->isEnabled() ? kItemBank : -1, kItemBack, -1);
+  layer->AddItem(m_pEnter, kItemEnter, kItemBack, m_pBank->isEnabled() ? kItemBank : -1, kItemBack,
+                 -1);
   if (CFocusMain::GetInstance()->AddFocusLayer(layer, kFocusLayerID, kFocusZOrder) != 1) {
     engine::log("NetworkGameHallScene: focus layer %d is taken", kFocusLayerID);
     delete layer;
@@ -184,7 +190,8 @@ void NetworkGameHallScene::DropFocusLayer() {
   CFocusMain* focus = CFocusMain::GetInstance();
   if (CFocusLayerManager* group = focus->SearchManager(kFocusZOrder)) {
     CFocusLayer* layer = group->Search(kFocusLayerID);
-    if (layer && layer->GetCallBack() == static_cast<CFocusCallBack*>(this)) focus->DelZ(kFocusZOrder);
+    if (layer && layer->GetCallBack() == static_cast<CFocusCallBack*>(this))
+      focus->DelZ(kFocusZOrder);
   }
 }
 
@@ -192,8 +199,8 @@ void NetworkGameHallScene::DropFocusLayer() {
 
 void NetworkGameHallScene::ConnectServer() { GetServiceLink().ConnectLogon(this); }
 
-bool NetworkGameHallScene::SendData(unsigned short wMainCmdID, unsigned short wSubCmdID, void* pData,
-                                    unsigned short wDataSize) {
+bool NetworkGameHallScene::SendData(unsigned short wMainCmdID, unsigned short wSubCmdID,
+                                    void* pData, unsigned short wDataSize) {
   ConnectServer();
   GetServiceLink().Send(wMainCmdID, wSubCmdID, pData, wDataSize);
   return true;
@@ -201,10 +208,15 @@ bool NetworkGameHallScene::SendData(unsigned short wMainCmdID, unsigned short wS
 
 void NetworkGameHallScene::IntoRoom(int nIndex) {
   switch (nIndex) {
-    case 0: OpenRoomList(); break;
+    case 0:
+      OpenRoomList();
+      break;
     case 1:
-    case 2: ShowComingSoon(); break;
-    default: break;
+    case 2:
+      ShowComingSoon();
+      break;
+    default:
+      break;
   }
 }
 
@@ -248,8 +260,9 @@ void NetworkGameHallScene::TakeBank(bool bFromTouch) {
 
 // ---- Network events ---------------------------------------------------------------------------
 
-bool NetworkGameHallScene::OnEventTCPSocketRead(unsigned short, unsigned short wMainCmdID, unsigned short wSubCmdID,
-                                                void* pData, unsigned short wDataSize) {
+bool NetworkGameHallScene::OnEventTCPSocketRead(unsigned short, unsigned short wMainCmdID,
+                                                unsigned short wSubCmdID, void* pData,
+                                                unsigned short wDataSize) {
   if (wMainCmdID == MDM_GP_BANK) {
     removeChildByTag(CLayerLoading::kTag);
     OnSocketEvent_BankTV(wSubCmdID, pData, wDataSize);
@@ -261,17 +274,20 @@ bool NetworkGameHallScene::OnEventTCPSocketRead(unsigned short, unsigned short w
   return true;
 }
 
-bool NetworkGameHallScene::OnSocketEvent_BankTV(unsigned short wSubCmdID, void* pData, unsigned short wDataSize) {
+bool NetworkGameHallScene::OnSocketEvent_BankTV(unsigned short wSubCmdID, void* pData,
+                                                unsigned short wDataSize) {
   if (wSubCmdID != SUB_GP_BANK_RESULT) return false;
   tagBankResult result;
   if (!CBankBox::ReadResult(pData, wDataSize, result)) {
-    engine::log("NetworkGameHallScene: bank reply of %u bytes, expected 12", static_cast<unsigned>(wDataSize));
+    engine::log("NetworkGameHallScene: bank reply of %u bytes, expected 12",
+                static_cast<unsigned>(wDataSize));
     return false;
   }
   GetServiceLink().Close();
   if (result.lResultCode == 0 && m_pGold) {
     char text[16];
-    std::snprintf(text, sizeof(text), "%ld", static_cast<long>(g_GlobalUnits.m_GlobalUserData.lGold));
+    std::snprintf(text, sizeof(text), "%ld",
+                  static_cast<long>(g_GlobalUnits.m_GlobalUserData.lGold));
     m_pGold->setString(text);
   }
   CBankBox::ShowResult(this, result.lResultCode);
@@ -321,7 +337,9 @@ void NetworkGameHallScene::keyBackClicked() { ReturnToLogon(); }
 
 void NetworkGameHallScene::keyEnterClicked() { CFocusMain::GetInstance()->keyEnterClicked(); }
 
-void NetworkGameHallScene::keyArrowClicked(int code) { CFocusMain::GetInstance()->keyArrowClicked(code); }
+void NetworkGameHallScene::keyArrowClicked(int code) {
+  CFocusMain::GetInstance()->keyArrowClicked(code);
+}
 
 void NetworkGameHallScene::OnFocusEvent(enFocusEvent event, engine::Node* node, int id) {
   switch (event) {
@@ -329,7 +347,8 @@ void NetworkGameHallScene::OnFocusEvent(enFocusEvent event, engine::Node* node, 
       if (!m_pFocusIcon || !node) break;
       // Items of the scroll view are placed in its container's space.
       engine::Vec2 at;
-      if (node == m_pEnter && m_pScrollView) at = m_pScrollView->getPosition() + m_pScrollView->getContentOffset();
+      if (node == m_pEnter && m_pScrollView)
+        at = m_pScrollView->getPosition() + m_pScrollView->getContentOffset();
       m_pFocusIcon->SetIconPos(node, at.x, at.y);
       break;
     }
@@ -339,15 +358,22 @@ void NetworkGameHallScene::OnFocusEvent(enFocusEvent event, engine::Node* node, 
     case enFocusEnter:
       if (m_pFocusIcon) m_pFocusIcon->PlayAnimation();
       switch (id) {
-        case kItemBack: ReturnToLogon(); break;
-        case kItemEnter: OpenRoomList(); break;
+        case kItemBack:
+          ReturnToLogon();
+          break;
+        case kItemEnter:
+          OpenRoomList();
+          break;
         case kItemBank:
           // A disabled bank box (empty bank, or a take already made) takes nothing.
           if (m_pBank && m_pBank->isEnabled()) TakeBank(false);
           break;
         case 3:
-        case 4: ShowComingSoon(); break;
-        default: break;
+        case 4:
+          ShowComingSoon();
+          break;
+        default:
+          break;
       }
       break;
     default:

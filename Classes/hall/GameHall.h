@@ -11,35 +11,35 @@
 #include <cstdint>
 #include <functional>
 
-#include "hall/Bank.h"
 #include "engine/Engine.h"
 #include "focus/Focus.h"
+#include "hall/Bank.h"
 #include "net/facade/SocketVUZ.h"
 
 class NetworkGameHallScene : public CNetworkLayer, public CFocusCallBack {
  public:
   // ---- Places and identities ----
-  static constexpr int kFocusLayerID = 1;   // the screen's focus layer, in the group of z order 0
+  static constexpr int kFocusLayerID = 1;  // the screen's focus layer, in the group of z order 0
   static constexpr int kFocusZOrder = 0;
-  static constexpr int kItemBack = 1;       // focus items
+  static constexpr int kItemBack = 1;  // focus items
   static constexpr int kItemEnter = 2;
   static constexpr int kItemBank = 5;
-  static constexpr int kTagMenu = 1;        // children of the hall (menu z order 1)
-  static constexpr int kTagBack = 1;        // items of the menu
+  static constexpr int kTagMenu = 1;  // children of the hall (menu z order 1)
+  static constexpr int kTagBack = 1;  // items of the menu
   static constexpr int kTagBank = 5;
   static constexpr int kTagTip = CBankBox::kTagTip;  // 1213
-  static constexpr int kTagEnter = 100;     // the enter button, in the scroll view
-  static constexpr int kTagGameCard = 101;  // the game's card, in the scroll view
-  static constexpr int kTagGameId = 20;     // labels and the gem
+  static constexpr int kTagEnter = 100;              // the enter button, in the scroll view
+  static constexpr int kTagGameCard = 101;           // the game's card, in the scroll view
+  static constexpr int kTagGameId = 20;              // labels and the gem
   static constexpr int kTagCoupon = 21;
   static constexpr int kTagGold = 22;
   static constexpr int kTagGem = 23;
   static constexpr int kTagScrollView = 30;
   static constexpr int kTagFocusIcon = 40;
   static constexpr int kIconZOrder = 9999;
-  static constexpr int kBoxZOrder = 100;    // message boxes on the hall
+  static constexpr int kBoxZOrder = 100;  // message boxes on the hall
   static constexpr int kBoxTag = 10;
-  static constexpr int kGameKind = 333;     // the room list of this game
+  static constexpr int kGameKind = 333;          // the room list of this game
   static constexpr float kEnterSlideLimit = 20;  // points a tap may slide horizontally
   static constexpr size_t kGameIdChars = 10;
   static constexpr float kContainerWidth = 212, kContainerHeight = 265;
@@ -58,7 +58,8 @@ class NetworkGameHallScene : public CNetworkLayer, public CFocusCallBack {
   // handler, connect on port 9001).
   void ConnectServer();
   // ConnectServer(), then the message; true.
-  bool SendData(unsigned short wMainCmdID, unsigned short wSubCmdID, void* pData, unsigned short wDataSize);
+  bool SendData(unsigned short wMainCmdID, unsigned short wSubCmdID, void* pData,
+                unsigned short wDataSize);
 
   // 0 opens the room list of kind 333; 1 or 2 show "游戏即将开放,敬请期待" (z order 100,
   // tag 10); any other value does nothing.
@@ -68,8 +69,9 @@ class NetworkGameHallScene : public CNetworkLayer, public CFocusCallBack {
   // Main 2646 takes the loading layer down and goes to OnSocketEvent_BankTV; a channel
   // status (main 0xFFFF: the connection failed or was lost) takes the loading layer down;
   // every other main is ignored. Always true.
-  bool OnEventTCPSocketRead(unsigned short wSocketID, unsigned short wMainCmdID, unsigned short wSubCmdID,
-                            void* pData, unsigned short wDataSize) override;
+  bool OnEventTCPSocketRead(unsigned short wSocketID, unsigned short wMainCmdID,
+                            unsigned short wSubCmdID, void* pData,
+                            unsigned short wDataSize) override;
   // Sub 888: the bank reply. False, changing nothing, for other subs and short replies.
   bool OnSocketEvent_BankTV(unsigned short wSubCmdID, void* pData, unsigned short wDataSize);
   bool OnEventTCPSocketLink(unsigned short wSocketID, int nErrorCode) override;

@@ -3,13 +3,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "texts/BuiltinTexts.h"
-#include "shell/DeploymentConfig.h"
-#include "platform/HostPlatform.h"
 #include "hall/Logon.h"
+#include "platform/HostPlatform.h"
+#include "shell/DeploymentConfig.h"
 #include "shell/MyMessageBox.h"
 #include "shell/TextEncoding.h"
 #include "shell/WinSize.h"
+#include "texts/BuiltinTexts.h"
 
 engine::RefPtr<engine::Scene> CLogo::scene() {
   engine::RefPtr<engine::Scene> scene = engine::Scene::create();
@@ -88,8 +88,8 @@ void CLogo::ShowUpdateBox(const char* gbText, engine::SEL_CallFunc cancel) {
   std::string shown = gbText;
   if (GBKToUTF8(shown, "gb18030", "utf-8") != 0) shown.clear();
   engine::RefPtr<MyMessageBox> box = MyMessageBox::create();
-  box->Parameter(MyMessageBox::kTypeOkCancel, std::move(shown), this, engine::callfuncSelector(&CLogo::OnMsgOK),
-                 cancel);
+  box->Parameter(MyMessageBox::kTypeOkCancel, std::move(shown), this,
+                 engine::callfuncSelector(&CLogo::OnMsgOK), cancel);
   engine::Director::get()->getRunningScene()->addChild(box, kBoxZOrder, kBoxTag);
 }
 

@@ -11,12 +11,12 @@
 
 class CLogo : public engine::Layer {
  public:
-  static constexpr int kTagLogo = 8100;        // the layer in its scene
+  static constexpr int kTagLogo = 8100;  // the layer in its scene
   static constexpr int kTagPicture = 1;
-  static constexpr int kBoxZOrder = 99999;     // update boxes, on the running scene
+  static constexpr int kBoxZOrder = 99999;  // update boxes, on the running scene
   static constexpr int kBoxTag = 7001;
-  static constexpr float kCheckDelay = 1.0f;   // seconds after entering
-  static constexpr int kOwnMajor = 3;          // this client's version
+  static constexpr float kCheckDelay = 1.0f;  // seconds after entering
+  static constexpr int kOwnMajor = 3;         // this client's version
   static constexpr int kOwnMinor = 3;
   static constexpr const char* kVersionPage = "/VUZPay/vuzUpdate.aspx?";
   static constexpr const char* kVersionQuery = "id=1";

@@ -6,18 +6,18 @@
 #include <cstring>
 #include <string>
 
-#include "texts/BuiltinTexts.h"
-#include "net/Digest.h"
-#include "hall/GameHall.h"
-#include "shell/GlobalUnits.h"
 #include "client/GlobalUtil.h"
-#include "shell/MyMessageBox.h"
-#include "platform/MyPurchase.h"
-#include "shell/DeploymentConfig.h"
+#include "hall/GameHall.h"
 #include "hall/ServerListManager.h"
+#include "net/Digest.h"
+#include "platform/MyPurchase.h"
 #include "services/ServiceLink.h"
+#include "shell/DeploymentConfig.h"
+#include "shell/GlobalUnits.h"
+#include "shell/MyMessageBox.h"
 #include "shell/TextEncoding.h"
 #include "shell/WinSize.h"
+#include "texts/BuiltinTexts.h"
 
 namespace {
 
@@ -52,7 +52,8 @@ void CLogon::DropFocusLayer() {
   CFocusMain* focus = CFocusMain::GetInstance();
   if (CFocusLayerManager* group = focus->SearchManager(kFocusZOrder)) {
     CFocusLayer* layer = group->Search(kFocusLayerID);
-    if (layer && layer->GetCallBack() == static_cast<CFocusCallBack*>(this)) focus->DelZ(kFocusZOrder);
+    if (layer && layer->GetCallBack() == static_cast<CFocusCallBack*>(this))
+      focus->DelZ(kFocusZOrder);
   }
 }
 
@@ -79,12 +80,14 @@ void CLogon::Build() {
   menu->setTouchPriority(kMenuPriority);
   addChild(menu, 1, kTagMenu);
   engine::RefPtr<engine::MenuItemImage> offline = engine::MenuItemImage::create(
-      "Ersona_1_1.png", "Ersona_1_2.png", "", [this](engine::Object* sender) { menuOfflineCallback(sender); });
+      "Ersona_1_1.png", "Ersona_1_2.png", "",
+      [this](engine::Object* sender) { menuOfflineCallback(sender); });
   offline->setPosition(0.5f * w, 0.15f * h);
   menu->addChild(offline, 0, kTagOffline);
   m_pOffline = offline;
   engine::RefPtr<engine::MenuItemImage> network = engine::MenuItemImage::create(
-      "Network_2_1.png", "Network_2_2.png", "", [this](engine::Object* sender) { menuNetworkCallback(sender); });
+      "Network_2_1.png", "Network_2_2.png", "",
+      [this](engine::Object* sender) { menuNetworkCallback(sender); });
   network->setPosition(0.5f * w, 0.30f * h);
   menu->addChild(network, 0, kTagNetwork);
   m_pNetwork = network;
@@ -197,7 +200,8 @@ tagDeviceInfo CLogon::DeviceInfo(const std::string& strDeviceId) {
   return info;
 }
 
-tagLogonRequest CLogon::BuildLogonRequest(const std::string& strAccounts, const std::string& strPassword,
+tagLogonRequest CLogon::BuildLogonRequest(const std::string& strAccounts,
+                                          const std::string& strPassword,
                                           const std::string& strDeviceId) {
   tagLogonRequest request;
   std::memset(&request, 0, sizeof(request));
@@ -269,14 +273,21 @@ void CLogon::StoreAccount(const std::string& strAccounts, const std::string& str
 
 // ---- Network events ---------------------------------------------------------------------------
 
-bool CLogon::OnEventTCPSocketRead(unsigned short, unsigned short wMainCmdID, unsigned short wSubCmdID, void* pData,
-                                  unsigned short wDataSize) {
+bool CLogon::OnEventTCPSocketRead(unsigned short, unsigned short wMainCmdID,
+                                  unsigned short wSubCmdID, void* pData, unsigned short wDataSize) {
   HideLoading();
   switch (wMainCmdID) {
-    case MDM_GP_LOGON_REPLY: OnSocketMainLogon(wSubCmdID, pData, wDataSize); break;
-    case MDM_GP_SERVER_LIST: OnSocketMainServerList(wSubCmdID, pData, wDataSize); break;
-    case MDM_GP_TV_LOGON: OnSocketTVLogon(wSubCmdID, pData, wDataSize); break;
-    default: break;  // channel status (0xFFFF) and anything else
+    case MDM_GP_LOGON_REPLY:
+      OnSocketMainLogon(wSubCmdID, pData, wDataSize);
+      break;
+    case MDM_GP_SERVER_LIST:
+      OnSocketMainServerList(wSubCmdID, pData, wDataSize);
+      break;
+    case MDM_GP_TV_LOGON:
+      OnSocketTVLogon(wSubCmdID, pData, wDataSize);
+      break;
+    default:
+      break;  // channel status (0xFFFF) and anything else
   }
   return true;
 }
@@ -320,11 +331,13 @@ bool CLogon::OnSocketMainLogon(unsigned short wSubCmdID, void* pData, unsigned s
       engine::Director::get()->replaceScene(NetworkGameHallScene::Create());
       return true;
     }
-    default: return false;
+    default:
+      return false;
   }
 }
 
-bool CLogon::OnSocketMainServerList(unsigned short wSubCmdID, void* pData, unsigned short wDataSize) {
+bool CLogon::OnSocketMainServerList(unsigned short wSubCmdID, void* pData,
+                                    unsigned short wDataSize) {
   return GetServerListManager().OnServerListMessage(wSubCmdID, pData, wDataSize);
 }
 
@@ -344,8 +357,8 @@ bool CLogon::OnSocketTVLogon(unsigned short wSubCmdID, void* pData, unsigned sho
   if (bLogon) std::memcpy(account.szPassword, notify.szPassword, sizeof(account.szPassword));
   // 3. A fresh connection for it.
   ConnectServer();
-  GetServiceLink().Send(MDM_GP_LOGON, bLogon ? SUB_GP_LOGON_ACCOUNTS : SUB_GP_REGISTER_ACCOUNTS, &account,
-                        sizeof(account));
+  GetServiceLink().Send(MDM_GP_LOGON, bLogon ? SUB_GP_LOGON_ACCOUNTS : SUB_GP_REGISTER_ACCOUNTS,
+                        &account, sizeof(account));
   return true;
 }
 
@@ -381,7 +394,8 @@ void CLogon::OnFocusEvent(enFocusEvent event, engine::Node* node, int id) {
       if (m_pFocusIcon) m_pFocusIcon->PlayAnimation();
       Choose(id);
       break;
-    default: break;
+    default:
+      break;
   }
 }
 

@@ -23,9 +23,9 @@
 
 class CLogon : public CNetworkLayer, public CFocusCallBack {
  public:
-  static constexpr int kTagOffline = 0;      // menu items
+  static constexpr int kTagOffline = 0;  // menu items
   static constexpr int kTagNetwork = 1;
-  static constexpr int kTagMenu = 10;        // children of the screen
+  static constexpr int kTagMenu = 10;  // children of the screen
   static constexpr int kTagVersion = 11;
   static constexpr int kTagBackground = 12;
   static constexpr int kTagFocusIcon = 13;
@@ -34,7 +34,7 @@ class CLogon : public CNetworkLayer, public CFocusCallBack {
   static constexpr int kBoxZOrder = 1000;
   static constexpr int kIconZOrder = 9999;
   static constexpr int kMenuPriority = -130;
-  static constexpr int kItemOffline = 1;     // focus items
+  static constexpr int kItemOffline = 1;  // focus items
   static constexpr int kItemNetwork = 2;
   static constexpr int kFocusLayerID = 1;
   static constexpr int kFocusZOrder = 0;
@@ -57,7 +57,8 @@ class CLogon : public CNetworkLayer, public CFocusCallBack {
   // each read as a decimal number like atoi (leading digits, 0 if none).
   static tagDeviceInfo DeviceInfo(const std::string& strDeviceId);
   // The 85-byte request: the account, the digest text of the password and the device item.
-  static tagLogonRequest BuildLogonRequest(const std::string& strAccounts, const std::string& strPassword,
+  static tagLogonRequest BuildLogonRequest(const std::string& strAccounts,
+                                           const std::string& strPassword,
                                            const std::string& strDeviceId);
 
   // ---- Requests ----
@@ -72,8 +73,9 @@ class CLogon : public CNetworkLayer, public CFocusCallBack {
   // ---- Network events ----
   // Takes the loading layer down, then main 1 (logon replies), main 2 (server list) and
   // main 2647 (TV logon notice) go to their handlers; everything else is ignored. True.
-  bool OnEventTCPSocketRead(unsigned short wSocketID, unsigned short wMainCmdID, unsigned short wSubCmdID,
-                            void* pData, unsigned short wDataSize) override;
+  bool OnEventTCPSocketRead(unsigned short wSocketID, unsigned short wMainCmdID,
+                            unsigned short wSubCmdID, void* pData,
+                            unsigned short wDataSize) override;
   bool OnEventTCPSocketLink(unsigned short wSocketID, int nErrorCode) override;
   bool OnEventTCPSocketShut(unsigned short wSocketID, unsigned char cbShutReason) override;
   // Each returns false, changing nothing, for a record of the wrong size or another sub.

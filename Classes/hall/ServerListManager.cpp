@@ -9,7 +9,8 @@
 
 // ---- List items ---------------------------------------------------------------------------
 
-CListItem::CListItem(CListItem* pParentItem, enItemGenre genre) : m_pParentItem(pParentItem), m_ItemGenre(genre) {
+CListItem::CListItem(CListItem* pParentItem, enItemGenre genre)
+    : m_pParentItem(pParentItem), m_ItemGenre(genre) {
   if (m_pParentItem != nullptr) m_pParentItem->m_ItemPtrArray.Add(this);
 }
 
@@ -48,7 +49,8 @@ CListKind* CListItem::SearchKindItem(unsigned short wKindID) const {
   return nullptr;
 }
 
-CListStation* CListItem::SearchStationItem(unsigned short wKindID, unsigned short wStationID, bool bDeepSearch) const {
+CListStation* CListItem::SearchStationItem(unsigned short wKindID, unsigned short wStationID,
+                                           bool bDeepSearch) const {
   for (CListItem* child : m_ItemPtrArray) {
     if (child->GetItemGenre() != ItemGenre_Station) continue;
     auto* station = static_cast<CListStation*>(child);
@@ -62,7 +64,8 @@ CListStation* CListItem::SearchStationItem(unsigned short wKindID, unsigned shor
   return nullptr;
 }
 
-CListServer* CListItem::SearchServerItem(unsigned short wKindID, unsigned short wServerID, bool bDeepSearch) const {
+CListServer* CListItem::SearchServerItem(unsigned short wKindID, unsigned short wServerID,
+                                         bool bDeepSearch) const {
   for (CListItem* child : m_ItemPtrArray) {
     if (child->GetItemGenre() != ItemGenre_Server) continue;
     auto* server = static_cast<CListServer*>(child);
@@ -77,12 +80,14 @@ CListServer* CListItem::SearchServerItem(unsigned short wKindID, unsigned short 
 }
 
 // Each derived item clears its copy area, then copies the received record in.
-CListType::CListType(CListItem* pParentItem, const tagGameType& info) : CListItem(pParentItem, ItemGenre_Type) {
+CListType::CListType(CListItem* pParentItem, const tagGameType& info)
+    : CListItem(pParentItem, ItemGenre_Type) {
   std::memset(&m_GameType, 0, sizeof(m_GameType));
   m_GameType = info;
 }
 
-CListKind::CListKind(CListItem* pParentItem, const tagGameKind& info) : CListItem(pParentItem, ItemGenre_Kind) {
+CListKind::CListKind(CListItem* pParentItem, const tagGameKind& info)
+    : CListItem(pParentItem, ItemGenre_Kind) {
   std::memset(&m_GameKind, 0, sizeof(m_GameKind));
   m_GameKind = info;
 }
@@ -99,7 +104,8 @@ CListServer::CListServer(CListItem* pParentItem, CListKind* pListKind, const tag
   m_GameServer = info;
 }
 
-CListInside::CListInside(CListItem* pParentItem, const tagGameInside& info) : CListItem(pParentItem, ItemGenre_Inside) {
+CListInside::CListInside(CListItem* pParentItem, const tagGameInside& info)
+    : CListItem(pParentItem, ItemGenre_Inside) {
   std::memset(&m_GameInside, 0, sizeof(m_GameInside));
   m_GameInside = info;
 }
@@ -179,7 +185,8 @@ bool CServerListManager::InsertKindItem(const tagGameKind* pGameKind, unsigned s
   for (unsigned short i = 0; i < wCount; ++i) {
     tagGameKind info = pGameKind[i];
     wire::TerminateField(info.szKindName);
-    if (type == nullptr || type->GetItemInfo().wTypeID != info.wTypeID) type = SearchTypeItem(info.wTypeID);
+    if (type == nullptr || type->GetItemInfo().wTypeID != info.wTypeID)
+      type = SearchTypeItem(info.wTypeID);
     if (type == nullptr) continue;
     if (type->SearchKindItem(info.wKindID) != nullptr) continue;
     auto* kind = new (std::nothrow) CListKind(type, info);
@@ -188,7 +195,8 @@ bool CServerListManager::InsertKindItem(const tagGameKind* pGameKind, unsigned s
   return true;
 }
 
-bool CServerListManager::InsertStationItem(const tagGameStation* pGameStation, unsigned short wCount) {
+bool CServerListManager::InsertStationItem(const tagGameStation* pGameStation,
+                                           unsigned short wCount) {
   if (wCount == 0) return true;
   if (pGameStation == nullptr) return false;
   CListKind* kind = nullptr;       // reused while consecutive records name the same kind
@@ -251,11 +259,21 @@ bool CServerListManager::InsertServerItem(const tagGameServer* pGameServer, unsi
   return true;
 }
 
-CListType* CServerListManager::EnumTypeItem(int nIndex) const { return ItemAt(m_TypeArray, nIndex); }
-CListKind* CServerListManager::EnumKindItem(int nIndex) const { return ItemAt(m_KindArray, nIndex); }
-CListStation* CServerListManager::EnumStationItem(int nIndex) const { return ItemAt(m_StationArray, nIndex); }
-CListServer* CServerListManager::EnumServerItem(int nIndex) const { return ItemAt(m_ServerArray, nIndex); }
-CListInside* CServerListManager::EnumInsideItem(int nIndex) const { return ItemAt(m_InsideArray, nIndex); }
+CListType* CServerListManager::EnumTypeItem(int nIndex) const {
+  return ItemAt(m_TypeArray, nIndex);
+}
+CListKind* CServerListManager::EnumKindItem(int nIndex) const {
+  return ItemAt(m_KindArray, nIndex);
+}
+CListStation* CServerListManager::EnumStationItem(int nIndex) const {
+  return ItemAt(m_StationArray, nIndex);
+}
+CListServer* CServerListManager::EnumServerItem(int nIndex) const {
+  return ItemAt(m_ServerArray, nIndex);
+}
+CListInside* CServerListManager::EnumInsideItem(int nIndex) const {
+  return ItemAt(m_InsideArray, nIndex);
+}
 
 CListType* CServerListManager::SearchTypeItem(unsigned short wTypeID) const {
   for (CListType* item : m_TypeArray) {
@@ -271,7 +289,8 @@ CListKind* CServerListManager::SearchKindItem(unsigned short wKindID) const {
   return nullptr;
 }
 
-CListStation* CServerListManager::SearchStationItem(unsigned short wKindID, unsigned short wStationID) const {
+CListStation* CServerListManager::SearchStationItem(unsigned short wKindID,
+                                                    unsigned short wStationID) const {
   for (CListStation* item : m_StationArray) {
     const tagGameStation& info = item->GetItemInfo();
     if (info.wKindID == wKindID && info.wStationID == wStationID) return item;
@@ -279,7 +298,8 @@ CListStation* CServerListManager::SearchStationItem(unsigned short wKindID, unsi
   return nullptr;
 }
 
-CListServer* CServerListManager::SearchServerItem(unsigned short wKindID, unsigned short wServerID) const {
+CListServer* CServerListManager::SearchServerItem(unsigned short wKindID,
+                                                  unsigned short wServerID) const {
   for (CListServer* item : m_ServerArray) {
     const tagGameServer& info = item->GetItemInfo();
     if (info.wKindID == wKindID && info.wServerID == wServerID) return item;
@@ -296,7 +316,8 @@ bool CServerListManager::UpdateGameOnLineCount(unsigned long dwOnLineCount) {
   return true;
 }
 
-bool CServerListManager::UpdateGameServerOnLine(CListServer* pListServer, unsigned long dwOnLineCount) {
+bool CServerListManager::UpdateGameServerOnLine(CListServer* pListServer,
+                                                unsigned long dwOnLineCount) {
   if (pListServer == nullptr) return false;
   pListServer->m_GameServer.dwOnLineCount = static_cast<uint32_t>(dwOnLineCount);
   return true;
@@ -314,7 +335,8 @@ int RecordCount(unsigned short wDataSize, size_t recordSize) {
 
 }  // namespace
 
-bool CServerListManager::OnServerListMessage(unsigned short wSubCmdID, const void* pData, unsigned short wDataSize) {
+bool CServerListManager::OnServerListMessage(unsigned short wSubCmdID, const void* pData,
+                                             unsigned short wDataSize) {
   if (pData == nullptr && wDataSize != 0) return false;
   // Each record is copied out of the body before use (the body has no alignment).
   auto insert = [&](auto* record, auto inserter) -> bool {
@@ -323,12 +345,15 @@ bool CServerListManager::OnServerListMessage(unsigned short wSubCmdID, const voi
     if (count < 0) return false;
     CArrayTemplate<Record> records;
     if (count > 0 && !records.SetSize(count)) return false;
-    if (count > 0) std::memcpy(records.GetData(), pData, static_cast<size_t>(count) * sizeof(Record));
+    if (count > 0)
+      std::memcpy(records.GetData(), pData, static_cast<size_t>(count) * sizeof(Record));
     return (this->*inserter)(records.GetData(), static_cast<unsigned short>(count));
   };
   switch (wSubCmdID) {
-    case SUB_GP_LIST_TYPE: return insert(static_cast<tagGameType*>(nullptr), &CServerListManager::InsertTypeItem);
-    case SUB_GP_LIST_KIND: return insert(static_cast<tagGameKind*>(nullptr), &CServerListManager::InsertKindItem);
+    case SUB_GP_LIST_TYPE:
+      return insert(static_cast<tagGameType*>(nullptr), &CServerListManager::InsertTypeItem);
+    case SUB_GP_LIST_KIND:
+      return insert(static_cast<tagGameKind*>(nullptr), &CServerListManager::InsertKindItem);
     case SUB_GP_LIST_STATION:
       return insert(static_cast<tagGameStation*>(nullptr), &CServerListManager::InsertStationItem);
     case SUB_GP_LIST_SERVER:
@@ -338,7 +363,8 @@ bool CServerListManager::OnServerListMessage(unsigned short wSubCmdID, const voi
       for (CListKind* kind : m_KindArray) total += kind->GetItemInfo().dwOnLineCount;
       return UpdateGameOnLineCount(total);
     }
-    default: return false;
+    default:
+      return false;
   }
 }
 

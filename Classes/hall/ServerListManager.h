@@ -55,8 +55,10 @@ class CListItem {
   CListKind* SearchKindItem(unsigned short wKindID) const;
   // First child of that genre whose kind id and own id match; if none and bDeepSearch,
   // the same search in each child's subtree, children in order, first hit wins.
-  CListStation* SearchStationItem(unsigned short wKindID, unsigned short wStationID, bool bDeepSearch) const;
-  CListServer* SearchServerItem(unsigned short wKindID, unsigned short wServerID, bool bDeepSearch) const;
+  CListStation* SearchStationItem(unsigned short wKindID, unsigned short wStationID,
+                                  bool bDeepSearch) const;
+  CListServer* SearchServerItem(unsigned short wKindID, unsigned short wServerID,
+                                bool bDeepSearch) const;
 
  private:
   friend class CServerListManager;

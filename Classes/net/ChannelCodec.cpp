@@ -51,10 +51,14 @@ alignas(64) constexpr std::array<std::uint8_t, 256> kRecvByteMap = InvertMap(kSe
 
 const char* FrameErrorText(FrameError error) {
   switch (error) {
-    case FrameError::kNone: return "no error";
-    case FrameError::kBadTag: return "bad tag";
-    case FrameError::kSizeBelowHead: return "size below the head";
-    case FrameError::kSizeAboveLimit: return "size above the limit";
+    case FrameError::kNone:
+      return "no error";
+    case FrameError::kBadTag:
+      return "bad tag";
+    case FrameError::kSizeBelowHead:
+      return "size below the head";
+    case FrameError::kSizeAboveLimit:
+      return "size above the limit";
   }
   return "unknown error";
 }
@@ -72,7 +76,8 @@ std::string HexSample(const std::uint8_t* data, std::size_t size) {
   return out;
 }
 
-void LogProtocolError(const char* who, const FrameReadResult& read, const std::uint8_t* data, std::size_t held) {
+void LogProtocolError(const char* who, const FrameReadResult& read, const std::uint8_t* data,
+                      std::size_t held) {
   NetLog("%s: protocol error (%s), %zu bytes held: %s%s", who, FrameErrorText(read.error), held,
          HexSample(data, held).c_str(), held > kSampleBytes ? " ..." : "");
 }

@@ -19,17 +19,16 @@
 #include "common/WireRecord.h"
 #include "proto/CMD_Frame.h"
 
-
 namespace net {
 
 // ---- Frame limits ----------------------------------------------------------------------
 
-inline constexpr std::uint8_t kFrameTag = 0x66;      // "f"
-inline constexpr int kFrameHeadSize = 8;             // sizeof(CMD_FrameHead)
-inline constexpr int kMinFrameSize = 8;              // a head without payload
-inline constexpr int kMaxFrameSize = 8192;           // head included, key not included
+inline constexpr std::uint8_t kFrameTag = 0x66;  // "f"
+inline constexpr int kFrameHeadSize = 8;         // sizeof(CMD_FrameHead)
+inline constexpr int kMinFrameSize = 8;          // a head without payload
+inline constexpr int kMaxFrameSize = 8192;       // head included, key not included
 inline constexpr int kMaxPayloadSize = kMaxFrameSize - kFrameHeadSize;
-inline constexpr int kKeyFieldSize = 4;              // the first frame's starting key
+inline constexpr int kKeyFieldSize = 4;  // the first frame's starting key
 // Room a buffer needs behind a frame: the decoding pad (up to 3 bytes) and the zero byte
 // written after a delivered payload both fall inside the 1-4 byte gap behind the frame.
 inline constexpr int kFrameSlack = 4;
@@ -52,7 +51,8 @@ extern const std::array<std::uint8_t, 256> kRecvByteMap;  // the inverse of kSen
 
 // One step of the key generator: bits 16-31 of w * multiplier + addend (32-bit, wrapping).
 constexpr std::uint16_t SeedRandMap(std::uint16_t w) {
-  return static_cast<std::uint16_t>((static_cast<std::uint32_t>(w) * kKeyMultiplier + kKeyAddend) >> 16);
+  return static_cast<std::uint16_t>((static_cast<std::uint32_t>(w) * kKeyMultiplier + kKeyAddend) >>
+                                    16);
 }
 
 // The key that follows a scrambled word: both halves through the generator, masked.
@@ -104,7 +104,8 @@ constexpr int PadOf(int size) { return (4 - size % 4) % 4; }
 
 // Encodes in place; returns the 8-bit sum of the plain bytes. `key` is the key of the
 // first word and ends as the key after the last one.
-inline std::uint8_t EncodeBody(std::uint8_t* p, int size, std::uint8_t& cursor, std::uint32_t& key) {
+inline std::uint8_t EncodeBody(std::uint8_t* p, int size, std::uint8_t& cursor,
+                               std::uint32_t& key) {
   const int pad = PadOf(size);
   std::memset(p + size, 0, static_cast<std::size_t>(pad));
   const std::uint8_t* map = kSendByteMap.data();
@@ -117,10 +118,13 @@ inline std::uint8_t EncodeBody(std::uint8_t* p, int size, std::uint8_t& cursor, 
   for (int i = 0; i < fullWords; ++i, w += 4) {
     const std::uint8_t b0 = w[0], b1 = w[1], b2 = w[2], b3 = w[3];
     sum += static_cast<std::uint32_t>(b0 + b1 + b2 + b3);
-    std::uint32_t s = static_cast<std::uint32_t>(map[static_cast<std::uint8_t>(b0 + c)]) |
-                      (static_cast<std::uint32_t>(map[static_cast<std::uint8_t>(b1 + c + kCursorStep)]) << 8) |
-                      (static_cast<std::uint32_t>(map[static_cast<std::uint8_t>(b2 + c + 2 * kCursorStep)]) << 16) |
-                      (static_cast<std::uint32_t>(map[static_cast<std::uint8_t>(b3 + c + 3 * kCursorStep)]) << 24);
+    std::uint32_t s =
+        static_cast<std::uint32_t>(map[static_cast<std::uint8_t>(b0 + c)]) |
+        (static_cast<std::uint32_t>(map[static_cast<std::uint8_t>(b1 + c + kCursorStep)]) << 8) |
+        (static_cast<std::uint32_t>(map[static_cast<std::uint8_t>(b2 + c + 2 * kCursorStep)])
+         << 16) |
+        (static_cast<std::uint32_t>(map[static_cast<std::uint8_t>(b3 + c + 3 * kCursorStep)])
+         << 24);
     c = static_cast<std::uint8_t>(c + 4 * kCursorStep);
     s ^= k;
     StoreLE32(w, s);
@@ -143,7 +147,8 @@ inline std::uint8_t EncodeBody(std::uint8_t* p, int size, std::uint8_t& cursor, 
 
 // Decodes in place; returns the 8-bit sum of the restored bytes. The pad bytes of the last
 // word, which the sender scrambled but did not send, are the top bytes of that word's key.
-inline std::uint8_t DecodeBody(std::uint8_t* p, int size, std::uint8_t& cursor, std::uint32_t& key) {
+inline std::uint8_t DecodeBody(std::uint8_t* p, int size, std::uint8_t& cursor,
+                               std::uint32_t& key) {
   const int pad = PadOf(size);
   std::memset(p + size, 0, static_cast<std::size_t>(pad));
   const std::uint8_t* map = kRecvByteMap.data();
@@ -158,12 +163,14 @@ inline std::uint8_t DecodeBody(std::uint8_t* p, int size, std::uint8_t& cursor, 
     k = NextKey(scrambled);
     const std::uint8_t b0 = static_cast<std::uint8_t>(map[x & 0xFF] - c);
     const std::uint8_t b1 = static_cast<std::uint8_t>(map[(x >> 8) & 0xFF] - (c + kCursorStep));
-    const std::uint8_t b2 = static_cast<std::uint8_t>(map[(x >> 16) & 0xFF] - (c + 2 * kCursorStep));
+    const std::uint8_t b2 =
+        static_cast<std::uint8_t>(map[(x >> 16) & 0xFF] - (c + 2 * kCursorStep));
     const std::uint8_t b3 = static_cast<std::uint8_t>(map[x >> 24] - (c + 3 * kCursorStep));
     c = static_cast<std::uint8_t>(c + 4 * kCursorStep);
     sum += static_cast<std::uint32_t>(b0 + b1 + b2 + b3);
     StoreLE32(w, static_cast<std::uint32_t>(b0) | (static_cast<std::uint32_t>(b1) << 8) |
-                     (static_cast<std::uint32_t>(b2) << 16) | (static_cast<std::uint32_t>(b3) << 24));
+                     (static_cast<std::uint32_t>(b2) << 16) |
+                     (static_cast<std::uint32_t>(b3) << 24));
   }
   if (pad != 0) {
     const std::uint32_t top = ~0u << (8 * (4 - pad));  // the pad bytes' positions in the word
@@ -196,7 +203,8 @@ struct FrameLimits {
   int maxSize;
 };
 inline constexpr FrameLimits kFrameLimits{kMinFrameSize, kMaxFrameSize};
-inline constexpr FrameLimits kKeyFrameLimits{kMinFrameSize + kKeyFieldSize, kMaxFrameSize + kKeyFieldSize};
+inline constexpr FrameLimits kKeyFrameLimits{kMinFrameSize + kKeyFieldSize,
+                                             kMaxFrameSize + kKeyFieldSize};
 
 struct FrameReadResult {
   FrameRead outcome = FrameRead::kNeedMore;
@@ -207,7 +215,8 @@ struct FrameReadResult {
 // Reads the frame head at the front of `held` received bytes: the tag as soon as one byte
 // is there, the size field as soon as four are, and a whole frame once `size` bytes are.
 // Looks at nothing behind the frame and changes nothing; the check sum is the decoder's.
-inline FrameReadResult ReadFrame(const std::uint8_t* data, std::size_t held, FrameLimits limits = kFrameLimits) {
+inline FrameReadResult ReadFrame(const std::uint8_t* data, std::size_t held,
+                                 FrameLimits limits = kFrameLimits) {
   if (held == 0) return {};
   if (data[0] != kFrameTag) return {FrameRead::kProtocolError, FrameError::kBadTag, 0};
   if (held < 4) return {};
@@ -230,7 +239,8 @@ std::string HexSample(const std::uint8_t* data, std::size_t size);
 
 // The one report of a stream that is not a frame stream, whoever reads it: a line naming
 // `who`, the reason, how many bytes were held and their hex sample. The caller closes.
-void LogProtocolError(const char* who, const FrameReadResult& read, const std::uint8_t* data, std::size_t held);
+void LogProtocolError(const char* who, const FrameReadResult& read, const std::uint8_t* data,
+                      std::size_t held);
 
 // One direction's running cipher state.
 struct CipherState {

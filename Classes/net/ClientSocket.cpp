@@ -41,7 +41,8 @@ bool IsRetryable(int err) { return err == EINTR || err == EAGAIN || err == EWOUL
 std::uint32_t GetTickCount() {
   timeval tv{};
   gettimeofday(&tv, nullptr);
-  return static_cast<std::uint32_t>(tv.tv_sec) * 1000u + static_cast<std::uint32_t>(tv.tv_usec / 1000);
+  return static_cast<std::uint32_t>(tv.tv_sec) * 1000u +
+         static_cast<std::uint32_t>(tv.tv_usec / 1000);
 }
 
 std::unique_ptr<ClientSocket> ClientSocket::create(SocketPumpHost* pumpHost) {
@@ -111,7 +112,9 @@ void ClientSocket::Connect(unsigned long dwServerIP, int nPort) {
   if (m_pDelegate != nullptr) m_pDelegate->OnEventTCPSocketLink(kChannelSocketID, 0);
 }
 
-void ClientSocket::Connect(const char* pszServer, int nPort) { Connect(NameResolve(pszServer), nPort); }
+void ClientSocket::Connect(const char* pszServer, int nPort) {
+  Connect(NameResolve(pszServer), nPort);
+}
 
 unsigned long ClientSocket::NameResolve(const char* pszServer) {
   if (pszServer == nullptr) return INADDR_NONE;
@@ -170,7 +173,8 @@ void ClientSocket::UnschedulePump() {
 void ClientSocket::OnSocketEvent(int nMain, int nSub, const char* pData, unsigned short wDataSize) {
   if (m_pDelegate == nullptr) return;
   m_pDelegate->OnEventTCPSocketRead(kChannelSocketID, static_cast<unsigned short>(nMain),
-                                    static_cast<unsigned short>(nSub), const_cast<char*>(pData), wDataSize);
+                                    static_cast<unsigned short>(nSub), const_cast<char*>(pData),
+                                    wDataSize);
 }
 
 // ---- Sending ----------------------------------------------------------------------------
@@ -226,7 +230,8 @@ unsigned short ClientSocket::EncryptBuffer(unsigned char* pcbFrame, unsigned sho
   // Step 6. The first frame carries its starting key in the clear at offset 8.
   int wireSize = size;
   if (first) {
-    std::memmove(pcbFrame + 8 + net::kKeyFieldSize, pcbFrame + 8, static_cast<std::size_t>(size - 8));
+    std::memmove(pcbFrame + 8 + net::kKeyFieldSize, pcbFrame + 8,
+                 static_cast<std::size_t>(size - 8));
     net::StoreLE32(pcbFrame + 8, startKey);
     wireSize += net::kKeyFieldSize;
     net::StoreLE16(pcbFrame + 2, static_cast<std::uint16_t>(wireSize));
@@ -241,7 +246,8 @@ unsigned short ClientSocket::CrevasseBuffer(unsigned char* pcbFrame, unsigned sh
   if (wFrameSize < net::kMinFrameSize) return 0;
   // Steps 1-3. Restore the pad from the key, undo the word XOR and the substitution,
   // summing from the check sum.
-  std::uint8_t sum = static_cast<std::uint8_t>(pcbFrame[1] + net::DecodeBody(pcbFrame, wFrameSize, m_cbRecvCursor, m_dwRecvKey));
+  std::uint8_t sum = static_cast<std::uint8_t>(
+      pcbFrame[1] + net::DecodeBody(pcbFrame, wFrameSize, m_cbRecvCursor, m_dwRecvKey));
   // Step 4.
   return sum == 0 ? wFrameSize : 0;
 }
@@ -277,7 +283,8 @@ void ClientSocket::ReadOnce() {
   if (m_nRecvLength < 0) m_nRecvLength = 0;
   int room = net::kMaxFrameSize - m_nRecvLength;
   if (room <= 0) return;  // a full buffer always holds a whole frame; take it first
-  ssize_t n = recv(m_nSocket, m_pRecvBuffer.get() + m_nRecvLength, static_cast<std::size_t>(room), 0);
+  ssize_t n =
+      recv(m_nSocket, m_pRecvBuffer.get() + m_nRecvLength, static_cast<std::size_t>(room), 0);
   if (n < 0) {
     if (IsRetryable(errno)) {
       m_bRunDone = true;
@@ -294,7 +301,8 @@ void ClientSocket::ReadOnce() {
 
 void ClientSocket::WriteOnce() {
   CMD_SendData& block = *m_SendQueue.front();
-  ssize_t n = send(m_nSocket, block.cbFrame + block.nSent, static_cast<std::size_t>(block.nRemain), MSG_NOSIGNAL);
+  ssize_t n = send(m_nSocket, block.cbFrame + block.nSent, static_cast<std::size_t>(block.nRemain),
+                   MSG_NOSIGNAL);
   if (n < 0) {
     if (IsRetryable(errno)) return;
     NetLog("ClientSocket: write failed: %s", std::strerror(errno));
@@ -342,7 +350,8 @@ bool ClientSocket::ProcessFrame() {
       if (sub == 1) Send(0, 1, reinterpret_cast<const char*>(buffer + 8), size - 8);
     } else {
       buffer[size] = 0;
-      OnSocketEvent(main, sub, reinterpret_cast<const char*>(buffer + 8), static_cast<unsigned short>(size - 8));
+      OnSocketEvent(main, sub, reinterpret_cast<const char*>(buffer + 8),
+                    static_cast<unsigned short>(size - 8));
     }
   }
 
@@ -354,7 +363,8 @@ bool ClientSocket::ProcessFrame() {
 
 void ClientSocket::OnProtocolError(const net::FrameReadResult& read) {
   // A stream that does not start with a frame head can never be taken: drop it and close.
-  net::LogProtocolError("ClientSocket", read, m_pRecvBuffer.get(), static_cast<std::size_t>(m_nRecvLength));
+  net::LogProtocolError("ClientSocket", read, m_pRecvBuffer.get(),
+                        static_cast<std::size_t>(m_nRecvLength));
   m_nRecvLength = 0;
   if (m_nSocket != -1) FailConnection(kReasonRecv, kInfoRecv);
 }

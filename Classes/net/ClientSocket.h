@@ -36,7 +36,8 @@ class NetworkDelegate {
   // A frame arrived (pData holds wDataSize bytes followed by a zero byte), or a status
   // event under main 0xFFFF.
   virtual bool OnEventTCPSocketRead(unsigned short wSocketID, unsigned short wMainCmdID,
-                                    unsigned short wSubCmdID, void* pData, unsigned short wDataSize) {
+                                    unsigned short wSubCmdID, void* pData,
+                                    unsigned short wDataSize) {
     (void)wSocketID;
     (void)wMainCmdID;
     (void)wSubCmdID;
@@ -67,8 +68,8 @@ std::uint32_t GetTickCount();
 
 // One queued outgoing frame, owned by the queue until fully written.
 struct CMD_SendData {
-  std::int32_t nRemain;  // bytes not yet handed to the socket
-  std::int32_t nSent;    // bytes already handed to the socket
+  std::int32_t nRemain;                       // bytes not yet handed to the socket
+  std::int32_t nSent;                         // bytes already handed to the socket
   std::uint8_t cbFrame[net::kSendBlockSize];  // the encoded frame (room for pad and key)
 };
 
@@ -122,7 +123,8 @@ class ClientSocket {
   // the payload at 8) and returns its size on the wire: 4 more for the first frame since
   // the connect, which carries the starting key at offset 8. The area must hold
   // wBufferSize >= wFrameSize + 7 bytes; returns 0 (nothing changed) otherwise.
-  unsigned short EncryptBuffer(unsigned char* pcbFrame, unsigned short wFrameSize, unsigned short wBufferSize);
+  unsigned short EncryptBuffer(unsigned char* pcbFrame, unsigned short wFrameSize,
+                               unsigned short wBufferSize);
   // Decodes a received frame in place (needs up to 3 bytes of room behind it); returns
   // wFrameSize when the check sum holds, else 0. The state advances over the frame either way.
   unsigned short CrevasseBuffer(unsigned char* pcbFrame, unsigned short wFrameSize);
@@ -171,6 +173,6 @@ class ClientSocket {
 
   SocketPumpHost* m_pPumpHost = nullptr;
   bool m_bPumpScheduled = false;
-  bool m_bRunDone = false;            // set by ReadOnce when the run must end at once
-  std::uint32_t m_dwConnection = 0;   // counts Connect calls: tells a replaced connection apart
+  bool m_bRunDone = false;           // set by ReadOnce when the run must end at once
+  std::uint32_t m_dwConnection = 0;  // counts Connect calls: tells a replaced connection apart
 };

@@ -18,15 +18,19 @@ constexpr int S21 = 5, S22 = 9, S23 = 14, S24 = 20;
 constexpr int S31 = 4, S32 = 11, S33 = 16, S34 = 23;
 constexpr int S41 = 6, S42 = 10, S43 = 15, S44 = 21;
 
-inline std::uint32_t F(std::uint32_t x, std::uint32_t y, std::uint32_t z) { return (x & y) | (~x & z); }
-inline std::uint32_t G(std::uint32_t x, std::uint32_t y, std::uint32_t z) { return (x & z) | (y & ~z); }
+inline std::uint32_t F(std::uint32_t x, std::uint32_t y, std::uint32_t z) {
+  return (x & y) | (~x & z);
+}
+inline std::uint32_t G(std::uint32_t x, std::uint32_t y, std::uint32_t z) {
+  return (x & z) | (y & ~z);
+}
 inline std::uint32_t H(std::uint32_t x, std::uint32_t y, std::uint32_t z) { return x ^ y ^ z; }
 inline std::uint32_t I(std::uint32_t x, std::uint32_t y, std::uint32_t z) { return y ^ (x | ~z); }
 inline std::uint32_t Rotl(std::uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
 
 template <std::uint32_t (*Fn)(std::uint32_t, std::uint32_t, std::uint32_t)>
-inline void Step(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d, std::uint32_t x, int s,
-                 std::uint32_t ac) {
+inline void Step(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d,
+                 std::uint32_t x, int s, std::uint32_t ac) {
   a += Fn(b, c, d) + x + ac;
   a = Rotl(a, s) + b;
 }
@@ -166,8 +170,10 @@ void CMD5::Encode(unsigned char* output, const std::uint32_t* input, unsigned in
 
 void CMD5::Decode(std::uint32_t* output, const unsigned char* input, unsigned int len) {
   for (unsigned int i = 0, j = 0; j < len; i++, j += 4) {
-    output[i] = static_cast<std::uint32_t>(input[j]) | (static_cast<std::uint32_t>(input[j + 1]) << 8) |
-                (static_cast<std::uint32_t>(input[j + 2]) << 16) | (static_cast<std::uint32_t>(input[j + 3]) << 24);
+    output[i] = static_cast<std::uint32_t>(input[j]) |
+                (static_cast<std::uint32_t>(input[j + 1]) << 8) |
+                (static_cast<std::uint32_t>(input[j + 2]) << 16) |
+                (static_cast<std::uint32_t>(input[j + 3]) << 24);
   }
 }
 
@@ -186,7 +192,8 @@ void CMD5Encrypt::EncryptData(const char* pszSource, char* pszDigest) {
   unsigned char digest[16];
   CMD5 md5;
   const char* source = pszSource != nullptr ? pszSource : "";
-  md5.MD5Update(reinterpret_cast<const unsigned char*>(source), static_cast<unsigned int>(std::strlen(source)));
+  md5.MD5Update(reinterpret_cast<const unsigned char*>(source),
+                static_cast<unsigned int>(std::strlen(source)));
   md5.MD5Final(digest);
   char text[kDigestTextSize];
   for (int i = 0; i < 16; ++i) std::snprintf(text + 2 * i, 3, "%02x", digest[i]);
@@ -220,7 +227,8 @@ int HexByte(const char* p) {
 
 }  // namespace
 
-unsigned short CXOREncrypt::EncryptData(const char* pszSource, char* pszEncrypt, unsigned short wMaxCount) {
+unsigned short CXOREncrypt::EncryptData(const char* pszSource, char* pszEncrypt,
+                                        unsigned short wMaxCount) {
   // Step 1. An empty output until something is written.
   if (wMaxCount > 0) pszEncrypt[0] = 0;
   const char* source = pszSource != nullptr ? pszSource : "";
@@ -241,20 +249,23 @@ unsigned short CXOREncrypt::EncryptData(const char* pszSource, char* pszEncrypt,
   const int positions = RoundUpToKey(length);
 
   // Step 4. The output must hold every group and the zero.
-  if (kGroupDigits * positions >= wMaxCount) return static_cast<unsigned short>(kGroupDigits * positions + 1);
+  if (kGroupDigits * positions >= wMaxCount)
+    return static_cast<unsigned short>(kGroupDigits * positions + 1);
 
   // Step 5. One group per position; positions past the text carry random filler.
   for (int i = 0; i < positions; ++i) {
     unsigned char k = key[i % kKeyLength];
-    unsigned char d = i < length ? static_cast<unsigned char>(k ^ static_cast<unsigned char>(source[i]))
-                                 : static_cast<unsigned char>(k ^ (lrand48() % 255));
+    unsigned char d = i < length
+                          ? static_cast<unsigned char>(k ^ static_cast<unsigned char>(source[i]))
+                          : static_cast<unsigned char>(k ^ (lrand48() % 255));
     std::snprintf(pszEncrypt + kGroupDigits * i, kGroupDigits + 1, "%02x%02x", k, d);
   }
   // Step 6.
   return static_cast<unsigned short>(kGroupDigits * positions);
 }
 
-unsigned short CXOREncrypt::CrevasseData(const char* pszEncrypt, char* pszSource, unsigned short wMaxCount) {
+unsigned short CXOREncrypt::CrevasseData(const char* pszEncrypt, char* pszSource,
+                                         unsigned short wMaxCount) {
   // Step 1. At least one whole block of groups.
   if (wMaxCount > 0) pszSource[0] = 0;
   if (pszEncrypt == nullptr) return 0;
@@ -264,7 +275,8 @@ unsigned short CXOREncrypt::CrevasseData(const char* pszEncrypt, char* pszSource
   // Step 2. The length in front, and an input of exactly that many blocks.
   int length = HexByte(pszEncrypt);
   if (length < 0) return 0;
-  if (inputLength != static_cast<std::size_t>(RoundUpToKey(length) / kKeyLength * kBlockDigits)) return 0;
+  if (inputLength != static_cast<std::size_t>(RoundUpToKey(length) / kKeyLength * kBlockDigits))
+    return 0;
 
   // Every group must be hexadecimal; a damaged text restores nothing.
   for (std::size_t i = 0; i < inputLength; ++i) {

@@ -24,8 +24,8 @@ class CMD5 {
   static void MD5_memcpy(unsigned char* output, const unsigned char* input, unsigned int len);
   static void MD5_memset(unsigned char* output, int value, unsigned int len);
 
-  std::uint32_t m_dwState[4];   // chaining words A, B, C, D
-  std::uint32_t m_dwCount[2];   // bits fed, low word first
+  std::uint32_t m_dwState[4];    // chaining words A, B, C, D
+  std::uint32_t m_dwCount[2];    // bits fed, low word first
   unsigned char m_cbBuffer[64];  // the block being filled
   static const unsigned char m_cbPadding[64];
 };
@@ -44,9 +44,11 @@ class CXOREncrypt {
   // Obfuscates pszSource into pszEncrypt (wMaxCount bytes). Returns the number of digits
   // written; when wMaxCount is too small, the size needed (digits and zero) with only a
   // zero written. A text over 255 bytes is refused: 0, and an empty output.
-  static unsigned short EncryptData(const char* pszSource, char* pszEncrypt, unsigned short wMaxCount);
+  static unsigned short EncryptData(const char* pszSource, char* pszEncrypt,
+                                    unsigned short wMaxCount);
   // Restores an obfuscated text into pszSource (wMaxCount bytes). Returns its length, 0
   // when pszEncrypt is not a well-formed obfuscated text, or the length without restoring
   // anything when it would not fit.
-  static unsigned short CrevasseData(const char* pszEncrypt, char* pszSource, unsigned short wMaxCount);
+  static unsigned short CrevasseData(const char* pszEncrypt, char* pszSource,
+                                     unsigned short wMaxCount);
 };

@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <fstream>
 
-#include "shell/AppLog.h"
-#include "texts/BuiltinTexts.h"
-#include "shell/DeploymentConfig.h"
 #include "platform/HostPlatform.h"
+#include "shell/AppLog.h"
+#include "shell/DeploymentConfig.h"
 #include "shell/TextEncoding.h"
+#include "texts/BuiltinTexts.h"
 
 struct MyPurchaseHolder {
   MyPurchase purchase;
@@ -55,9 +55,7 @@ void MyPurchase::exit() {
   HostEndMainLoop();
 }
 
-void MyPurchase::payByMode(std::map<std::string, std::string>) {
-  AppLog("============chongzhi");
-}
+void MyPurchase::payByMode(std::map<std::string, std::string>) { AppLog("============chongzhi"); }
 
 std::string DeriveDeviceId(const std::string& machineId) {
   if (machineId.empty()) return std::string();
@@ -78,7 +76,8 @@ std::string ReadMachineId() {
     std::ifstream in(path);
     std::string id;
     if (in && std::getline(in, id)) {
-      while (!id.empty() && (id.back() == ' ' || id.back() == '\r' || id.back() == '\t')) id.pop_back();
+      while (!id.empty() && (id.back() == ' ' || id.back() == '\r' || id.back() == '\t'))
+        id.pop_back();
       if (!id.empty()) return id;
     }
   }

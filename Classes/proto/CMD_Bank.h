@@ -13,18 +13,18 @@ inline constexpr uint16_t SUB_GP_BANK_RESULT = 888;  // server to client: tagBan
 
 // Client to server, sub 451: take lAmount from the bank into the purse.
 struct tagBankRequest {
-  char szAccounts[32];       // account name, zero-padded
-  char szPassword[33];       // digest text of the logon password
-  char szBankPassword[33];   // digest text of the bank password setting
-  uint8_t cbReserved[2];     // zero
-  int32_t lAmount;           // coins to move
+  char szAccounts[32];      // account name, zero-padded
+  char szPassword[33];      // digest text of the logon password
+  char szBankPassword[33];  // digest text of the bank password setting
+  uint8_t cbReserved[2];    // zero
+  int32_t lAmount;          // coins to move
 };
 
 // Server to client, sub 888 (at least these 12 bytes).
 struct tagBankResult {
-  int32_t lBankGold;         // the bank after the operation
-  int32_t lGold;             // the purse after the operation
-  int32_t lResultCode;       // 0 success, 1-5 failures
+  int32_t lBankGold;    // the bank after the operation
+  int32_t lGold;        // the purse after the operation
+  int32_t lResultCode;  // 0 success, 1-5 failures
 };
 
 #pragma pack(pop)

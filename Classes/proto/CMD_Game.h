@@ -35,16 +35,16 @@ inline constexpr WORD MAIN_FRAME = 101;  // frame messages
 inline constexpr WORD MAIN_EXTRA = 102;  // extension messages read by the kernel
 
 // ---- Table-to-seat sub-commands (MAIN_GAME) ----------------------------------------------
-inline constexpr WORD SUB_TRUSTEE = 4;          // CMD_Trustee, both directions
-inline constexpr WORD SUB_S_DEAL = 100;         // CMD_S_Deal, one copy per chair
-inline constexpr WORD SUB_S_BID = 101;          // CMD_S_Bid
-inline constexpr WORD SUB_S_BANKER = 102;       // CMD_S_Banker, one copy per chair
-inline constexpr WORD SUB_S_PLAY = 103;         // CMD_S_Play, 6 + n bytes
-inline constexpr WORD SUB_S_PASS = 104;         // CMD_S_Pass
-inline constexpr WORD SUB_S_GAME_END = 105;     // CMD_S_GameEnd
-inline constexpr WORD SUB_S_BASE_SCORE = 107;   // online only; any record, ignored
-inline constexpr WORD SUB_S_SHOW_JOIN = 108;    // online only; any record, ignored
-inline constexpr WORD SUB_S_USER_INFO = 109;    // online only; any record, ignored
+inline constexpr WORD SUB_TRUSTEE = 4;         // CMD_Trustee, both directions
+inline constexpr WORD SUB_S_DEAL = 100;        // CMD_S_Deal, one copy per chair
+inline constexpr WORD SUB_S_BID = 101;         // CMD_S_Bid
+inline constexpr WORD SUB_S_BANKER = 102;      // CMD_S_Banker, one copy per chair
+inline constexpr WORD SUB_S_PLAY = 103;        // CMD_S_Play, 6 + n bytes
+inline constexpr WORD SUB_S_PASS = 104;        // CMD_S_Pass
+inline constexpr WORD SUB_S_GAME_END = 105;    // CMD_S_GameEnd
+inline constexpr WORD SUB_S_BASE_SCORE = 107;  // online only; any record, ignored
+inline constexpr WORD SUB_S_SHOW_JOIN = 108;   // online only; any record, ignored
+inline constexpr WORD SUB_S_USER_INFO = 109;   // online only; any record, ignored
 
 // ---- Seat-to-table sub-commands (MAIN_GAME) ----------------------------------------------
 inline constexpr WORD SUB_C_BID = 1;       // one byte: 1..3, or BID_PASS
@@ -54,24 +54,24 @@ inline constexpr WORD SUB_C_CONTINUE = 7;  // online only: continue after a game
 inline constexpr WORD SUB_C_START = 8;     // offline only: start a game (chair 0 only)
 
 // ---- Frame sub-commands (MAIN_FRAME, online only) ----------------------------------------
-inline constexpr WORD SUB_FRAME_OPTION = 1;        // client: one byte, 0 (no look-on)
-inline constexpr WORD SUB_FRAME_READY = 2;         // client: no record
-inline constexpr WORD SUB_FRAME_LOOKON = 3;        // both: CMD_FrameLookon
-inline constexpr WORD SUB_FRAME_STATUS = 100;      // server: CMD_FrameStatus
-inline constexpr WORD SUB_FRAME_SCENE = 101;       // server: the scene of the status
-inline constexpr WORD SUB_FRAME_CHAT = 200;        // both: CMD_FrameChat
-inline constexpr WORD SUB_FRAME_CHAT_FACE = 201;   // client: CMD_FrameChat, phrase != 0
-inline constexpr WORD SUB_FRAME_MESSAGE = 300;     // server: CMD_FrameMessage with text
-inline constexpr WORD SUB_FRAME_MESSAGE_ID = 301;  // server: CMD_FrameMessageID
-inline constexpr WORD SUB_FRAME_MESSAGE_FMT = 302; // server: CMD_FrameMessageFmt
-inline constexpr WORD SUB_FRAME_IGNORED_303 = 303; // server: accepted without effect
-inline constexpr WORD SUB_FRAME_IGNORED_400 = 400; // server: accepted without effect
-inline constexpr WORD SUB_FRAME_IGNORED_500 = 500; // server: accepted without effect
-inline constexpr WORD SUB_FRAME_TASK = 651;        // server: any record, for the task hook
+inline constexpr WORD SUB_FRAME_OPTION = 1;         // client: one byte, 0 (no look-on)
+inline constexpr WORD SUB_FRAME_READY = 2;          // client: no record
+inline constexpr WORD SUB_FRAME_LOOKON = 3;         // both: CMD_FrameLookon
+inline constexpr WORD SUB_FRAME_STATUS = 100;       // server: CMD_FrameStatus
+inline constexpr WORD SUB_FRAME_SCENE = 101;        // server: the scene of the status
+inline constexpr WORD SUB_FRAME_CHAT = 200;         // both: CMD_FrameChat
+inline constexpr WORD SUB_FRAME_CHAT_FACE = 201;    // client: CMD_FrameChat, phrase != 0
+inline constexpr WORD SUB_FRAME_MESSAGE = 300;      // server: CMD_FrameMessage with text
+inline constexpr WORD SUB_FRAME_MESSAGE_ID = 301;   // server: CMD_FrameMessageID
+inline constexpr WORD SUB_FRAME_MESSAGE_FMT = 302;  // server: CMD_FrameMessageFmt
+inline constexpr WORD SUB_FRAME_IGNORED_303 = 303;  // server: accepted without effect
+inline constexpr WORD SUB_FRAME_IGNORED_400 = 400;  // server: accepted without effect
+inline constexpr WORD SUB_FRAME_IGNORED_500 = 500;  // server: accepted without effect
+inline constexpr WORD SUB_FRAME_TASK = 651;         // server: any record, for the task hook
 
 // Flag bits of CMD_FrameMessage::wFlags that the client acts on.
-inline constexpr WORD FRAME_MESSAGE_TASK = 0x0040;     // a task message
-inline constexpr WORD FRAME_MESSAGE_NO_GOLD_A = 0x1000; // with NO_GOLD_B: no-gold handling
+inline constexpr WORD FRAME_MESSAGE_TASK = 0x0040;       // a task message
+inline constexpr WORD FRAME_MESSAGE_NO_GOLD_A = 0x1000;  // with NO_GOLD_B: no-gold handling
 inline constexpr WORD FRAME_MESSAGE_NO_GOLD_B = 0x2000;
 
 // ---- Extension sub-commands (MAIN_EXTRA, read by the kernel) -----------------------------
@@ -368,8 +368,8 @@ WIRE_FIELD_OFFSET(CMD_FrameMessageFmt, lArg, 12);
 // ---- Records of MAIN_EXTRA -----------------------------------------------------------------
 
 struct CMD_ExtraUserWords {  // 556
-  WORD wSecondWord;  // goes to the own user record's second extension word
-  WORD wFirstWord;   // ... and this to its first
+  WORD wSecondWord;          // goes to the own user record's second extension word
+  WORD wFirstWord;           // ... and this to its first
 };
 WIRE_RECORD_SIZE(CMD_ExtraUserWords, 4);
 

@@ -15,22 +15,22 @@ inline constexpr uint16_t kIdCardGameKind = 333;
 
 // What the opener of a player card fills (cleared first) and hands to SetInfo.
 struct Person_CIdCard_Info {
-  uint16_t wHeadIndex;     // head picture number - 1
-  char szNickName[32];     // GB18030
+  uint16_t wHeadIndex;  // head picture number - 1
+  char szNickName[32];  // GB18030
   uint8_t cbUserFlag;
   uint8_t cbReserved1;
   int32_t lScore;
   int32_t lGold;
-  int32_t lWinCount;       // -1: unknown
-  int32_t lLoseCount;      // -1: unknown
-  uint8_t cbIsSelf;        // 1: the player's own card
+  int32_t lWinCount;   // -1: unknown
+  int32_t lLoseCount;  // -1: unknown
+  uint8_t cbIsSelf;    // 1: the player's own card
   uint8_t cbReserved2[3];
-  int32_t lHonor[4];       // three honour words and the honour rank
+  int32_t lHonor[4];  // three honour words and the honour rank
 };
 
 // Client to server, sub 3.
 struct CMD_GP_IdCardQuery {
-  uint16_t wKindID;        // kIdCardGameKind
+  uint16_t wKindID;  // kIdCardGameKind
   uint16_t wReserved;
   uint32_t dwUserID;
 };
@@ -45,7 +45,7 @@ struct CMD_GP_IdCardResult {
 // Client to server, sub 1.
 struct CMD_GP_ChangeHead {
   uint32_t dwUserID;
-  uint32_t dwHeadIndex;    // 1-5
+  uint32_t dwHeadIndex;  // 1-5
 };
 
 #pragma pack(pop)

@@ -7,14 +7,14 @@
 
 #include "common/WireRecord.h"
 
-inline constexpr uint16_t MDM_GP_LOGON = 2645;         // client to server
+inline constexpr uint16_t MDM_GP_LOGON = 2645;  // client to server
 inline constexpr uint16_t SUB_GP_LOGON_ACCOUNTS = 1;
 inline constexpr uint16_t SUB_GP_REGISTER_ACCOUNTS = 3;
-inline constexpr uint16_t MDM_GP_LOGON_REPLY = 1;      // server to client
+inline constexpr uint16_t MDM_GP_LOGON_REPLY = 1;  // server to client
 inline constexpr uint16_t SUB_GP_LOGON_SUCCESS = 100;
 inline constexpr uint16_t SUB_GP_LOGON_ERROR = 101;
 inline constexpr uint16_t SUB_GP_LOGON_FINISH = 102;
-inline constexpr uint16_t MDM_GP_TV_LOGON = 2647;      // server to client
+inline constexpr uint16_t MDM_GP_TV_LOGON = 2647;  // server to client
 inline constexpr uint16_t SUB_GP_TV_LOGON_NOTIFY = 1;
 
 inline constexpr uint16_t kDeviceInfoItemKind = 1000;  // tagDataDescribe kind of tagDeviceInfo

@@ -13,7 +13,7 @@ inline constexpr uint16_t SUB_GP_LIST_STATION = 102;
 inline constexpr uint16_t SUB_GP_LIST_SERVER = 103;
 inline constexpr uint16_t SUB_GP_LIST_FINISH = 104;
 
-inline constexpr uint16_t kServerListKindID = 333;      // this game's kind
+inline constexpr uint16_t kServerListKindID = 333;  // this game's kind
 inline constexpr uint16_t kServerListMaxServerID = 21999;
 
 #pragma pack(push, 1)
@@ -33,7 +33,7 @@ struct tagGameKind {
   uint16_t wKindID;
   uint8_t cbReserved2[6];
   uint32_t dwOnLineCount;
-  char szKindName[32];        // passed to the game client
+  char szKindName[32];  // passed to the game client
   uint8_t cbReserved3[32];
 };
 WIRE_RECORD_SIZE(tagGameKind, 80);
@@ -59,20 +59,20 @@ struct tagGameServer {
   uint8_t cbReserved1[4];
   uint16_t wKindID;
   uint16_t wServerID;
-  uint16_t wStationID;        // 0: directly under the kind
+  uint16_t wStationID;  // 0: directly under the kind
   uint16_t wServerPort;
-  uint32_t dwServerAddr;      // network line 1, network byte order
-  uint32_t dwServerAddrEx;    // network line 2, network byte order
+  uint32_t dwServerAddr;    // network line 1, network byte order
+  uint32_t dwServerAddrEx;  // network line 2, network byte order
   uint32_t dwOnLineCount;
   char szServerName[32];
-  uint8_t cbRoomGenre;        // only the first byte of its 4 is read
+  uint8_t cbRoomGenre;  // only the first byte of its 4 is read
   uint8_t cbReserved2[3];
-  int32_t lRoomValue1;        // copied into the room list entry
+  int32_t lRoomValue1;  // copied into the room list entry
   int32_t lRoomValue2;
   int32_t lMinEnterGold;
-  uint8_t cbRoomFlag;         // only the first byte of its 4 is read
+  uint8_t cbRoomFlag;  // only the first byte of its 4 is read
   uint8_t cbReserved3[3];
-  int32_t lMaxEnterGold;      // 0 or less: no limit
+  int32_t lMaxEnterGold;  // 0 or less: no limit
 };
 WIRE_RECORD_SIZE(tagGameServer, 80);
 WIRE_FIELD_OFFSET(tagGameServer, wKindID, 4);
@@ -93,7 +93,7 @@ WIRE_FIELD_OFFSET(tagGameServer, lMaxEnterGold, 76);
 // The root item's record; made by the client itself, never received.
 struct tagGameInside {
   uint8_t cbReserved[4];
-  char szDisplayName[64];     // GB18030; the online total after the list is complete
+  char szDisplayName[64];  // GB18030; the online total after the list is complete
 };
 WIRE_RECORD_SIZE(tagGameInside, 68);
 WIRE_FIELD_OFFSET(tagGameInside, szDisplayName, 4);

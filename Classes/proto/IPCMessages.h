@@ -56,11 +56,11 @@ inline constexpr BYTE US_LOOKON = 4;  // looking on at a table
 inline constexpr BYTE US_PLAY = 5;    // playing
 
 // ---- Described texts behind a user record --------------------------------------------------
-inline constexpr WORD DTP_NULL = 0;            // ends the list
-inline constexpr WORD DTP_USER_ACCOUNTS = 3;   // szAccounts
-inline constexpr WORD DTP_USER_TEXT2 = 9;      // szUserText2
-inline constexpr WORD DTP_USER_TEXT1 = 301;    // szUserText1
-inline constexpr WORD DTP_USER_NICKNAME = 305; // szNickName
+inline constexpr WORD DTP_NULL = 0;             // ends the list
+inline constexpr WORD DTP_USER_ACCOUNTS = 3;    // szAccounts
+inline constexpr WORD DTP_USER_TEXT2 = 9;       // szUserText2
+inline constexpr WORD DTP_USER_TEXT1 = 301;     // szUserText1
+inline constexpr WORD DTP_USER_NICKNAME = 305;  // szNickName
 
 inline constexpr std::size_t USER_TEXT_SIZE = 32;  // every text field of tagUserData
 inline constexpr std::size_t MAX_CHAIR = 100;      // chairs a kernel can hold
@@ -224,8 +224,8 @@ struct tagUserData {
   WORD wExtraWord2;  // set by extension message 556 (its first word)
   WORD wExtraWord1;  // set by extension message 556 (its second word)
   BYTE cbPad5[6];
-  BYTE cbReservedFlag;       // carried unchanged
-  BYTE cbReservedData[32];   // carried unchanged
+  BYTE cbReservedFlag;      // carried unchanged
+  BYTE cbReservedData[32];  // carried unchanged
   BYTE cbPad6;
   std::uint32_t dwReserved6;  // carried unchanged
 };

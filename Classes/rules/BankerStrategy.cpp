@@ -44,15 +44,19 @@ void CBankerStrategy::Lead(const BYTE cbHandCardData[], BYTE cbHandCardCount,
   const BYTE cbSingleCount = SinglesOf(H, n, cbSingles);
   tagTopFour Pass1;
   tagOutCardTypeResult Answers[TYPE_ENTRY_COUNT];
-  LeadPass1(H, n, CT, cbSingles, cbSingleCount, [&](const BYTE* c, BYTE cnt, BYTE k) {
-    bool bAccept = true;
-    for (WORD w : wFarmers) {
-      AnalyseOutCardType(m_Knowledge.m_cbUserCardData[w], m_Knowledge.m_cbUserCardCount[w], c, cnt,
-                         Answers);
-      if (HasCandidates(Answers[k]) && m_Knowledge.m_cbUserCardCount[w] <= cnt + 1) bAccept = false;
-    }
-    return bAccept;
-  }, Pass1);
+  LeadPass1(
+      H, n, CT, cbSingles, cbSingleCount,
+      [&](const BYTE* c, BYTE cnt, BYTE k) {
+        bool bAccept = true;
+        for (WORD w : wFarmers) {
+          AnalyseOutCardType(m_Knowledge.m_cbUserCardData[w], m_Knowledge.m_cbUserCardCount[w], c,
+                             cnt, Answers);
+          if (HasCandidates(Answers[k]) && m_Knowledge.m_cbUserCardCount[w] <= cnt + 1)
+            bAccept = false;
+        }
+        return bAccept;
+      },
+      Pass1);
 
   // Step 7. Pass 1's pick unless the hand alone scores clearly better.
   const BYTE s0 = Score(H, n, nullptr, 0);
@@ -64,18 +68,18 @@ void CBankerStrategy::Lead(const BYTE cbHandCardData[], BYTE cbHandCardCount,
   // Step 8. General pass 2: above a farmer's last card, else what no farmer's whole hand
   // beats, else a single (the second lowest when a farmer holds one card).
   if (LeadAboveLastCard(CT[CT_SINGLE], wFarmers, 2, OutCardResult)) return;
-  if (LeadPass2(H, n, wFarmers, 2, [](const BYTE*, BYTE, BYTE) { return true; }, OutCardResult))
+  if (LeadPass2(
+          H, n, wFarmers, 2, [](const BYTE*, BYTE, BYTE) { return true; }, OutCardResult))
     return;
   const bool bOneCard = cU == 1 || cV == 1;
-  LeadSingle(H, n, cbSingles, cbSingleCount, bOneCard && cbSingleCount >= 2 ? 1 : 0,
-             OutCardResult);
+  LeadSingle(H, n, cbSingles, cbSingleCount, bOneCard && cbSingleCount >= 2 ? 1 : 0, OutCardResult);
 }
 
 // ---- Follow ----------------------------------------------------------------------------
 
-void CBankerStrategy::Follow(const BYTE cbHandCardData[], BYTE cbHandCardCount,
-                             WORD wOutCardUser, const BYTE cbTurnCardData[],
-                             BYTE cbTurnCardCount, tagOutCardResult& OutCardResult) {
+void CBankerStrategy::Follow(const BYTE cbHandCardData[], BYTE cbHandCardCount, WORD wOutCardUser,
+                             const BYTE cbTurnCardData[], BYTE cbTurnCardCount,
+                             tagOutCardResult& OutCardResult) {
   SetPass(OutCardResult);
   const BYTE* H = cbHandCardData;
   const BYTE n = cbHandCardCount;
@@ -118,8 +122,8 @@ void CBankerStrategy::Follow(const BYTE cbHandCardData[], BYTE cbHandCardCount,
 
   // Step 6. An answer of the turn's type.
   if (cbMinScore < SCORE_HOPELESS && HasCandidates(FC[tt])) {
-    ChooseFollowAnswer(H, n, wOutCardUser, T, tc, FC, TopFour, static_cast<BYTE>(s0 + 2),
-                       wFarmers, 2, OutCardResult);
+    ChooseFollowAnswer(H, n, wOutCardUser, T, tc, FC, TopFour, static_cast<BYTE>(s0 + 2), wFarmers,
+                       2, OutCardResult);
     return;
   }
 
@@ -127,8 +131,8 @@ void CBankerStrategy::Follow(const BYTE cbHandCardData[], BYTE cbHandCardCount,
   // must lead above the farmer who did not make the turn; a turn player able to go out in
   // one play counts only right after the landlord's first play.
   const WORD wOther = wOutCardUser == wU ? wV : wU;
-  FollowBombPhase(H, n, FC[CT_BOMB], wOutCardUser, wFarmers, 2,
-                  Highest(m_Knowledge.m_cbUserCardData[wOther],
-                          m_Knowledge.m_cbUserCardCount[wOther]),
-                  m_Knowledge.m_nBankerPlayCount == 1, OutCardResult);
+  FollowBombPhase(
+      H, n, FC[CT_BOMB], wOutCardUser, wFarmers, 2,
+      Highest(m_Knowledge.m_cbUserCardData[wOther], m_Knowledge.m_cbUserCardCount[wOther]),
+      m_Knowledge.m_nBankerPlayCount == 1, OutCardResult);
 }

@@ -42,7 +42,8 @@ struct tagSortKeyTable {
   std::uint16_t nKey[256];
   constexpr tagSortKeyTable() : nKey() {
     for (int i = 0; i < 256; i++)
-      nKey[i] = static_cast<std::uint16_t>(card_detail::LogicValueOf(static_cast<BYTE>(i)) << 8 | i);
+      nKey[i] =
+          static_cast<std::uint16_t>(card_detail::LogicValueOf(static_cast<BYTE>(i)) << 8 | i);
   }
 };
 constexpr tagSortKeyTable kSortKeys{};
@@ -76,11 +77,10 @@ void SortByKey(BYTE* pCards, BYTE cbCount) {
 
 template <class Variant>
 const BYTE CCardLogic<Variant>::m_cbCardData[FULL_COUNT] = {
-    0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D,
-    0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x19, 0x1A, 0x1B, 0x1C, 0x1D,
-    0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27, 0x28, 0x29, 0x2A, 0x2B, 0x2C, 0x2D,
-    0x31, 0x32, 0x33, 0x34, 0x35, 0x36, 0x37, 0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D,
-    0x4E, 0x4F,
+    0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x11,
+    0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x19, 0x1A, 0x1B, 0x1C, 0x1D, 0x21, 0x22,
+    0x23, 0x24, 0x25, 0x26, 0x27, 0x28, 0x29, 0x2A, 0x2B, 0x2C, 0x2D, 0x31, 0x32, 0x33,
+    0x34, 0x35, 0x36, 0x37, 0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x4E, 0x4F,
 };
 
 template <class Variant>
@@ -104,8 +104,7 @@ void CCardLogic<Variant>::SortCardList(BYTE cbCardData[], BYTE cbCardCount, BYTE
   cbIndex += AnalyseResult.cbFourCount * 4;
   std::memcpy(cbResult + cbIndex, AnalyseResult.cbThreeCardData, AnalyseResult.cbThreeCount * 3);
   cbIndex += AnalyseResult.cbThreeCount * 3;
-  std::memcpy(cbResult + cbIndex, AnalyseResult.cbDoubleCardData,
-              AnalyseResult.cbDoubleCount * 2);
+  std::memcpy(cbResult + cbIndex, AnalyseResult.cbDoubleCardData, AnalyseResult.cbDoubleCount * 2);
   cbIndex += AnalyseResult.cbDoubleCount * 2;
   std::memcpy(cbResult + cbIndex, AnalyseResult.cbSingleCardData, AnalyseResult.cbSingleCount);
   cbIndex += AnalyseResult.cbSingleCount;
@@ -214,8 +213,8 @@ void CCardLogic<Variant>::SortDeckByValue(BYTE cbCardData[], BYTE cbCardCount) {
 }
 
 template <class Variant>
-void CCardLogic<Variant>::GetAllLineCard(const BYTE cbCardData[], BYTE cbCardCount,
-                                         BYTE pOutCard[], BYTE& cbOutCount) {
+void CCardLogic<Variant>::GetAllLineCard(const BYTE cbCardData[], BYTE cbCardCount, BYTE pOutCard[],
+                                         BYTE& cbOutCount) {
   cbOutCount = 0;
   if (cbCardCount > FULL_COUNT || cbCardCount == 0) return;
   BYTE cbTemp[FULL_COUNT];

@@ -9,9 +9,8 @@
 
 #include <cstdint>
 
-#include "common/Random48.h"
-
 #include "common/GameTypes.h"  // BYTE, WORD, chairs and the fixed sizes of the game
+#include "common/Random48.h"
 
 // ---- The card byte ---------------------------------------------------------------------
 //
@@ -31,8 +30,8 @@ inline constexpr BYTE CARD_SMALL_JOKER = 0x4E;
 inline constexpr BYTE CARD_BIG_JOKER = 0x4F;
 
 // Logic values of the ranks that the rules treat specially.
-inline constexpr BYTE LOGIC_ACE = 14;          // highest value a run may hold
-inline constexpr BYTE LOGIC_TWO = 15;          // highest value of a same-value block
+inline constexpr BYTE LOGIC_ACE = 14;  // highest value a run may hold
+inline constexpr BYTE LOGIC_TWO = 15;  // highest value of a same-value block
 inline constexpr BYTE LOGIC_SMALL_JOKER = 16;
 inline constexpr BYTE LOGIC_BIG_JOKER = 17;
 
@@ -81,14 +80,14 @@ inline void CopyCards(BYTE* pDest, const BYTE* pSource, unsigned n) {
 
 // What differs between the client's and the table's rules.
 struct CClientRules {
-  static constexpr bool kBombBeatsRocket = true;      // the client accepts a bomb on a rocket
-  static constexpr BYTE kRemoveHandLimit = MAX_COUNT; // RemoveCard refuses larger hands
-  static constexpr bool kRemoveNeedsEnough = false;   // ... and does not compare the counts
+  static constexpr bool kBombBeatsRocket = true;       // the client accepts a bomb on a rocket
+  static constexpr BYTE kRemoveHandLimit = MAX_COUNT;  // RemoveCard refuses larger hands
+  static constexpr bool kRemoveNeedsEnough = false;    // ... and does not compare the counts
 };
 struct CTableRules {
-  static constexpr bool kBombBeatsRocket = false;      // nothing beats the rocket on the table
-  static constexpr BYTE kRemoveHandLimit = FULL_COUNT; // removes from lists up to a whole deck
-  static constexpr bool kRemoveNeedsEnough = true;     // refuses removing more than it holds
+  static constexpr bool kBombBeatsRocket = false;       // nothing beats the rocket on the table
+  static constexpr BYTE kRemoveHandLimit = FULL_COUNT;  // removes from lists up to a whole deck
+  static constexpr bool kRemoveNeedsEnough = true;      // refuses removing more than it holds
 };
 
 // Logic value of every byte, looked up by GetCardLogicValue: the rules read it in their

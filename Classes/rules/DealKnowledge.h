@@ -18,7 +18,7 @@ class CDealKnowledge {
 
   // ---- Seat bookkeeping (callers pass chairs 0..2 and keep hands within 20 cards) -------
 
-  void SetUserCard(WORD wChairID, const BYTE cbCardData[], BYTE cbCardCount);  // copy, sort
+  void SetUserCard(WORD wChairID, const BYTE cbCardData[], BYTE cbCardCount);      // copy, sort
   void SetBackCard(WORD wChairID, const BYTE cbBackCardData[], BYTE cbCardCount);  // append
   void SetBanker(WORD wBanker);  // landlord chair; the landlord's play count back to 0
   // The robot's 17 cards and the 3 bottom cards; any count but 20 is ignored.

@@ -261,7 +261,7 @@ void CDealShaper::SetOffCard(BYTE cbCardData[FULL_COUNT], BYTE cbUserCard[GAME_P
   struct tagDrawStep {
     BYTE cbChance;  // index into m_cbDealChance
     BYTE cbDraws;
-    BYTE cbBlock;   // cards per group of the extractor
+    BYTE cbBlock;  // cards per group of the extractor
     void (*Extract)(const BYTE[], BYTE, BYTE[], BYTE&);
   };
   const tagDrawStep kDrawSteps[] = {{0, 4, 2, GetAllDoubleCard}, {1, 2, 3, GetAllThreeCard}};
@@ -283,7 +283,8 @@ void CDealShaper::SetOffCard(BYTE cbCardData[FULL_COUNT], BYTE cbUserCard[GAME_P
 
   // Step 2. Random cards of the deck up to 17 per chair.
   for (BYTE wChair = 0; wChair < GAME_PLAYER; wChair++) {
-    while (cbUserCount[wChair] < NORMAL_COUNT) MoveCard(wChair, static_cast<int>(m_pRandom->Next() % cbCardCount));
+    while (cbUserCount[wChair] < NORMAL_COUNT)
+      MoveCard(wChair, static_cast<int>(m_pRandom->Next() % cbCardCount));
   }
   // Step 3. Three cards remain.
 }

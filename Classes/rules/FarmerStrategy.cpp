@@ -80,20 +80,23 @@ void CFarmerStrategy::Lead(bool bUnderside, const BYTE cbHandCardData[], BYTE cb
   tagTopFour Pass1;
   tagOutCardTypeResult BankerAnswers[TYPE_ENTRY_COUNT];
   tagOutCardTypeResult PartnerAnswers[TYPE_ENTRY_COUNT];
-  LeadPass1(H, n, CT, cbSingles, cbSingleCount, [&](const BYTE* c, BYTE cnt, BYTE k) {
-    // A landlord's answer stands unless the partner answers higher or the landlord would
-    // keep more than one card beyond the play.
-    const BYTE v = LV(c[0]);
-    AnalyseOutCardType(Hb, cb, c, cnt, BankerAnswers);
-    if (HasCandidates(BankerAnswers[k])) {
-      AnalyseOutCardType(HP, cP, c, cnt, PartnerAnswers);
-      const bool bPartnerAbove = HasCandidates(PartnerAnswers[k]) &&
-                                 FirstValue(PartnerAnswers[k]) > FirstValue(BankerAnswers[k]);
-      if (!bPartnerAbove && !(cb >= cnt && cb - cnt > cnt + 1)) return false;
-    }
-    if (cb == cnt && cbBankerType == k && LV(Hb[0]) > v) return false;
-    return !SkipLowPair(k, v);
-  }, Pass1);
+  LeadPass1(
+      H, n, CT, cbSingles, cbSingleCount,
+      [&](const BYTE* c, BYTE cnt, BYTE k) {
+        // A landlord's answer stands unless the partner answers higher or the landlord would
+        // keep more than one card beyond the play.
+        const BYTE v = LV(c[0]);
+        AnalyseOutCardType(Hb, cb, c, cnt, BankerAnswers);
+        if (HasCandidates(BankerAnswers[k])) {
+          AnalyseOutCardType(HP, cP, c, cnt, PartnerAnswers);
+          const bool bPartnerAbove = HasCandidates(PartnerAnswers[k]) &&
+                                     FirstValue(PartnerAnswers[k]) > FirstValue(BankerAnswers[k]);
+          if (!bPartnerAbove && !(cb >= cnt && cb - cnt > cnt + 1)) return false;
+        }
+        if (cb == cnt && cbBankerType == k && LV(Hb[0]) > v) return false;
+        return !SkipLowPair(k, v);
+      },
+      Pass1);
 
   // Step 6. Pass 1's pick unless the hand alone scores clearly better.
   if (Pass1.bFound && !(s0 + 2 < Pass1.cbBestScore && cb > 4)) {
@@ -118,10 +121,13 @@ void CFarmerStrategy::Lead(bool bUnderside, const BYTE cbHandCardData[], BYTE cb
       cbThreshold = LV(cbBankerSingles[0]);
     }
   }
-  if (LeadPass2(H, n, &wBanker, 1, [&](const BYTE* c, BYTE, BYTE k) {
-        if (bUpside && k == CT_SINGLE && LV(c[0]) < cbThreshold) return false;
-        return !SkipLowPair(k, LV(c[0]));
-      }, OutCardResult))
+  if (LeadPass2(
+          H, n, &wBanker, 1,
+          [&](const BYTE* c, BYTE, BYTE k) {
+            if (bUpside && k == CT_SINGLE && LV(c[0]) < cbThreshold) return false;
+            return !SkipLowPair(k, LV(c[0]));
+          },
+          OutCardResult))
     return;
   // Before-landlord farmer: its highest single against the landlord's last card.
   const bool bHighest = bUpside && cb == 1;
@@ -130,9 +136,8 @@ void CFarmerStrategy::Lead(bool bUnderside, const BYTE cbHandCardData[], BYTE cb
 
 // ---- Farmer follow ---------------------------------------------------------------------
 
-void CFarmerStrategy::Follow(bool bUnderside, const BYTE cbHandCardData[],
-                             BYTE cbHandCardCount, WORD wOutCardUser,
-                             const BYTE cbTurnCardData[], BYTE cbTurnCardCount,
+void CFarmerStrategy::Follow(bool bUnderside, const BYTE cbHandCardData[], BYTE cbHandCardCount,
+                             WORD wOutCardUser, const BYTE cbTurnCardData[], BYTE cbTurnCardCount,
                              tagOutCardResult& OutCardResult) {
   SetPass(OutCardResult);
   const BYTE* H = cbHandCardData;
@@ -167,8 +172,8 @@ void CFarmerStrategy::Follow(bool bUnderside, const BYTE cbHandCardData[],
   if (PlayRocketBeforeOnePlay(H, n, OutCardResult)) return;
 
   // Step 4. Bomb decision against the landlord's play (the landlord the only opponent).
-  if (bByBanker && FollowBombDecision(H, n, T, tc, FC, &wBanker, 1, [] { return false; },
-                                      OutCardResult))
+  if (bByBanker && FollowBombDecision(
+                       H, n, T, tc, FC, &wBanker, 1, [] { return false; }, OutCardResult))
     return;
 
   // Step 5. After-landlord farmer: a bomb for a partner about to go out.
@@ -211,7 +216,8 @@ void CFarmerStrategy::Follow(bool bUnderside, const BYTE cbHandCardData[],
     for (BYTE k = CT_SINGLE_RUN; k <= CT_PAIR_RUN; k++) {
       for (BYTE i = 0; i < PL[k].cbCardTypeCount; i++) {
         BYTE cbRest[MAX_COUNT];
-        BYTE cbRestCount = Without(HP, cP, PL[k].cbCardData[i], PL[k].cbEachHandCardCount[i], cbRest);
+        BYTE cbRestCount =
+            Without(HP, cP, PL[k].cbCardData[i], PL[k].cbEachHandCardCount[i], cbRest);
         if (AtMostOneSingle(cbRest, cbRestCount)) return;
       }
     }
@@ -222,7 +228,8 @@ void CFarmerStrategy::Follow(bool bUnderside, const BYTE cbHandCardData[],
     tagOutCardTypeResult BankerAnswers[TYPE_ENTRY_COUNT];
     AnalyseOutCardType(Hb, cb, T, tc, BankerAnswers);
     bool bBankerAnswers = false;
-    for (BYTE k = CT_SINGLE; k < TYPE_ENTRY_COUNT; k++) bBankerAnswers |= HasCandidates(BankerAnswers[k]);
+    for (BYTE k = CT_SINGLE; k < TYPE_ENTRY_COUNT; k++)
+      bBankerAnswers |= HasCandidates(BankerAnswers[k]);
     if (!bBankerAnswers) {
       for (BYTE k = CT_SINGLE; k < TYPE_ENTRY_COUNT; k++) {
         for (BYTE i = 0; i < PL[k].cbCardTypeCount; i++) {
@@ -249,8 +256,8 @@ void CFarmerStrategy::Follow(bool bUnderside, const BYTE cbHandCardData[],
     const tagOutCardTypeResult& Mine = FC[tt];
     const tagOutCardTypeResult& Theirs = BL[tt];
     if (bByPartner) {
-      const bool bBankerBeats = HasCandidates(Theirs) &&
-                                CompareCard(T, Theirs.cbCardData[0], tc, Theirs.cbEachHandCardCount[0]);
+      const bool bBankerBeats = HasCandidates(Theirs) && CompareCard(T, Theirs.cbCardData[0], tc,
+                                                                     Theirs.cbEachHandCardCount[0]);
       const bool bEmpties = HasCandidates(Mine) && Mine.cbEachHandCardCount[0] == n;
       if (!bBankerBeats && !bEmpties) return;
     }
@@ -294,7 +301,8 @@ void CFarmerStrategy::Follow(bool bUnderside, const BYTE cbHandCardData[],
           }
           return false;
         };
-        if (mb >= 2 && (cbTheirs[mb - 2] & MASK_VALUE) <= 10 && LowestSingleFrom(LV(cbTheirs[mb - 2])))
+        if (mb >= 2 && (cbTheirs[mb - 2] & MASK_VALUE) <= 10 &&
+            LowestSingleFrom(LV(cbTheirs[mb - 2])))
           return;
         if (LowestSingleFrom(LV(cbTheirs[mb - 1]))) return;
       }
@@ -357,8 +365,8 @@ void CFarmerStrategy::Follow(bool bUnderside, const BYTE cbHandCardData[],
       for (BYTE i = 3; i < cnt; i++) bAttachOk &= LV(c[i]) <= LOGIC_ACE;
     }
     // Before-landlord farmer: a single that keeps the landlord's lowest single covered.
-    if (cbBankerLowSingle != 0 && bAttachOk &&
-        (cbBankerLowSingle > 10 || v >= cbBankerLowSingle) && sc < s0 && Highest(Hb, cb) > cbTurnValue) {
+    if (cbBankerLowSingle != 0 && bAttachOk && (cbBankerLowSingle > 10 || v >= cbBankerLowSingle) &&
+        sc < s0 && Highest(Hb, cb) > cbTurnValue) {
       SetCandidate(OutCardResult, FC[tt], cbIndex);
       return;
     }
@@ -368,7 +376,8 @@ void CFarmerStrategy::Follow(bool bUnderside, const BYTE cbHandCardData[],
     const bool bLow = v < 12 || (sc < s0 && v < LOGIC_ACE);
     bool bQualifies = bShape && bScore && bLow && n > 5 && bAttachOk;
     if (!(bShape && bScore && bLow))
-      bQualifies = n <= 4 && sc <= s0 + 3 && sc <= cbMinScore && (!IsJoker(c[0]) || cbTurnValue < LOGIC_TWO);
+      bQualifies =
+          n <= 4 && sc <= s0 + 3 && sc <= cbMinScore && (!IsJoker(c[0]) || cbTurnValue < LOGIC_TWO);
     if (!bQualifies) continue;
     cbPickValue = v;
     nPick = s;
@@ -383,7 +392,8 @@ void CFarmerStrategy::Follow(bool bUnderside, const BYTE cbHandCardData[],
     if (!TopFour.bFilled[s]) continue;
     const BYTE cbIndex = TopFour.cbIndex[s];
     const BYTE v = LV(FC[tt].cbCardData[cbIndex][0]);
-    if (v < cbPickValue && TopFour.cbScore[s] < SCORE_HOPELESS && TopFour.cbScore[s] <= cbMinScore) {
+    if (v < cbPickValue && TopFour.cbScore[s] < SCORE_HOPELESS &&
+        TopFour.cbScore[s] <= cbMinScore) {
       cbPickValue = v;
       nPick = s;
     }

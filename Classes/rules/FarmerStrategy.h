@@ -13,10 +13,9 @@ class CFarmerStrategy : public CRoleStrategy {
 
   // Lead form: the hand (sorted by value) of chair wMeChairID leads; a pass only for an
   // empty hand or an unknown landlord.
-  void Lead(bool bUnderside, const BYTE cbHandCardData[], BYTE cbHandCardCount,
-            WORD wMeChairID, tagOutCardResult& OutCardResult);
+  void Lead(bool bUnderside, const BYTE cbHandCardData[], BYTE cbHandCardCount, WORD wMeChairID,
+            tagOutCardResult& OutCardResult);
   // Follow form: an answer to the turn (sorted) of wOutCardUser, or a pass (count 0).
-  void Follow(bool bUnderside, const BYTE cbHandCardData[], BYTE cbHandCardCount,
-              WORD wOutCardUser, const BYTE cbTurnCardData[], BYTE cbTurnCardCount,
-              tagOutCardResult& OutCardResult);
+  void Follow(bool bUnderside, const BYTE cbHandCardData[], BYTE cbHandCardCount, WORD wOutCardUser,
+              const BYTE cbTurnCardData[], BYTE cbTurnCardCount, tagOutCardResult& OutCardResult);
 };

@@ -51,7 +51,8 @@ constexpr tagHintWalk kHintWalks[CT_ROCKET + 1] = {
       {kBomb, 0, 0, 0},
       {kRocket, 0, 0, 0}}},
     /* CT_TRIPLE */
-    {4, {{kBlock, 3, 3, LOGIC_TWO}, {kBlock, 4, 3, LOGIC_TWO}, {kBomb, 0, 0, 0}, {kRocket, 0, 0, 0}}},
+    {4,
+     {{kBlock, 3, 3, LOGIC_TWO}, {kBlock, 4, 3, LOGIC_TWO}, {kBomb, 0, 0, 0}, {kRocket, 0, 0, 0}}},
     /* CT_SINGLE_RUN */ {3, {{kRun, 1, 0, 0}, {kBomb, 0, 0, 0}, {kRocket, 0, 0, 0}}},
     /* CT_PAIR_RUN */ {3, {{kRun, 2, 0, 0}, {kBomb, 0, 0, 0}, {kRocket, 0, 0, 0}}},
     /* CT_TRIPLE_RUN */ {3, {{kTripleRun, 0, 0, 0}, {kBomb, 0, 0, 0}, {kRocket, 0, 0, 0}}},
@@ -137,9 +138,9 @@ void CGameLogic::CheckReSet() {
   m_bSearchFound = 0;
 }
 
-BYTE CGameLogic::CheckRuleCardData(BYTE cbHandCardData[], BYTE& cbHandCardCount,
-                                   BYTE cbBlockCount, BYTE cbWantCount, BYTE cbLower,
-                                   BYTE cbUpper, BYTE cbOutCard[], bool bRemember, bool bExact) {
+BYTE CGameLogic::CheckRuleCardData(BYTE cbHandCardData[], BYTE& cbHandCardCount, BYTE cbBlockCount,
+                                   BYTE cbWantCount, BYTE cbLower, BYTE cbUpper, BYTE cbOutCard[],
+                                   bool bRemember, bool bExact) {
   if (cbBlockCount < cbWantCount || cbWantCount == 0 || cbBlockCount > 4) return 0;
   if (cbHandCardCount > MAX_COUNT) return 0;
 
@@ -150,10 +151,22 @@ BYTE CGameLogic::CheckRuleCardData(BYTE cbHandCardData[], BYTE& cbHandCardCount,
   const BYTE* pBlocks = nullptr;
   BYTE cbBlocks = 0;
   switch (cbBlockCount) {
-    case 1: pBlocks = A.cbSingleCardData; cbBlocks = A.cbSingleCount; break;
-    case 2: pBlocks = A.cbDoubleCardData; cbBlocks = A.cbDoubleCount; break;
-    case 3: pBlocks = A.cbThreeCardData; cbBlocks = A.cbThreeCount; break;
-    default: pBlocks = A.cbFourCardData; cbBlocks = A.cbFourCount; break;
+    case 1:
+      pBlocks = A.cbSingleCardData;
+      cbBlocks = A.cbSingleCount;
+      break;
+    case 2:
+      pBlocks = A.cbDoubleCardData;
+      cbBlocks = A.cbDoubleCount;
+      break;
+    case 3:
+      pBlocks = A.cbThreeCardData;
+      cbBlocks = A.cbThreeCount;
+      break;
+    default:
+      pBlocks = A.cbFourCardData;
+      cbBlocks = A.cbFourCount;
+      break;
   }
 
   // Step 2. Lowest acceptable block first.
@@ -243,8 +256,10 @@ BYTE CGameLogic::Check3Line(BYTE cbHandCardData[], BYTE& cbHandCardCount, BYTE c
     bool bFound = true;
     for (int k = 0; k < cbLineCount && bFound; k++) {
       const BYTE* pCards = Find(b - cbLineCount + 1 + k, true, true);
-      if (pCards == nullptr) bFound = false;
-      else std::memcpy(cbOutCard + k * 3, pCards, 3);
+      if (pCards == nullptr)
+        bFound = false;
+      else
+        std::memcpy(cbOutCard + k * 3, pCards, 3);
     }
     if (bFound) return Take(static_cast<BYTE>(b));
   }
@@ -259,14 +274,14 @@ bool CGameLogic::OfferBlock(const BYTE cbHand[], BYTE cbHandCount, BYTE cbBlockC
   BYTE cbScratch[MAX_COUNT];
   std::memcpy(cbScratch, cbHand, cbHandCount);
   BYTE cbCount = cbHandCount;
-  BYTE cbTaken = CheckRuleCardData(cbScratch, cbCount, cbBlockCount, cbWantCount, cbLower,
-                                   cbUpper, OutCardResult.cbResultCard, true, false);
+  BYTE cbTaken = CheckRuleCardData(cbScratch, cbCount, cbBlockCount, cbWantCount, cbLower, cbUpper,
+                                   OutCardResult.cbResultCard, true, false);
   OutCardResult.cbCardCount = cbTaken;
   return cbTaken > 0;
 }
 
-bool CGameLogic::OfferRun(const BYTE cbHand[], BYTE cbHandCount, BYTE cbBlockCount,
-                          BYTE cbLength, BYTE cbLower, tagOutCardResult& OutCardResult) {
+bool CGameLogic::OfferRun(const BYTE cbHand[], BYTE cbHandCount, BYTE cbBlockCount, BYTE cbLength,
+                          BYTE cbLower, tagOutCardResult& OutCardResult) {
   if (cbLength == 0 || cbHandCount < cbLength * cbBlockCount) return false;
 
   // Cards per logic value of the sorted hand.
@@ -299,9 +314,8 @@ bool CGameLogic::OfferRun(const BYTE cbHand[], BYTE cbHandCount, BYTE cbBlockCou
 }
 
 bool CGameLogic::OfferWithTakes(const BYTE cbHand[], BYTE cbHandCount, BYTE cbCoreTriples,
-                                BYTE cbTakeCount, BYTE cbTakes, BYTE cbLower,
-                                const BYTE cbTurn[], BYTE cbTurnCount,
-                                tagOutCardResult& OutCardResult) {
+                                BYTE cbTakeCount, BYTE cbTakes, BYTE cbLower, const BYTE cbTurn[],
+                                BYTE cbTurnCount, tagOutCardResult& OutCardResult) {
   BYTE cbScratch[MAX_COUNT];
   std::memcpy(cbScratch, cbHand, cbHandCount);
   BYTE cbCount = cbHandCount;
@@ -409,7 +423,8 @@ bool CGameLogic::SearchOutCard(const BYTE cbHandCardData[], BYTE cbHandCardCount
     BYTE cbLowest = GetCardLogicValue(cbHand[cbHandCardCount - 1]);
     tagOutCardResult Lead = {};
     for (BYTE i = 0; i < cbHandCardCount; i++) {
-      if (GetCardLogicValue(cbHand[i]) == cbLowest) Lead.cbResultCard[Lead.cbCardCount++] = cbHand[i];
+      if (GetCardLogicValue(cbHand[i]) == cbLowest)
+        Lead.cbResultCard[Lead.cbCardCount++] = cbHand[i];
     }
     OutCardResult = Lead;
     m_cbSearchValue = cbLowest;
@@ -458,9 +473,8 @@ bool CGameLogic::SearchOutCard(const BYTE cbHandCardData[], BYTE cbHandCardCount
 
 // ---- Per-type searches -------------------------------------------------------------------
 
-BYTE CGameLogic::SearchSameCard(const BYTE cbHandCardData[], BYTE cbHandCardCount,
-                                BYTE cbReferCard, BYTE cbSameCount,
-                                tagSearchCardResult* pSearchCardResult) const {
+BYTE CGameLogic::SearchSameCard(const BYTE cbHandCardData[], BYTE cbHandCardCount, BYTE cbReferCard,
+                                BYTE cbSameCount, tagSearchCardResult* pSearchCardResult) const {
   if (pSearchCardResult != nullptr) std::memset(pSearchCardResult, 0, sizeof(*pSearchCardResult));
   if (cbSameCount < 1 || cbSameCount > 4 || cbHandCardCount > MAX_COUNT) return 0;
 
@@ -521,8 +535,10 @@ BYTE CGameLogic::SearchTakeCardType(const BYTE cbHandCardData[], BYTE cbHandCard
       }
     }
     if (cbGot < cbTakes) continue;
-    if (pSearchCardResult == nullptr) cbResults++;
-    else if (AddSearchResult(pSearchCardResult, cbPlay, cbPlayCount)) cbResults++;
+    if (pSearchCardResult == nullptr)
+      cbResults++;
+    else if (AddSearchResult(pSearchCardResult, cbPlay, cbPlayCount))
+      cbResults++;
   }
   return cbResults;
 }
@@ -564,8 +580,10 @@ BYTE CGameLogic::SearchLineCardType(const BYTE cbHandCardData[], BYTE cbHandCard
         }
       }
     }
-    if (pSearchCardResult == nullptr) cbResults++;
-    else if (AddSearchResult(pSearchCardResult, cbCards, cbOut)) cbResults++;
+    if (pSearchCardResult == nullptr)
+      cbResults++;
+    else if (AddSearchResult(pSearchCardResult, cbCards, cbOut))
+      cbResults++;
   };
 
   // Step 3. Streaks of faces holding enough cards, 3 .. king, then the ace.
@@ -631,7 +649,8 @@ BYTE CGameLogic::SearchThreeTwoLine(const BYTE cbHandCardData[], BYTE cbHandCard
     // Drops triples from the low end until the rest supplies an attachment per triple.
     auto Fit = [&](BYTE cbStart, BYTE cbTakeCount) {
       BYTE cbUsed = cbStart;
-      while (cbUsed >= 2 && Attach(nHigh - cbUsed + 1, nHigh, cbTakeCount, cbUsed, nullptr) < cbUsed)
+      while (cbUsed >= 2 &&
+             Attach(nHigh - cbUsed + 1, nHigh, cbTakeCount, cbUsed, nullptr) < cbUsed)
         cbUsed--;
       return cbUsed;
     };
@@ -655,8 +674,10 @@ BYTE CGameLogic::SearchThreeTwoLine(const BYTE cbHandCardData[], BYTE cbHandCard
   BYTE cbResults = 0;
   for (const tagSearchCardResult* pPlanes : {&PairPlanes, &SinglePlanes}) {
     for (BYTE i = 0; i < pPlanes->cbSearchCount; i++) {
-      if (pSearchCardResult == nullptr) cbResults++;
-      else if (AddSearchResult(pSearchCardResult, pPlanes->cbResultCard[i], pPlanes->cbCardCount[i]))
+      if (pSearchCardResult == nullptr)
+        cbResults++;
+      else if (AddSearchResult(pSearchCardResult, pPlanes->cbResultCard[i],
+                               pPlanes->cbCardCount[i]))
         cbResults++;
     }
   }

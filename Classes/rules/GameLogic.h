@@ -55,9 +55,8 @@ class CGameLogic : public CCardLogic<CClientRules> {
 
   // The next hint for the hand against the turn (turn count 0: the player leads). False
   // when nothing beats the turn, or a count is above MAX_COUNT (result untouched).
-  bool SearchOutCard(const BYTE cbHandCardData[], BYTE cbHandCardCount,
-                     const BYTE cbTurnCardData[], BYTE cbTurnCardCount,
-                     tagOutCardResult& OutCardResult);
+  bool SearchOutCard(const BYTE cbHandCardData[], BYTE cbHandCardCount, const BYTE cbTurnCardData[],
+                     BYTE cbTurnCardCount, tagOutCardResult& OutCardResult);
 
   // Block search: sorts the hand, takes the last cbWantCount cards of the lowest block of
   // cbBlockCount cards whose value lies in (cbLower, cbUpper] (or equals cbLower when
@@ -68,8 +67,7 @@ class CGameLogic : public CCardLogic<CClientRules> {
                          bool bRemember, bool bExact);
 
   // Offers the rocket (small joker, big joker) unless it was offered already.
-  bool Check2W(const BYTE cbHandCardData[], BYTE cbHandCardCount,
-               tagOutCardResult& OutCardResult);
+  bool Check2W(const BYTE cbHandCardData[], BYTE cbHandCardCount, tagOutCardResult& OutCardResult);
 
   // Takes cbLineCount consecutive triples (three cards of a four if need be) whose top lies
   // in (cbLower, cbUpper] from the hand, lowest first; returns the number of cards taken.
@@ -104,10 +102,10 @@ class CGameLogic : public CCardLogic<CClientRules> {
   bool IsPlan(const BYTE cbCardData[], BYTE cbCardCount) const;
 
   // ---- Hint state ----------------------------------------------------------------------
-  BYTE m_cbSearchValue;                 // value of the last hint; the next must be above
-  BYTE m_cbSearchStep;                  // stage of the walk; raised by failed block searches
-  BYTE m_bSearchFound;                  // a hint was offered in this walk
-  CArrayTemplate<BYTE> m_SearchExclude; // values attachment searches must not use
+  BYTE m_cbSearchValue;                  // value of the last hint; the next must be above
+  BYTE m_cbSearchStep;                   // stage of the walk; raised by failed block searches
+  BYTE m_bSearchFound;                   // a hint was offered in this walk
+  CArrayTemplate<BYTE> m_SearchExclude;  // values attachment searches must not use
 
  private:
   // One stage of the walk; true when it offered a hint.
@@ -124,7 +122,7 @@ class CGameLogic : public CCardLogic<CClientRules> {
   // Offers a core (triples via Check3Line, or a four) with attachments: the core's values
   // are excluded, each attachment is the lowest block of cbTakeCount cards or split from a
   // larger one. Stands only when the whole play is a legal answer to the turn.
-  bool OfferWithTakes(const BYTE cbHand[], BYTE cbHandCount, BYTE cbCoreTriples,
-                      BYTE cbTakeCount, BYTE cbTakes, BYTE cbLower, const BYTE cbTurn[],
-                      BYTE cbTurnCount, tagOutCardResult& OutCardResult);
+  bool OfferWithTakes(const BYTE cbHand[], BYTE cbHandCount, BYTE cbCoreTriples, BYTE cbTakeCount,
+                      BYTE cbTakes, BYTE cbLower, const BYTE cbTurn[], BYTE cbTurnCount,
+                      tagOutCardResult& OutCardResult);
 };

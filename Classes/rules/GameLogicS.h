@@ -114,9 +114,9 @@ class CGameLogicS : public CPlayEnumerator {
 
   // ---- Robot play (CRobotPlay and its strategies) ---------------------------------------
 
-  bool SearchOutCard(const BYTE cbHandCardData[], BYTE cbHandCardCount,
-                     const BYTE cbTurnCardData[], BYTE cbTurnCardCount, WORD wOutCardUser,
-                     WORD wMeChairID, tagOutCardResult& OutCardResult) {
+  bool SearchOutCard(const BYTE cbHandCardData[], BYTE cbHandCardCount, const BYTE cbTurnCardData[],
+                     BYTE cbTurnCardCount, WORD wOutCardUser, WORD wMeChairID,
+                     tagOutCardResult& OutCardResult) {
     return m_RobotPlay.SearchOutCard(cbHandCardData, cbHandCardCount, cbTurnCardData,
                                      cbTurnCardCount, wOutCardUser, wMeChairID, OutCardResult);
   }
@@ -133,24 +133,24 @@ class CGameLogicS : public CPlayEnumerator {
                                 cbTurnCardCount, OutCardResult);
   }
   // The farmer right after the landlord: lead form and follow form.
-  void UndersideOfBankerOutCard(const BYTE cbHandCardData[], BYTE cbHandCardCount,
-                                WORD wMeChairID, tagOutCardResult& OutCardResult) {
+  void UndersideOfBankerOutCard(const BYTE cbHandCardData[], BYTE cbHandCardCount, WORD wMeChairID,
+                                tagOutCardResult& OutCardResult) {
     m_RobotPlay.Farmer().Lead(true, cbHandCardData, cbHandCardCount, wMeChairID, OutCardResult);
   }
   void UndersideOfBankerOutCard(const BYTE cbHandCardData[], BYTE cbHandCardCount,
                                 WORD wOutCardUser, const BYTE cbTurnCardData[],
                                 BYTE cbTurnCardCount, tagOutCardResult& OutCardResult) {
-    m_RobotPlay.Farmer().Follow(true, cbHandCardData, cbHandCardCount, wOutCardUser,
-                                cbTurnCardData, cbTurnCardCount, OutCardResult);
+    m_RobotPlay.Farmer().Follow(true, cbHandCardData, cbHandCardCount, wOutCardUser, cbTurnCardData,
+                                cbTurnCardCount, OutCardResult);
   }
   // The farmer right before the landlord: lead form and follow form.
-  void UpsideOfBankerOutCard(const BYTE cbHandCardData[], BYTE cbHandCardCount,
-                             WORD wMeChairID, tagOutCardResult& OutCardResult) {
+  void UpsideOfBankerOutCard(const BYTE cbHandCardData[], BYTE cbHandCardCount, WORD wMeChairID,
+                             tagOutCardResult& OutCardResult) {
     m_RobotPlay.Farmer().Lead(false, cbHandCardData, cbHandCardCount, wMeChairID, OutCardResult);
   }
-  void UpsideOfBankerOutCard(const BYTE cbHandCardData[], BYTE cbHandCardCount,
-                             WORD wOutCardUser, const BYTE cbTurnCardData[],
-                             BYTE cbTurnCardCount, tagOutCardResult& OutCardResult) {
+  void UpsideOfBankerOutCard(const BYTE cbHandCardData[], BYTE cbHandCardCount, WORD wOutCardUser,
+                             const BYTE cbTurnCardData[], BYTE cbTurnCardCount,
+                             tagOutCardResult& OutCardResult) {
     m_RobotPlay.Farmer().Follow(false, cbHandCardData, cbHandCardCount, wOutCardUser,
                                 cbTurnCardData, cbTurnCardCount, OutCardResult);
   }

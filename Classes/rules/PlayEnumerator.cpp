@@ -121,8 +121,8 @@ BYTE ChainCards(const BYTE* pList, const BYTE* cbAt, BYTE cbLength, BYTE cbBlock
 // OnChain(cards, values, card count) and then leaves the copy; the walk repeats from the
 // same start while more than cbMinLeft cards remain, a chain is found and OnChain is true.
 template <class ChainStep>
-void WalkChains(const BYTE* pHand, BYTE cbHandCount, BYTE cbBlock, BYTE cbMinLength,
-                BYTE cbMinLeft, ChainStep&& OnChain) {
+void WalkChains(const BYTE* pHand, BYTE cbHandCount, BYTE cbBlock, BYTE cbMinLength, BYTE cbMinLeft,
+                ChainStep&& OnChain) {
   BYTE cbWork[MAX_COUNT];
   BYTE cbLeft = cbHandCount;
   CopyCards(cbWork, pHand, cbHandCount);
@@ -444,7 +444,8 @@ void CPlayEnumerator::AnalyseOutCardType(const BYTE cbHandCardData[], BYTE cbHan
   // The turn's type; the bombs and the rocket answer everything but bombs and the rocket.
   const BYTE cbTurnType = GetCardType(cbTurn, cbTurnCount);
   if (cbTurnType == CT_INVALID) return;
-  if (cbTurnType != CT_BOMB && cbTurnType != CT_ROCKET) AddBombs(cbHand, n, 0, CardTypeResult[CT_BOMB]);
+  if (cbTurnType != CT_BOMB && cbTurnType != CT_ROCKET)
+    AddBombs(cbHand, n, 0, CardTypeResult[CT_BOMB]);
   const BYTE cbTurnTop = LV(cbTurn[0]);
 
   switch (cbTurnType) {
@@ -592,10 +593,18 @@ BYTE CPlayEnumerator::AnalyseSinleCardCount(const BYTE cbHandCardData[], BYTE cb
       BYTE cbFound[MAX_COUNT];
       BYTE cbFoundCount = 0;
       switch (Orders.cbOrder[p][k]) {
-        case 0: GetAllBomCard(cbWork, cbWorkCount, cbFound, cbFoundCount); break;
-        case 1: GetAllLineCard(cbWork, cbWorkCount, cbFound, cbFoundCount); break;
-        case 2: GetAllThreeCard(cbWork, cbWorkCount, cbFound, cbFoundCount); break;
-        default: GetAllDoubleCard(cbWork, cbWorkCount, cbFound, cbFoundCount); break;
+        case 0:
+          GetAllBomCard(cbWork, cbWorkCount, cbFound, cbFoundCount);
+          break;
+        case 1:
+          GetAllLineCard(cbWork, cbWorkCount, cbFound, cbFoundCount);
+          break;
+        case 2:
+          GetAllThreeCard(cbWork, cbWorkCount, cbFound, cbFoundCount);
+          break;
+        default:
+          GetAllDoubleCard(cbWork, cbWorkCount, cbFound, cbFoundCount);
+          break;
       }
       TakeOut(cbFound, cbFoundCount, cbWork, cbWorkCount);
     }

@@ -26,10 +26,10 @@ inline constexpr BYTE SCORE_HOPELESS = 20;  // from here on a candidate is not w
 
 // All candidate plays of one card type.
 struct tagOutCardTypeResult {
-  BYTE cbCardType;                                // type of this entry, 0 while empty
-  BYTE cbCardTypeCount;                           // candidates stored
-  BYTE cbEachHandCardCount[MAX_TYPE_COUNT];       // card count of each candidate
-  BYTE cbCardData[MAX_TYPE_COUNT][MAX_COUNT];     // the candidates' cards
+  BYTE cbCardType;                             // type of this entry, 0 while empty
+  BYTE cbCardTypeCount;                        // candidates stored
+  BYTE cbEachHandCardCount[MAX_TYPE_COUNT];    // card count of each candidate
+  BYTE cbCardData[MAX_TYPE_COUNT][MAX_COUNT];  // the candidates' cards
 };
 
 class CPlayEnumerator : public CCardLogic<CTableRules> {
@@ -58,8 +58,8 @@ class CPlayEnumerator : public CCardLogic<CTableRules> {
                           BYTE cbAllCount);
   // Every order of cbCardData[depth..last-1] by recursive swaps, appended as rows (at most
   // PERMUTATION_ROWS; the list is at most 4 long).
-  static void Permutation(BYTE cbCardData[], BYTE cbDepth, BYTE cbLast,
-                          BYTE cbResultCardData[][4], BYTE& cbResLen);
+  static void Permutation(BYTE cbCardData[], BYTE cbDepth, BYTE cbLast, BYTE cbResultCardData[][4],
+                          BYTE& cbResLen);
 
   // ---- Candidates and scores -----------------------------------------------------------
 

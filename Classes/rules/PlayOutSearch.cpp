@@ -131,14 +131,16 @@ bool HasAnswer(const tagPreparedHand& Hand, const tagPreparedTurn& Turn) {
       BYTE cbFrom = t > 1 ? FirstBelowTwo(cbHand, n) : 0;
       BYTE cbTriples[MAX_COUNT];
       BYTE cbTripleCount = 0;
-      Logic::GetAllThreeCard(cbHand + cbFrom, static_cast<BYTE>(n - cbFrom), cbTriples, cbTripleCount);
+      Logic::GetAllThreeCard(cbHand + cbFrom, static_cast<BYTE>(n - cbFrom), cbTriples,
+                             cbTripleCount);
       if (cbTurnTripleCount == 0 || cbTripleCount < cbTurnTripleCount ||
           LV(cbTriples[0]) < LV(cbTurnTriples[0]))
         return false;
       const BYTE cbTurnTop = LV(cbTurnTriples[0]);
       for (BYTE i = 0; i + t <= cbTripleCount / 3; i++) {
         bool bChain = LV(cbTriples[i * 3]) > cbTurnTop;
-        for (BYTE k = 1; k < t && bChain; k++) bChain = LV(cbTriples[(i + k) * 3]) + k == LV(cbTriples[i * 3]);
+        for (BYTE k = 1; k < t && bChain; k++)
+          bChain = LV(cbTriples[(i + k) * 3]) + k == LV(cbTriples[i * 3]);
         if (!bChain) continue;
         BYTE cbRest[MAX_COUNT];
         const BYTE cbRestCount =
@@ -161,8 +163,7 @@ bool HasAnswer(const tagPreparedHand& Hand, const tagPreparedTurn& Turn) {
 
 // The opponents of a chair (both farmers for the landlord, else the landlord), prepared;
 // chairs outside the table are left out. Returns how many were prepared.
-BYTE PrepareEnemies(const CDealKnowledge& Knowledge, WORD wTestUser,
-                    tagPreparedHand Enemies[2]) {
+BYTE PrepareEnemies(const CDealKnowledge& Knowledge, WORD wTestUser, tagPreparedHand Enemies[2]) {
   WORD wEnemy[2];
   BYTE cbEnemyCount = 0;
   const WORD wBanker = Knowledge.m_wBankerChair;
@@ -250,9 +251,9 @@ bool CPlayOutSearch::IsLargestCard(WORD wTestUser, const BYTE cbOutCardData[],
   return BeatenByNone(Enemies, cbEnemyCount, cbOutCardData, cbOutCardCount);
 }
 
-bool CPlayOutSearch::VerifyOutCard(WORD wTestUser, const BYTE cbOutCardData[],
-                                   BYTE cbOutCardCount, const BYTE cbCurHandCardData[],
-                                   BYTE cbCurHandCardCount, bool bFirstOutCard) const {
+bool CPlayOutSearch::VerifyOutCard(WORD wTestUser, const BYTE cbOutCardData[], BYTE cbOutCardCount,
+                                   const BYTE cbCurHandCardData[], BYTE cbCurHandCardCount,
+                                   bool bFirstOutCard) const {
   if (cbCurHandCardCount > MAX_COUNT || cbOutCardCount > MAX_COUNT) return false;
   // Step 1. Going out while leading is always sensible.
   if (bFirstOutCard && cbOutCardCount == cbCurHandCardCount) return true;
@@ -392,8 +393,7 @@ bool CPlayOutSearch::TestOutAllCard(WORD wTestUser, const BYTE cbWantOutCard[],
         if (pChild == nullptr) return false;
         pChild->cbHandCardCount = CopyWithout(pTop->cbHandCardData, pTop->cbHandCardCount, pCard,
                                               cbPlayCount, pChild->cbHandCardData);
-        AnalyseOutCardType(pChild->cbHandCardData, pChild->cbHandCardCount,
-                           pChild->CardTypeResult);
+        AnalyseOutCardType(pChild->cbHandCardData, pChild->cbHandCardCount, pChild->CardTypeResult);
         bChild = true;
         break;
       }

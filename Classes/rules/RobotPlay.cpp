@@ -6,9 +6,8 @@
 using namespace robot;
 
 bool CRobotPlay::SearchOutCard(const BYTE cbHandCardData[], BYTE cbHandCardCount,
-                               const BYTE cbTurnCardData[], BYTE cbTurnCardCount,
-                               WORD wOutCardUser, WORD wMeChairID,
-                               tagOutCardResult& OutCardResult) {
+                               const BYTE cbTurnCardData[], BYTE cbTurnCardCount, WORD wOutCardUser,
+                               WORD wMeChairID, tagOutCardResult& OutCardResult) {
   // Step 1. Nothing chosen yet.
   SetPass(OutCardResult);
   if (cbHandCardCount == 0 || cbHandCardCount > MAX_COUNT || cbTurnCardCount > MAX_COUNT ||

@@ -18,9 +18,9 @@ class CRobotPlay : private CPlayEnumerator {
   CRobotPlay& operator=(const CRobotPlay&) = delete;
 
   // The robot's play: turn count 0 means it leads. Always true; a count of 0 is a pass.
-  bool SearchOutCard(const BYTE cbHandCardData[], BYTE cbHandCardCount,
-                     const BYTE cbTurnCardData[], BYTE cbTurnCardCount, WORD wOutCardUser,
-                     WORD wMeChairID, tagOutCardResult& OutCardResult);
+  bool SearchOutCard(const BYTE cbHandCardData[], BYTE cbHandCardCount, const BYTE cbTurnCardData[],
+                     BYTE cbTurnCardCount, WORD wOutCardUser, WORD wMeChairID,
+                     tagOutCardResult& OutCardResult);
 
   CBankerStrategy& Banker() { return m_Banker; }
   CFarmerStrategy& Farmer() { return m_Farmer; }

@@ -186,8 +186,7 @@ bool CRoleStrategy::LeadShortcutsRest(const BYTE cbHandCardData[], BYTE cbHandCa
     tagOutCardTypeResult Answers[TYPE_ENTRY_COUNT];
     for (BYTE e = 0; e < cbEnemyCount; e++) {
       AnalyseOutCardType(m_Knowledge.m_cbUserCardData[wEnemy[e]],
-                         m_Knowledge.m_cbUserCardCount[wEnemy[e]], pPart, cbPart,
-                         Answers);
+                         m_Knowledge.m_cbUserCardCount[wEnemy[e]], pPart, cbPart, Answers);
       bByType |= HasCandidates(Answers[cbType]);
       bByBomb |= HasCandidates(Answers[CT_BOMB]);
     }
@@ -232,13 +231,15 @@ bool CRoleStrategy::SkipRiskyCandidate(const BYTE cbHandCardData[], BYTE cbHandC
 
   const BYTE v = LV(cbCardData[0]);
   BYTE cbLowest = v;
-  for (BYTE i = 0; i < cbCardCount; i++) cbLowest = LV(cbCardData[i]) < cbLowest ? LV(cbCardData[i]) : cbLowest;
+  for (BYTE i = 0; i < cbCardCount; i++)
+    cbLowest = LV(cbCardData[i]) < cbLowest ? LV(cbCardData[i]) : cbLowest;
   if (cbLowest <= LV(H[n - 2]) && v < 11) return false;
 
   bool bRisky = false;
   if (IsTripleWith(cbCardType)) bRisky = v >= 11 && cbCardCount <= 5;
   if (cbCardType == CT_SINGLE_RUN) bRisky = v >= 12 && cbCardCount <= 6;
-  if (cbCardType == CT_PAIR_RUN || cbCardType == CT_TRIPLE_RUN) bRisky = v >= 12 && cbCardCount <= 8;
+  if (cbCardType == CT_PAIR_RUN || cbCardType == CT_TRIPLE_RUN)
+    bRisky = v >= 12 && cbCardCount <= 8;
   if (!bRisky) return false;
 
   if (cbCardType <= CT_TRIPLE_RUN) return cbLowest > LV(H[n - 3]);
@@ -287,15 +288,15 @@ void CRoleStrategy::ChooseFollowAnswer(const BYTE cbHandCardData[], BYTE cbHandC
   if (nPick >= 0) {
     const BYTE cbIndex = TopFour.cbIndex[nPick];
     const BYTE* c = Answers.cbCardData[cbIndex];
-    const bool bWithheld = cbTurnValue < cbOutHighest && IsJoker(c[0]) &&
-                           cbTurnValue < LOGIC_TWO && n > 5;
+    const bool bWithheld =
+        cbTurnValue < cbOutHighest && IsJoker(c[0]) && cbTurnValue < LOGIC_TWO && n > 5;
     // A joker answer while holding the rocket: perhaps the rocket itself.
     if (IsJoker(c[0]) && HoldsRocket(H, n) && n > 2) {
       const BYTE* R2 = H + 2;
       const BYTE cbR2 = static_cast<BYTE>(n - 2);
       const bool bR2Play = TypeOf(R2, cbR2) != CT_INVALID;
-      const bool bFlag = (n <= 6 && LV(R2[0]) > 13) || bR2Play ||
-                         (TopFour.cbScore[nPick] < 2 && LV(R2[0]) > 10);
+      const bool bFlag =
+          (n <= 6 && LV(R2[0]) > 13) || bR2Play || (TopFour.cbScore[nPick] < 2 && LV(R2[0]) > 10);
       bool bEnemyHigh = false;
       for (BYTE e = 0; e < cbEnemyCount; e++)
         bEnemyHigh |= Highest(m_Knowledge.m_cbUserCardData[wEnemy[e]],
@@ -428,7 +429,7 @@ void CRoleStrategy::FollowBombPhase(const BYTE cbHandCardData[], BYTE cbHandCard
   bPlay = bPlay || (cbOutType >= CT_SINGLE && cbOutType <= CT_TRIPLE_WITH_PAIR &&
                     cbOutHighest < LOGIC_TWO && s < 2 && cbR > 0 && bNotBelowEnemies);
   bPlay = bPlay || (cbOutType != CT_INVALID && bHandPlayCounts);
-  bPlay = bPlay || (cbR >= 1 && cbR <= 4 && cbR0 != LV(b[0]) && cbR0 > cbOutHighest &&
-                    cbR0 >= LOGIC_TWO);
+  bPlay = bPlay ||
+          (cbR >= 1 && cbR <= 4 && cbR0 != LV(b[0]) && cbR0 > cbOutHighest && cbR0 >= LOGIC_TWO);
   if (bPlay) SetResult(OutCardResult, b, cbB);
 }

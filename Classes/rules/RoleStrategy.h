@@ -46,15 +46,15 @@ class CRoleStrategy : protected CPlayEnumerator {
   // Play-out search over a candidate array: the candidate after which the chair plays out
   // its hand, with the best adjusted score. True (the play in OutCardResult) when found.
   bool PlayOutSearch(WORD wMeChairID, const BYTE cbHandCardData[], BYTE cbHandCardCount,
-                     const tagOutCardTypeResult CardTypeResult[TYPE_ENTRY_COUNT],
-                     bool bLeading, tagOutCardResult& OutCardResult);
+                     const tagOutCardTypeResult CardTypeResult[TYPE_ENTRY_COUNT], bool bLeading,
+                     tagOutCardResult& OutCardResult);
   // Lead shortcuts against one opponent: the two-card trick, then four with two.
   bool LeadShortcutsAgainst(const BYTE cbHandCardData[], BYTE cbHandCardCount, WORD wEnemy,
                             tagOutCardResult& OutCardResult);
   // The remaining lead shortcuts against the given opponents (whole run plus one, rocket
   // first, whole hand, split one card). bBanker adds the landlord's bomb condition.
-  bool LeadShortcutsRest(const BYTE cbHandCardData[], BYTE cbHandCardCount,
-                         const WORD wEnemy[], BYTE cbEnemyCount, bool bBanker,
+  bool LeadShortcutsRest(const BYTE cbHandCardData[], BYTE cbHandCardCount, const WORD wEnemy[],
+                         BYTE cbEnemyCount, bool bBanker,
                          const tagOutCardTypeResult CardTypeResult[TYPE_ENTRY_COUNT],
                          tagOutCardResult& OutCardResult);
   // Risky-candidate test of the general passes: true when the candidate is to be skipped.
@@ -81,8 +81,7 @@ class CRoleStrategy : protected CPlayEnumerator {
   template <class RoleTest>
   void LeadPass1(const BYTE cbHandCardData[], BYTE cbHandCardCount,
                  const tagOutCardTypeResult CardTypeResult[TYPE_ENTRY_COUNT],
-                 const BYTE cbSingles[], BYTE cbSingleCount, RoleTest&& Keeps,
-                 tagTopFour& Pass1);
+                 const BYTE cbSingles[], BYTE cbSingleCount, RoleTest&& Keeps, tagTopFour& Pass1);
   // General pass 2 over the lead candidates of the hand from its first card below a 2,
   // types 1 to 10: a candidate no opponent's whole hand beats passes the risky test and the
   // role's test and is scored. True (pass 2's pick in OutCardResult) when any was scored.
@@ -99,9 +98,8 @@ class CRoleStrategy : protected CPlayEnumerator {
                          BYTE cbEnemyCount, tagOutCardResult& OutCardResult);
   // The lead when no pass found anything: the single cbAboveLowest places above the lowest
   // of the hand's singles (the highest at most), or the hand's lowest card without singles.
-  static void LeadSingle(const BYTE cbHandCardData[], BYTE cbHandCardCount,
-                         const BYTE cbSingles[], BYTE cbSingleCount, BYTE cbAboveLowest,
-                         tagOutCardResult& OutCardResult);
+  static void LeadSingle(const BYTE cbHandCardData[], BYTE cbHandCardCount, const BYTE cbSingles[],
+                         BYTE cbSingleCount, BYTE cbAboveLowest, tagOutCardResult& OutCardResult);
 
   // ---- Shared steps of the follow forms -------------------------------------------------
 
@@ -131,9 +129,9 @@ class CRoleStrategy : protected CPlayEnumerator {
   // bHandPlayCounts, or R holds 1 to 4 cards led by a 2 or a joker other than b's value
   // and above the turn's player's highest card. Nothing (a pass) otherwise.
   void FollowBombPhase(const BYTE cbHandCardData[], BYTE cbHandCardCount,
-                       const tagOutCardTypeResult& Bombs, WORD wOutCardUser,
-                       const WORD wEnemy[], BYTE cbEnemyCount, BYTE cbZeroAbove,
-                       bool bHandPlayCounts, tagOutCardResult& OutCardResult);
+                       const tagOutCardTypeResult& Bombs, WORD wOutCardUser, const WORD wEnemy[],
+                       BYTE cbEnemyCount, BYTE cbZeroAbove, bool bHandPlayCounts,
+                       tagOutCardResult& OutCardResult);
 
   // Score of a hand after a play.
   BYTE Score(const BYTE cbHandCardData[], BYTE cbHandCardCount, const BYTE cbCardData[],

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <string>
 
-#include "texts/BuiltinTexts.h"
 #include "shell/MyMessageBox.h"
 #include "shell/TextEncoding.h"
 #include "shell/WinSize.h"
+#include "texts/BuiltinTexts.h"
 
 namespace {
 
@@ -23,11 +23,16 @@ void CAlmsScore::setNum(int num) { m_nNum = num; }
 
 int CAlmsScore::PictureOfCase(uint8_t cbCase) {
   switch (cbCase) {
-    case 2: return 4;
-    case 3: return 1;
-    case 4: return 5;
-    case 5: return 6;
-    default: return 0;
+    case 2:
+      return 4;
+    case 3:
+      return 1;
+    case 4:
+      return 5;
+    case 5:
+      return 6;
+    default:
+      return 0;
   }
 }
 
@@ -76,7 +81,8 @@ void CAlmsScore::onEnter() {
   menu->setTouchPriority(kMenuPriority);
   addChild(menu, 2, kTagMenu);
   engine::RefPtr<engine::MenuItemImage> confirm = engine::MenuItemImage::create(
-      "Alms/zd+.png", "Alms/zd-.png", "", [this](engine::Object* sender) { menuConfirmCallback(sender); });
+      "Alms/zd+.png", "Alms/zd-.png", "",
+      [this](engine::Object* sender) { menuConfirmCallback(sender); });
   confirm->setPosition(0.52f * w, 0.3f * h);
   menu->addChild(confirm, 0, kTagConfirm);
   m_pConfirm = confirm;

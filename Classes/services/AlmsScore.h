@@ -10,13 +10,13 @@
 
 class CAlmsScore : public engine::Layer, public CFocusCallBack {
  public:
-  static constexpr int kFocusGroup = 8759;   // focus layer id and z order
-  static constexpr int kFocusItem = 10;      // the confirm button
-  static constexpr int kZOrder = 5;          // above the table
+  static constexpr int kFocusGroup = 8759;  // focus layer id and z order
+  static constexpr int kFocusItem = 10;     // the confirm button
+  static constexpr int kZOrder = 5;         // above the table
   static constexpr int kTagBackground = 1;
   static constexpr int kTagPicture = 2;
   static constexpr int kTagMenu = 3;
-  static constexpr int kTagConfirm = 4;      // in the menu
+  static constexpr int kTagConfirm = 4;  // in the menu
   static constexpr int kTagIcon = 5;
   static constexpr int kTouchPriority = -128;
   static constexpr int kMenuPriority = -130;
@@ -39,7 +39,7 @@ class CAlmsScore : public engine::Layer, public CFocusCallBack {
 
   // Builds the dialog and registers the focus group (its item first, so the icon shows).
   void onEnter() override;
-  void onExit() override;  // removes the focus group if still up
+  void onExit() override;                            // removes the focus group if still up
   bool onTouchBegan(engine::Touch* touch) override;  // takes every touch
   void OnFocusEvent(enFocusEvent event, engine::Node* node, int id) override;
 

@@ -1,9 +1,10 @@
 #include "services/FacadeServiceLink.h"
 
-#include "shell/DeploymentConfig.h"
 #include "net/facade/SocketVUZ.h"
+#include "shell/DeploymentConfig.h"
 
-CFacadeServiceLink::CFacadeServiceLink(std::string host, int port) : m_strHost(std::move(host)), m_nPort(port) {}
+CFacadeServiceLink::CFacadeServiceLink(std::string host, int port)
+    : m_strHost(std::move(host)), m_nPort(port) {}
 
 void CFacadeServiceLink::ConnectLogon(NetworkDelegate* handler) {
   if (TCPSocketIsConnected()) TCPSocketClose();
@@ -12,7 +13,8 @@ void CFacadeServiceLink::ConnectLogon(NetworkDelegate* handler) {
   TCPSocketConnect(host.c_str(), m_nPort);
 }
 
-bool CFacadeServiceLink::Send(uint16_t wMainCmdID, uint16_t wSubCmdID, const void* pData, uint16_t wDataSize) {
+bool CFacadeServiceLink::Send(uint16_t wMainCmdID, uint16_t wSubCmdID, const void* pData,
+                              uint16_t wDataSize) {
   TCPSocketSendData(wMainCmdID, wSubCmdID, const_cast<void*>(pData), wDataSize);
   return true;
 }

@@ -12,7 +12,8 @@ class CFacadeServiceLink : public IServiceLink {
   explicit CFacadeServiceLink(std::string host = {}, int port = kLogonServerPort);
 
   void ConnectLogon(NetworkDelegate* handler) override;
-  bool Send(uint16_t wMainCmdID, uint16_t wSubCmdID, const void* pData, uint16_t wDataSize) override;
+  bool Send(uint16_t wMainCmdID, uint16_t wSubCmdID, const void* pData,
+            uint16_t wDataSize) override;
   void Close() override;
   bool IsConnected() const override;
   void KillHandler(NetworkDelegate* handler) override;

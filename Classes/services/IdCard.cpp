@@ -3,19 +3,20 @@
 #include <cstdio>
 #include <string>
 
-#include "texts/BuiltinTexts.h"
+#include "services/ServiceLink.h"
 #include "shell/GlobalUnits.h"
 #include "shell/MyMessageBox.h"
-#include "services/ServiceLink.h"
 #include "shell/TextEncoding.h"
 #include "shell/WinSize.h"
+#include "texts/BuiltinTexts.h"
 
 namespace {
 
 constexpr const char* kCardPicture = "IdCard/grzxb.png";
 constexpr const char* kFont = "TrebuchetMS";
 constexpr float kValueFontSize = 18;
-constexpr uint32_t kHonorThresholds[] = {1, 2000, 5000, 10000, 20000, 50000, 100000, 200000, 500000, 1000000};
+constexpr uint32_t kHonorThresholds[] = {1,     2000,   5000,   10000,  20000,
+                                         50000, 100000, 200000, 500000, 1000000};
 
 std::string Numbered(const char* pattern, int n) {
   char name[64];
@@ -29,7 +30,8 @@ std::string PersonPicture(int headIndex) {
 }
 
 engine::RefPtr<engine::Label> LeftLabel(const std::string& text, float size, engine::Vec2 at) {
-  engine::RefPtr<engine::Label> label = engine::Label::create(text, kFont, size, 0, engine::TextAlign::Left);
+  engine::RefPtr<engine::Label> label =
+      engine::Label::create(text, kFont, size, 0, engine::TextAlign::Left);
   label->setAnchorPoint({0, 0.5f});
   label->setPosition(at);
   return label;
@@ -74,7 +76,8 @@ void CIdCard::SetInfo(const Person_CIdCard_Info& info) {
   m_Info = info;
   wire::TerminateField(m_Info.szNickName);
   if (m_bBuilt) {
-    if (engine::Label* name = GetLabel(kTagName)) name->setString(GbToDisplay(wire::FieldText(m_Info.szNickName)));
+    if (engine::Label* name = GetLabel(kTagName))
+      name->setString(GbToDisplay(wire::FieldText(m_Info.szNickName)));
     Refresh();
   }
 }
@@ -131,8 +134,9 @@ void CIdCard::Build() {
   menu->setTouchPriority(kMenuPriority);
   menu->setContentSize({W, H});
   bg->addChild(menu, 1, kTagMenu);
-  engine::RefPtr<engine::MenuItemImage> head = engine::MenuItemImage::create(
-      "IdCard/Head_n.png", "IdCard/Head_s.png", "", [this](engine::Object* sender) { menuHeadCallback(sender); });
+  engine::RefPtr<engine::MenuItemImage> head =
+      engine::MenuItemImage::create("IdCard/Head_n.png", "IdCard/Head_s.png", "",
+                                    [this](engine::Object* sender) { menuHeadCallback(sender); });
   head->setPosition(0.22f * W, 0.5f * H);
   head->setEnabled(self);
   menu->addChild(head, 0, kTagHeadButton);
@@ -141,9 +145,11 @@ void CIdCard::Build() {
   person->setPosition(head->getContentSize().width / 2, head->getContentSize().height / 2);
   head->addChild(person, 1, kTagPerson);
   m_pPerson = person;
-  engine::RefPtr<engine::MenuItemImage> close = engine::MenuItemImage::create(
-      "LuckTurn/get_back_n.png", "LuckTurn/get_back_s.png", "", [this](engine::Object* sender) { menuCloseCallback(sender); });
-  close->setPosition(W - 0.5f * close->getContentSize().width - 10, H - 0.5f * close->getContentSize().height - 8);
+  engine::RefPtr<engine::MenuItemImage> close =
+      engine::MenuItemImage::create("LuckTurn/get_back_n.png", "LuckTurn/get_back_s.png", "",
+                                    [this](engine::Object* sender) { menuCloseCallback(sender); });
+  close->setPosition(W - 0.5f * close->getContentSize().width - 10,
+                     H - 0.5f * close->getContentSize().height - 8);
   menu->addChild(close, 0, kTagClose);
   m_pCloseButton = close;
   if (self) {
@@ -167,12 +173,16 @@ void CIdCard::Build() {
     int tag;
   };
   const Row rows[] = {
-      {txt::IDCARD_CAPTION_TITLE, 0.42f, 0.71f, kTagTitle}, {txt::IDCARD_CAPTION_SCORE, 0.42f, 0.61f, kTagScore},
-      {txt::IDCARD_CAPTION_GOLD, 0.68f, 0.61f, kTagGold},   {txt::IDCARD_CAPTION_WON, 0.42f, 0.51f, kTagWon},
-      {txt::IDCARD_CAPTION_LOST, 0.68f, 0.51f, kTagLost},   {txt::IDCARD_CAPTION_RATE, 0.42f, 0.41f, kTagRate},
+      {txt::IDCARD_CAPTION_TITLE, 0.42f, 0.71f, kTagTitle},
+      {txt::IDCARD_CAPTION_SCORE, 0.42f, 0.61f, kTagScore},
+      {txt::IDCARD_CAPTION_GOLD, 0.68f, 0.61f, kTagGold},
+      {txt::IDCARD_CAPTION_WON, 0.42f, 0.51f, kTagWon},
+      {txt::IDCARD_CAPTION_LOST, 0.68f, 0.51f, kTagLost},
+      {txt::IDCARD_CAPTION_RATE, 0.42f, 0.41f, kTagRate},
   };
   for (const Row& r : rows) {
-    engine::RefPtr<engine::Label> caption = LeftLabel(GbToDisplay(r.caption), kValueFontSize, {r.x * W, r.y * H});
+    engine::RefPtr<engine::Label> caption =
+        LeftLabel(GbToDisplay(r.caption), kValueFontSize, {r.x * W, r.y * H});
     caption->setColor({200, 210, 220});
     bg->addChild(caption, 2);
     bg->addChild(LeftLabel("", kValueFontSize, {r.x * W + 56, r.y * H}), 2, r.tag);
@@ -180,15 +190,18 @@ void CIdCard::Build() {
 
   // 3. Medals with their hidden explanations above them.
   for (int i = 1; i <= 4; ++i) {
-    engine::RefPtr<engine::Sprite> medal = engine::Sprite::create(Numbered("IdCard/honor_1_%d.png", i));
+    engine::RefPtr<engine::Sprite> medal =
+        engine::Sprite::create(Numbered("IdCard/honor_1_%d.png", i));
     const float mw = medal->getContentSize().width;
     medal->setPosition(0.47f * W + (i - 1) * 1.3f * mw, 0.1f * H);
     bg->addChild(medal, 2, kTagMedal + i);
     // The bubble's tail (a fifth in from its left edge) points down at the medal; the value
     // stands on the bubble.
-    engine::RefPtr<engine::Sprite> explain = engine::Sprite::create(Numbered("IdCard/explain_1_%d.png", i));
+    engine::RefPtr<engine::Sprite> explain =
+        engine::Sprite::create(Numbered("IdCard/explain_1_%d.png", i));
     explain->setAnchorPoint({0.18f, 0});
-    explain->setPosition(medal->getPositionX(), medal->getPositionY() + 0.5f * medal->getContentSize().height + 2);
+    explain->setPosition(medal->getPositionX(),
+                         medal->getPositionY() + 0.5f * medal->getContentSize().height + 2);
     explain->setVisible(false);
     bg->addChild(explain, 10, kTagExplain + i);
     engine::RefPtr<engine::Label> value = engine::Label::create("", kFont, 16);
@@ -202,15 +215,19 @@ void CIdCard::Build() {
 void CIdCard::Refresh() {
   if (!m_bBuilt) return;
   m_pPerson->setTexture(PersonPicture(m_Info.wHeadIndex));
-  if (engine::Label* l = GetLabel(kTagTitle)) l->setString(GbToDisplay(GetDefaultLevelTitle(m_Info.lScore)));
+  if (engine::Label* l = GetLabel(kTagTitle))
+    l->setString(GbToDisplay(GetDefaultLevelTitle(m_Info.lScore)));
   if (engine::Label* l = GetLabel(kTagScore)) l->setString(Numbered("%d", m_Info.lScore));
   if (engine::Label* l = GetLabel(kTagGold)) l->setString(Numbered("%d", m_Info.lGold));
   if (engine::Label* l = GetLabel(kTagWon)) l->setString(CountText(m_Info.lWinCount));
   if (engine::Label* l = GetLabel(kTagLost)) l->setString(CountText(m_Info.lLoseCount));
-  if (engine::Label* l = GetLabel(kTagRate)) l->setString(RateText(m_Info.lWinCount, m_Info.lLoseCount));
+  if (engine::Label* l = GetLabel(kTagRate))
+    l->setString(RateText(m_Info.lWinCount, m_Info.lLoseCount));
   for (int i = 1; i <= 4; ++i) {
     auto* medal = dynamic_cast<engine::Sprite*>(GetElement(kTagMedal + i));
-    if (medal) medal->setTexture(Numbered(m_Info.lHonor[i - 1] != 0 ? "IdCard/honor_2_%d.png" : "IdCard/honor_1_%d.png", i));
+    if (medal)
+      medal->setTexture(Numbered(
+          m_Info.lHonor[i - 1] != 0 ? "IdCard/honor_2_%d.png" : "IdCard/honor_1_%d.png", i));
   }
 }
 
@@ -218,7 +235,9 @@ engine::Node* CIdCard::GetElement(int tag) const {
   return m_pBackground ? m_pBackground->getChildByTag(tag) : nullptr;
 }
 
-engine::Label* CIdCard::GetLabel(int tag) const { return dynamic_cast<engine::Label*>(GetElement(tag)); }
+engine::Label* CIdCard::GetLabel(int tag) const {
+  return dynamic_cast<engine::Label*>(GetElement(tag));
+}
 
 void CIdCard::SetFace(int face) {
   if (face < 1 || face > 5) return;
@@ -258,8 +277,10 @@ void CIdCard::ShowExplain(int medal) {
   auto* explain = dynamic_cast<engine::Sprite*>(GetElement(kTagExplain + medal));
   if (!explain) return;
   const int32_t value = m_Info.lHonor[medal - 1];
-  explain->setTexture(Numbered(value != 0 ? "IdCard/explain_2_%d.png" : "IdCard/explain_1_%d.png", medal));
-  if (auto* text = dynamic_cast<engine::Label*>(explain->getChildByTag(1))) text->setString(Numbered("%d", value));
+  explain->setTexture(
+      Numbered(value != 0 ? "IdCard/explain_2_%d.png" : "IdCard/explain_1_%d.png", medal));
+  if (auto* text = dynamic_cast<engine::Label*>(explain->getChildByTag(1)))
+    text->setString(Numbered("%d", value));
   explain->setVisible(true);
 }
 
@@ -270,13 +291,15 @@ void CIdCard::HideExplains() {
 
 void CIdCard::RemoveLoading() { removeChildByTag(CLayerLoading::kTag); }
 
-bool CIdCard::OnEventTCPSocketRead(unsigned short, unsigned short wMainCmdID, unsigned short wSubCmdID,
-                                   void* pData, unsigned short wDataSize) {
+bool CIdCard::OnEventTCPSocketRead(unsigned short, unsigned short wMainCmdID,
+                                   unsigned short wSubCmdID, void* pData,
+                                   unsigned short wDataSize) {
   if (wMainCmdID == 0xFFFF) {
     RemoveLoading();
     return true;
   }
-  if (wMainCmdID == MDM_GP_ID_CARD && wSubCmdID == SUB_GP_ID_CARD) OnSocketSubIdCard(pData, wDataSize);
+  if (wMainCmdID == MDM_GP_ID_CARD && wSubCmdID == SUB_GP_ID_CARD)
+    OnSocketSubIdCard(pData, wDataSize);
   return true;
 }
 
@@ -330,19 +353,23 @@ void ChangeHead::onEnter() {
   menu->setContentSize({W, H});
   frame->addChild(menu, 1);
   m_pMenu = menu;
-  engine::RefPtr<engine::MenuItemImage> back = engine::MenuItemImage::create(
-      "LuckTurn/get_back_n.png", "LuckTurn/get_back_s.png", "", [this](engine::Object* sender) { menuBackCallback(sender); });
+  engine::RefPtr<engine::MenuItemImage> back =
+      engine::MenuItemImage::create("LuckTurn/get_back_n.png", "LuckTurn/get_back_s.png", "",
+                                    [this](engine::Object* sender) { menuBackCallback(sender); });
   back->setPosition(0.99f * W, 0.95f * H);
   menu->addChild(back, 0, kTagBack);
 
-  const int current = m_pCard && m_pCard->GetInfo().wHeadIndex <= 4 ? m_pCard->GetInfo().wHeadIndex + 1 : 1;
+  const int current =
+      m_pCard && m_pCard->GetInfo().wHeadIndex <= 4 ? m_pCard->GetInfo().wHeadIndex + 1 : 1;
   for (int i = 0; i < 5; ++i) {
     engine::RefPtr<engine::MenuItemImage> button = engine::MenuItemImage::create(
-        "IdCard/txk_1.png", "IdCard/txk_2.png", "", [this](engine::Object* sender) { menuChooseCallback(sender); });
+        "IdCard/txk_1.png", "IdCard/txk_2.png", "",
+        [this](engine::Object* sender) { menuChooseCallback(sender); });
     const float x = 0.11f * W + i * 1.01f * button->getContentSize().width;
     button->setPosition(x, 0.515f * H);
     menu->addChild(button, 0, i + 1);
-    engine::RefPtr<engine::Sprite> person = engine::Sprite::create(Numbered("IdCard/person_%d.png", i + 1));
+    engine::RefPtr<engine::Sprite> person =
+        engine::Sprite::create(Numbered("IdCard/person_%d.png", i + 1));
     person->setPosition(x, 0.505f * H);
     frame->addChild(person, 2, kTagPerson + i + 1);
     if (i + 1 == current) {

@@ -16,10 +16,10 @@ int GetHonorRank(uint32_t dwValue);
 class CIdCard : public engine::Layer, public NetworkDelegate {
  public:
   // Tags inside the card's background.
-  static constexpr int kTagMedal = 0;        // + i (1-4)
-  static constexpr int kTagExplain = 10;     // + i (1-4)
-  static constexpr int kTagPerson = 90;      // the head picture on the head button
-  static constexpr int kTagHint = 91;        // the change hint (own card only)
+  static constexpr int kTagMedal = 0;     // + i (1-4)
+  static constexpr int kTagExplain = 10;  // + i (1-4)
+  static constexpr int kTagPerson = 90;   // the head picture on the head button
+  static constexpr int kTagHint = 91;     // the change hint (own card only)
   static constexpr int kTagName = 92;
   static constexpr int kTagGold = 93;
   static constexpr int kTagScore = 95;
@@ -67,7 +67,8 @@ class CIdCard : public engine::Layer, public NetworkDelegate {
   // Network: main 2650 sub 3 goes to OnSocketSubIdCard; main 0xFFFF takes the waiting layer
   // down; everything else is ignored. Answers true.
   bool OnEventTCPSocketRead(unsigned short wSocketID, unsigned short wMainCmdID,
-                            unsigned short wSubCmdID, void* pData, unsigned short wDataSize) override;
+                            unsigned short wSubCmdID, void* pData,
+                            unsigned short wDataSize) override;
   // The card reply: at least 12 bytes (won, lost, score), else false and nothing changes.
   bool OnSocketSubIdCard(const void* pData, unsigned short wDataSize);
 
@@ -105,9 +106,9 @@ class CIdCard : public engine::Layer, public NetworkDelegate {
 // The head-picture chooser of the own card: five pictures, the current one marked.
 class ChangeHead : public engine::Layer {
  public:
-  static constexpr int kTagBack = 99;       // menu tags 1-5: the pictures
-  static constexpr int kTagMark = 50;       // the current-head mark, child of the frame
-  static constexpr int kTagPerson = 60;     // + k: the pictures on the buttons
+  static constexpr int kTagBack = 99;    // menu tags 1-5: the pictures
+  static constexpr int kTagMark = 50;    // the current-head mark, child of the frame
+  static constexpr int kTagPerson = 60;  // + k: the pictures on the buttons
   static constexpr int kTouchPriority = -140;
   static constexpr int kMenuPriority = -142;
 

@@ -1,7 +1,7 @@
 #include "services/ServiceLink.h"
 
-#include "shell/DeploymentConfig.h"
 #include "net/engine/EngineSocketPump.h"
+#include "shell/DeploymentConfig.h"
 #if DDZ_HAVE_SOCKET_FACADE
 #include "services/FacadeServiceLink.h"
 #endif
@@ -59,7 +59,8 @@ bool CChannelServiceLink::OnEventTCPSocketLink(unsigned short wSocketID, int nEr
   return true;
 }
 
-bool CChannelServiceLink::OnEventTCPSocketShut(unsigned short wSocketID, unsigned char cbShutReason) {
+bool CChannelServiceLink::OnEventTCPSocketShut(unsigned short wSocketID,
+                                               unsigned char cbShutReason) {
   if (m_pHandler) m_pHandler->OnEventTCPSocketShut(wSocketID, cbShutReason);
   return true;
 }
@@ -67,6 +68,7 @@ bool CChannelServiceLink::OnEventTCPSocketShut(unsigned short wSocketID, unsigne
 bool CChannelServiceLink::OnEventTCPSocketRead(unsigned short wSocketID, unsigned short wMainCmdID,
                                                unsigned short wSubCmdID, void* pData,
                                                unsigned short wDataSize) {
-  if (m_pHandler) m_pHandler->OnEventTCPSocketRead(wSocketID, wMainCmdID, wSubCmdID, pData, wDataSize);
+  if (m_pHandler)
+    m_pHandler->OnEventTCPSocketRead(wSocketID, wMainCmdID, wSubCmdID, pData, wDataSize);
   return true;
 }

@@ -23,7 +23,8 @@ class IServiceLink {
   // the logon server.
   virtual void ConnectLogon(NetworkDelegate* handler) = 0;
   // Queues one message; false when it cannot be sent (too large, no data).
-  virtual bool Send(uint16_t wMainCmdID, uint16_t wSubCmdID, const void* pData, uint16_t wDataSize) = 0;
+  virtual bool Send(uint16_t wMainCmdID, uint16_t wSubCmdID, const void* pData,
+                    uint16_t wDataSize) = 0;
   virtual void Close() = 0;
   virtual bool IsConnected() const = 0;
   // Stops delivering events to `handler` if it is the current receiver.
@@ -45,7 +46,8 @@ class CChannelServiceLink : public IServiceLink, public NetworkDelegate {
   ~CChannelServiceLink() override;
 
   void ConnectLogon(NetworkDelegate* handler) override;
-  bool Send(uint16_t wMainCmdID, uint16_t wSubCmdID, const void* pData, uint16_t wDataSize) override;
+  bool Send(uint16_t wMainCmdID, uint16_t wSubCmdID, const void* pData,
+            uint16_t wDataSize) override;
   void Close() override;
   bool IsConnected() const override;
   void KillHandler(NetworkDelegate* handler) override;
@@ -54,7 +56,8 @@ class CChannelServiceLink : public IServiceLink, public NetworkDelegate {
   bool OnEventTCPSocketLink(unsigned short wSocketID, int nErrorCode) override;
   bool OnEventTCPSocketShut(unsigned short wSocketID, unsigned char cbShutReason) override;
   bool OnEventTCPSocketRead(unsigned short wSocketID, unsigned short wMainCmdID,
-                            unsigned short wSubCmdID, void* pData, unsigned short wDataSize) override;
+                            unsigned short wSubCmdID, void* pData,
+                            unsigned short wDataSize) override;
 
  private:
   std::string m_strHost;

@@ -23,7 +23,8 @@ void AppLog(const char* fmt, ...) {
   int n = std::vsnprintf(buf, sizeof buf, fmt, ap);
   va_end(ap);
   if (n < 0) n = 0;
-  std::string line(buf, static_cast<size_t>(n) < sizeof buf ? static_cast<size_t>(n) : sizeof buf - 1);
+  std::string line(buf,
+                   static_cast<size_t>(n) < sizeof buf ? static_cast<size_t>(n) : sizeof buf - 1);
   while (!line.empty() && line.back() == '\n') line.pop_back();
 #if DDZ_HAVE_ENGINE
   engine::log("%s", line.c_str());

@@ -1,10 +1,11 @@
 #include "shell/DeploymentConfig.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <sys/stat.h>
 
 #include "shell/AppLog.h"
 #include "shell/GlobalUnits.h"
@@ -51,7 +52,8 @@ bool ParseIds(const std::string& value, std::vector<uint32_t>& ids) {
   size_t pos = 0;
   while (true) {
     const size_t comma = value.find(',', pos);
-    const std::string item = Trim(value.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos));
+    const std::string item =
+        Trim(value.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos));
     if (item.empty() || item.size() > 10 || !IsDigits(item)) return false;
     const unsigned long long id = std::strtoull(item.c_str(), nullptr, 10);
     if (id == 0 || id > 0xFFFFFFFFull) return false;
@@ -65,7 +67,8 @@ bool ParseIds(const std::string& value, std::vector<uint32_t>& ids) {
 // Applies one setting; on failure returns the reason (never the value) and leaves `c` as is.
 const char* Apply(const std::string& key, const std::string& value, tagDeploymentConfig& c) {
   auto host = [&](std::string& field) -> const char* {
-    if (value.empty() || HasSpace(value) || value.size() > 253) return "expected a host name or an IPv4 address";
+    if (value.empty() || HasSpace(value) || value.size() > 253)
+      return "expected a host name or an IPv4 address";
     field = value;
     return nullptr;
   };
@@ -87,18 +90,21 @@ const char* Apply(const std::string& key, const std::string& value, tagDeploymen
     return nullptr;
   }
   if (key == "update_page") {
-    if (!value.empty() && !IsWebAddress(value)) return "expected an http:// or https:// address or nothing";
+    if (!value.empty() && !IsWebAddress(value))
+      return "expected an http:// or https:// address or nothing";
     c.szUpdatePage = value;
     return nullptr;
   }
   if (key == "official_ids") {
     std::vector<uint32_t> ids;
-    if (!ParseIds(value, ids)) return "expected up to 255 user ids (1 to 4294967295) separated by commas";
+    if (!ParseIds(value, ids))
+      return "expected up to 255 user ids (1 to 4294967295) separated by commas";
     c.dwOfficialIds = std::move(ids);
     return nullptr;
   }
   if (key == "device_id") {
-    if (!IsDigits(value) || value.size() > kMaxConfigDeviceIdLength) return "expected up to 29 decimal digits";
+    if (!IsDigits(value) || value.size() > kMaxConfigDeviceIdLength)
+      return "expected up to 29 decimal digits";
     c.szDeviceId = value;
     return nullptr;
   }

@@ -34,7 +34,7 @@ struct tagDeploymentConfig {
   std::string szBankPassword = "530217";
   std::vector<uint32_t> dwOfficialIds = {10000, 10001, 10002, 10003};
   std::string szSiteHost = "www.example.com";
-  std::string szDeviceId;  // empty: derived from the machine's id
+  std::string szDeviceId;    // empty: derived from the machine's id
   std::string szContentDir;  // empty: the program finds its content folder
 
   // The page that a version update opens.
@@ -42,8 +42,8 @@ struct tagDeploymentConfig {
 };
 
 // The largest lengths the wire records can carry.
-inline constexpr size_t kMaxConfigPasswordLength = 32;   // 33-byte fields with the zero
-inline constexpr size_t kMaxConfigDeviceIdLength = 29;   // "VM" + id in a 32-byte account
+inline constexpr size_t kMaxConfigPasswordLength = 32;  // 33-byte fields with the zero
+inline constexpr size_t kMaxConfigDeviceIdLength = 29;  // "VM" + id in a 32-byte account
 inline constexpr size_t kMaxConfigOfficialIds = 255;
 
 // Reads `path` over the defaults in `config`. False when the file cannot be opened (logged;

@@ -9,8 +9,8 @@
 #include <iterator>
 #include <string>
 
-#include "texts/BuiltinTexts.h"
 #include "shell/DeploymentConfig.h"
+#include "texts/BuiltinTexts.h"
 
 CGlobalUnits g_GlobalUnits;
 
@@ -18,9 +18,9 @@ namespace {
 
 // Upper bounds (inclusive) of the experience bands of levels 1 to 30.
 constexpr uint32_t kLevelUpper[30] = {
-    30,      85,      235,     530,     1020,    2100,    3870,    6585,    10535,   16040,
-    46945,   66460,   91505,   123050,  162130,  209855,  267415,  336080,  417190,  512175,
-    933785,  1124715, 1343540, 1592840, 1875330, 2193825, 2551270, 2950715, 3395330, 3888395};
+    30,     85,      235,     530,     1020,    2100,    3870,    6585,    10535,   16040,
+    46945,  66460,   91505,   123050,  162130,  209855,  267415,  336080,  417190,  512175,
+    933785, 1124715, 1343540, 1592840, 1875330, 2193825, 2551270, 2950715, 3395330, 3888395};
 
 struct ScoreTitle {
   long lThreshold;
@@ -116,15 +116,28 @@ uint32_t TranslateAddr(const char* name) {
 unsigned TranslateAddrResolverCalls() { return g_resolverCalls.load(); }
 
 const char* GetDefaultLevelTitle(long lScore) {
-  static const ScoreTitle kTitles[] = {
-      {0, txt::TITLE_0},           {100, txt::TITLE_100},         {300, txt::TITLE_300},
-      {500, txt::TITLE_500},       {700, txt::TITLE_700},         {1000, txt::TITLE_1000},
-      {3000, txt::TITLE_3000},     {5000, txt::TITLE_5000},       {7000, txt::TITLE_7000},
-      {10000, txt::TITLE_10000},   {30000, txt::TITLE_30000},     {50000, txt::TITLE_50000},
-      {100000, txt::TITLE_100000}, {300000, txt::TITLE_300000},   {500000, txt::TITLE_500000},
-      {1000000, txt::TITLE_1000000}, {1500000, txt::TITLE_1500000}, {2000000, txt::TITLE_2000000},
-      {2500000, txt::TITLE_2500000}, {3000000, txt::TITLE_3000000}, {3500000, txt::TITLE_3500000},
-      {4000000, txt::TITLE_4000000}};
+  static const ScoreTitle kTitles[] = {{0, txt::TITLE_0},
+                                       {100, txt::TITLE_100},
+                                       {300, txt::TITLE_300},
+                                       {500, txt::TITLE_500},
+                                       {700, txt::TITLE_700},
+                                       {1000, txt::TITLE_1000},
+                                       {3000, txt::TITLE_3000},
+                                       {5000, txt::TITLE_5000},
+                                       {7000, txt::TITLE_7000},
+                                       {10000, txt::TITLE_10000},
+                                       {30000, txt::TITLE_30000},
+                                       {50000, txt::TITLE_50000},
+                                       {100000, txt::TITLE_100000},
+                                       {300000, txt::TITLE_300000},
+                                       {500000, txt::TITLE_500000},
+                                       {1000000, txt::TITLE_1000000},
+                                       {1500000, txt::TITLE_1500000},
+                                       {2000000, txt::TITLE_2000000},
+                                       {2500000, txt::TITLE_2500000},
+                                       {3000000, txt::TITLE_3000000},
+                                       {3500000, txt::TITLE_3500000},
+                                       {4000000, txt::TITLE_4000000}};
   static_assert(std::size(kTitles) == 22);
   const char* title = kTitles[0].pszTitle;
   for (const ScoreTitle& t : kTitles)

@@ -10,18 +10,18 @@
 struct tagGlobalUserData {
   uint16_t wFaceID;
   uint8_t cbUserFlag;
-  uint8_t cbMemberOrder;        // member (VIP) order 0-4
+  uint8_t cbMemberOrder;  // member (VIP) order 0-4
   uint32_t dwUserID;
-  uint32_t dwGameID;            // shown as "0%d"
+  uint32_t dwGameID;  // shown as "0%d"
   char szAccounts[32];
-  char szPassword[33];          // as typed at logon; requests carry its digest
-  char szNickName[32];          // GB18030
+  char szPassword[33];  // as typed at logon; requests carry its digest
+  char szNickName[32];  // GB18030
   int32_t lGold;
   int32_t lBankGold;
   int32_t lCoupon[3];
   uint32_t dwExperience;
-  int32_t lGameFrameData[21];   // body of game-frame message 552
-  uint32_t dwHeadIndex;         // head picture 1-5
+  int32_t lGameFrameData[21];  // body of game-frame message 552
+  uint32_t dwHeadIndex;        // head picture 1-5
   int32_t lHonorData[16];
 
   // Level 1-30 of dwExperience; 0 above the last band.
@@ -59,8 +59,8 @@ class CGlobalUnits {
   int32_t GetUseerCoupon() const;
 
   tagGlobalUserData m_GlobalUserData;
-  char m_szSiteText[kReplaceTextSize];    // replaces the site host name in system messages
-  char m_szBrandText[kReplaceTextSize];   // replaces the product name in system messages
+  char m_szSiteText[kReplaceTextSize];   // replaces the site host name in system messages
+  char m_szBrandText[kReplaceTextSize];  // replaces the product name in system messages
   uint32_t m_dwPlazaUserID[kPlazaUserIdCapacity];
   int32_t m_nPlazaCount;
   uint8_t m_LuckHandInfo[kLuckHandInfoSize];

@@ -74,7 +74,8 @@ void MyMessageBox::Build() {
   for (int tag = kTagOk; tag <= kTagOkCentre; ++tag) {
     // The item calls back without holding the box: the box owns the item.
     engine::RefPtr<engine::MenuItemImage> item = engine::MenuItemImage::create(
-        pictures[tag][0], pictures[tag][1], "", [this](engine::Object* sender) { menuButtonCallback(sender); });
+        pictures[tag][0], pictures[tag][1], "",
+        [this](engine::Object* sender) { menuButtonCallback(sender); });
     item->setPosition(bs.width * kButtonX[tag], bs.height * kButtonY);
     item->setVisible(false);
     menu->addChild(item, 0, tag);
@@ -141,13 +142,16 @@ void MyMessageBox::OnFocusEvent(enFocusEvent event, engine::Node* node, int id) 
       m_pFocusIcon->SetIconPos(node, origin.x, origin.y);
       break;
     }
-    case enFocusOut: m_pFocusIcon->setVisible(false); break;
+    case enFocusOut:
+      m_pFocusIcon->setVisible(false);
+      break;
     case enFocusEnter:
       m_pFocusIcon->PlayAnimation();
       ReleaseFocusGroup();
       Answer(id != kTagCancel);
       break;
-    case enFocusBack: break;
+    case enFocusBack:
+      break;
   }
 }
 

@@ -26,8 +26,8 @@ class MyMessageBox : public engine::Layer, public CFocusCallBack {
   // Stores the type (1, 2, or anything else for no buttons), the UTF-8 text, the target
   // (may be nullptr; kept alive while the box is up) and its OK and cancel member
   // functions (either may be nullptr). Call before adding the box to a screen.
-  void Parameter(int type, std::string text, engine::Object* target, engine::SEL_CallFunc okCallback,
-                 engine::SEL_CallFunc cancelCallback);
+  void Parameter(int type, std::string text, engine::Object* target,
+                 engine::SEL_CallFunc okCallback, engine::SEL_CallFunc cancelCallback);
 
   // The two-button connection tip's flag, for screens without the focus model.
   static void GlobleShow(int show) { m_snGlobleShow = show; }
@@ -71,7 +71,7 @@ class MyMessageBox : public engine::Layer, public CFocusCallBack {
   engine::SEL_CallFunc m_pfnCancel = nullptr;
   engine::Sprite* m_pBackground = nullptr;  // children (owned by the tree)
   engine::Menu* m_pMenu = nullptr;
-  engine::MenuItem* m_pButtons[4] = {};     // by tag 1..3
+  engine::MenuItem* m_pButtons[4] = {};  // by tag 1..3
   engine::Label* m_pLabel = nullptr;
   CFocusIcon* m_pFocusIcon = nullptr;
   bool m_bBuilt = false;

@@ -27,7 +27,8 @@ const char* CNetworkTips::TipTextOf(unsigned short wReason) {
     case 2:  // read error
     case 3:  // write error
       return txt::NET_TIP_NETWORK_DELAY;
-    default: return nullptr;
+    default:
+      return nullptr;
   }
 }
 
@@ -50,7 +51,8 @@ void CNetworkTips::ShowTip(std::string strText) {
   }
   engine::RefPtr<MyMessageBox> box = MyMessageBox::create();
   box->Parameter(MyMessageBox::kTypeOkCancel, std::move(strText), this,
-                 engine::callfuncSelector(&CNetworkTips::OnMsgOK), engine::callfuncSelector(&CNetworkTips::OnMsgNO));
+                 engine::callfuncSelector(&CNetworkTips::OnMsgOK),
+                 engine::callfuncSelector(&CNetworkTips::OnMsgNO));
   // 2. On the running scene itself, so that it outlives the screen's own clean-up.
   scene->addChild(box, kTipZOrder, kTipTag);
   // 3. Screens that route the remote's keys themselves answer the tip from now on.

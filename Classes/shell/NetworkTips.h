@@ -27,7 +27,7 @@ class CNetworkTips : public engine::Object, public ISocketStatusObserver {
   // Shows a two-button tip with strText (GB18030, converted here) on the running scene at
   // z order 99999, tag 7001, and sets MyMessageBox's global state to 2.
   void ShowTip(std::string strText);
-  void OnMsgOK();   // tip buttons: one OnEventTCPSocketShut(0, 0) to the current handler
+  void OnMsgOK();  // tip buttons: one OnEventTCPSocketShut(0, 0) to the current handler
   void OnMsgNO();
   void HideTip() {}  // the box removes itself
   // The tip text (GB18030) of a status reason; nullptr for reasons without a tip.

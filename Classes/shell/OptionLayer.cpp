@@ -26,13 +26,17 @@ constexpr float kMarkWidth = 3, kMarkGap = 3;
 
 engine::RefPtr<engine::Node> MakeMark(engine::Size button) {
   engine::RefPtr<engine::Node> mark = engine::Node::create();
-  float w = button.width + 2 * (kMarkGap + kMarkWidth), h = button.height + 2 * (kMarkGap + kMarkWidth);
+  float w = button.width + 2 * (kMarkGap + kMarkWidth),
+        h = button.height + 2 * (kMarkGap + kMarkWidth);
   mark->setContentSize({w, h});
   mark->setAnchorPoint({0.5f, 0.5f});
-  const engine::Rect edges[4] = {{0, 0, w, kMarkWidth}, {0, h - kMarkWidth, w, kMarkWidth},
-                                 {0, 0, kMarkWidth, h}, {w - kMarkWidth, 0, kMarkWidth, h}};
+  const engine::Rect edges[4] = {{0, 0, w, kMarkWidth},
+                                 {0, h - kMarkWidth, w, kMarkWidth},
+                                 {0, 0, kMarkWidth, h},
+                                 {w - kMarkWidth, 0, kMarkWidth, h}};
   for (const engine::Rect& e : edges) {
-    engine::RefPtr<engine::LayerColor> bar = engine::LayerColor::create(kMarkColour, e.size.width, e.size.height);
+    engine::RefPtr<engine::LayerColor> bar =
+        engine::LayerColor::create(kMarkColour, e.size.width, e.size.height);
     bar->setPosition(e.origin);
     mark->addChild(bar);
   }
@@ -83,7 +87,8 @@ void COptionLayer::Build() {
     // A disabled switch shows its pressed picture: the state that is on looks pushed in.
     const char* disabled = tag == kTagClose ? "" : b.pressed;
     engine::RefPtr<engine::MenuItemImage> item = engine::MenuItemImage::create(
-        b.normal, b.pressed, disabled, [this](engine::Object* sender) { menuButtonCallback(sender); });
+        b.normal, b.pressed, disabled,
+        [this](engine::Object* sender) { menuButtonCallback(sender); });
     item->setPosition(win.width * b.x, win.height * b.y);
     menu->addChild(item, 0, tag);
     m_pButtons[tag] = item;
@@ -165,12 +170,23 @@ void COptionLayer::menuButtonCallback(engine::Object* sender) {
   auto* item = dynamic_cast<engine::Node*>(sender);
   if (!item || m_bClosed) return;
   switch (item->getTag()) {
-    case kTagClose: Close(); break;
-    case kTagEffectOn: SetEffect(true); break;
-    case kTagEffectOff: SetEffect(false); break;
-    case kTagMusicOn: SetMusic(true); break;
-    case kTagMusicOff: SetMusic(false); break;
-    default: break;
+    case kTagClose:
+      Close();
+      break;
+    case kTagEffectOn:
+      SetEffect(true);
+      break;
+    case kTagEffectOff:
+      SetEffect(false);
+      break;
+    case kTagMusicOn:
+      SetMusic(true);
+      break;
+    case kTagMusicOff:
+      SetMusic(false);
+      break;
+    default:
+      break;
   }
 }
 
@@ -183,13 +199,16 @@ void COptionLayer::OnFocusEvent(enFocusEvent event, engine::Node* node, int id) 
       if (id == kItemEffect) node = EnabledEffectButton();
       m_pFocusIcon->SetIconPos(node, 0, 0);
       break;
-    case enFocusOut: m_pFocusIcon->setVisible(false); break;
+    case enFocusOut:
+      m_pFocusIcon->setVisible(false);
+      break;
     case enFocusEnter:
       if (id == kItemClose) Close();
       if (id == kItemMusic) SetMusic(!m_bMusic);
       if (id == kItemEffect) SetEffect(!m_bEffect);
       break;
-    case enFocusBack: break;
+    case enFocusBack:
+      break;
   }
 }
 

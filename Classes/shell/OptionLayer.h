@@ -33,7 +33,7 @@ class COptionLayer : public engine::Layer, public CFocusCallBack {
   void onEnter() override;
   void onExit() override;
   bool onTouchBegan(engine::Touch* touch) override;  // takes every touch below the buttons
-  void keyBackClicked() override;                     // closes the dialog
+  void keyBackClicked() override;                    // closes the dialog
   void OnFocusEvent(enFocusEvent event, engine::Node* node, int id) override;
 
   bool IsMusicOn() const { return m_bMusic; }

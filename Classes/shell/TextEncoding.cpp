@@ -45,8 +45,8 @@ int GlobalString::CheckStr1(char* data, int len) {
   if (data == nullptr) return 0;
   for (int i = 0; i < len; ++i) {
     char c = data[i];
-    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-              c == '_';
+    bool ok =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
     if (!ok) return 0;
   }
   return 1;
@@ -64,12 +64,18 @@ int CharLength(const std::string& text, size_t pos) {
   const unsigned char c = static_cast<unsigned char>(text[pos]);
   int len;
   if (c < 0x80) return 1;
-  if (c >= 0xC0 && c <= 0xDF) len = 2;
-  else if (c >= 0xE0 && c <= 0xEF) len = 3;
-  else if (c >= 0xF0 && c <= 0xF7) len = 4;
-  else if (c >= 0xF8 && c <= 0xFB) len = 5;
-  else if (c >= 0xFC && c <= 0xFD) len = 6;
-  else return 0;
+  if (c >= 0xC0 && c <= 0xDF)
+    len = 2;
+  else if (c >= 0xE0 && c <= 0xEF)
+    len = 3;
+  else if (c >= 0xF0 && c <= 0xF7)
+    len = 4;
+  else if (c >= 0xF8 && c <= 0xFB)
+    len = 5;
+  else if (c >= 0xFC && c <= 0xFD)
+    len = 6;
+  else
+    return 0;
   if (text.size() - pos < static_cast<size_t>(len)) return 0;
   for (int k = 1; k < len; ++k) {
     const unsigned char cc = static_cast<unsigned char>(text[pos + k]);

@@ -4,7 +4,8 @@
 
 engine::Size GetWinSize() {
   const engine::Director* director = engine::Director::get();
-  return director != nullptr ? director->getVisibleSize() : engine::Size(kDesignWidth, kDesignHeight);
+  return director != nullptr ? director->getVisibleSize()
+                             : engine::Size(kDesignWidth, kDesignHeight);
 }
 
 engine::Size GetWinScale() {

@@ -86,13 +86,20 @@ void CAndroidUserItemSink::ExecRev(float /*dt*/) {
 
 bool CAndroidUserItemSink::OnEventGameMessage(WORD wSubCmdID, const void* pData, WORD wDataSize) {
   switch (wSubCmdID) {
-    case SUB_S_DEAL: return OnSubDeal(pData, wDataSize);
-    case SUB_S_BID: return OnSubBid(pData, wDataSize);
-    case SUB_S_BANKER: return OnSubBanker(pData, wDataSize);
-    case SUB_S_PLAY: return OnSubPlay(pData, wDataSize);
-    case SUB_S_PASS: return OnSubPass(pData, wDataSize);
-    case SUB_S_GAME_END: return OnSubGameEnd(pData, wDataSize);
-    default: return true;  // not read by the robot
+    case SUB_S_DEAL:
+      return OnSubDeal(pData, wDataSize);
+    case SUB_S_BID:
+      return OnSubBid(pData, wDataSize);
+    case SUB_S_BANKER:
+      return OnSubBanker(pData, wDataSize);
+    case SUB_S_PLAY:
+      return OnSubPlay(pData, wDataSize);
+    case SUB_S_PASS:
+      return OnSubPass(pData, wDataSize);
+    case SUB_S_GAME_END:
+      return OnSubGameEnd(pData, wDataSize);
+    default:
+      return true;  // not read by the robot
   }
 }
 
@@ -124,7 +131,8 @@ bool CAndroidUserItemSink::OnSubDeal(const void* pData, WORD wDataSize) {
   m_cbTopBid = BID_PASS;
   m_wLandlord = INVALID_CHAIR;
 
-  for (WORD i = 0; i < GAME_PLAYER; i++) m_GameLogic.SetUserCard(i, Deal.cbCardData[i], NORMAL_COUNT);
+  for (WORD i = 0; i < GAME_PLAYER; i++)
+    m_GameLogic.SetUserCard(i, Deal.cbCardData[i], NORMAL_COUNT);
   BYTE cbBidCards[MAX_COUNT];
   CopyCards(cbBidCards, cbOwn, NORMAL_COUNT);
   CopyCards(cbBidCards + NORMAL_COUNT, Deal.cbBottomCard, BACK_COUNT);
@@ -274,12 +282,26 @@ bool CAndroidUserItemSink::LeavePartnerPlay() const {
   const BYTE* cbReference = nullptr;
   BYTE cbCount = 0;
   switch (m_GameLogic.GetCardType(m_cbStandingCards, m_cbStandingCount)) {
-    case CT_SINGLE: cbReference = kSingle; cbCount = 1; break;
-    case CT_PAIR: cbReference = kPair; cbCount = 2; break;
-    case CT_TRIPLE_WITH_SINGLE: cbReference = kTripleSingle; cbCount = 4; break;
-    case CT_TRIPLE_WITH_PAIR: cbReference = kTriplePair; cbCount = 5; break;
-    case CT_TRIPLE_RUN: return false;  // a plane without wings may be overtaken
-    default: return true;              // triples, runs, fours, bombs, the rocket
+    case CT_SINGLE:
+      cbReference = kSingle;
+      cbCount = 1;
+      break;
+    case CT_PAIR:
+      cbReference = kPair;
+      cbCount = 2;
+      break;
+    case CT_TRIPLE_WITH_SINGLE:
+      cbReference = kTripleSingle;
+      cbCount = 4;
+      break;
+    case CT_TRIPLE_WITH_PAIR:
+      cbReference = kTriplePair;
+      cbCount = 5;
+      break;
+    case CT_TRIPLE_RUN:
+      return false;  // a plane without wings may be overtaken
+    default:
+      return true;  // triples, runs, fours, bombs, the rocket
   }
   // The partner's play stands when it beats the reference, both read with its count.
   return m_GameLogic.CompareCard(cbReference, m_cbStandingCards, cbCount, cbCount);

@@ -26,10 +26,10 @@ struct tagRobotDecision {
   enum Kind : BYTE { kBid = 1, kPlay = 2 };
   WORD wChairID;
   BYTE cbKind;
-  BYTE cbBid;                   // kBid: the bid byte (1..3 or BID_PASS)
-  BYTE cbCardCount;             // kPlay: 0 for a pass
-  BYTE cbCardData[MAX_COUNT];   // kPlay: the cards, sorted
-  std::uint64_t nNanoseconds;   // time spent deciding
+  BYTE cbBid;                  // kBid: the bid byte (1..3 or BID_PASS)
+  BYTE cbCardCount;            // kPlay: 0 for a pass
+  BYTE cbCardData[MAX_COUNT];  // kPlay: the cards, sorted
+  std::uint64_t nNanoseconds;  // time spent deciding
 };
 
 class IRobotDecisionObserver {
@@ -43,8 +43,8 @@ class IRobotDecisionObserver {
 class CAndroidUserItemSink : public ITableSeat {
  public:
   static constexpr float kPumpSeconds = 0.1f;
-  static constexpr WORD IDI_BID = 2;   // timer: send the bid
-  static constexpr WORD IDI_ACT = 3;   // timer: send the pending play or pass
+  static constexpr WORD IDI_BID = 2;  // timer: send the bid
+  static constexpr WORD IDI_ACT = 3;  // timer: send the pending play or pass
   static constexpr WORD IDI_NONE = 0xFFFF;
 
   // A new robot (no cards, chairs INVALID_CHAIR, top bid BID_PASS, empty queue) with its

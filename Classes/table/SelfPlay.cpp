@@ -149,7 +149,8 @@ bool RunSelfPlay(const tagSelfPlayOptions& Options, tagSelfPlayReport& Report,
       Report.dPlaysPerGame = dPlaysSum / Report.nEnded;
     }
     Report.nRefused = pTable->GetRefusedCount();
-    for (WORD i = 0; i < GAME_PLAYER; i++) Report.nDiscardedResults += pRobot[i]->GetDiscardedResults();
+    for (WORD i = 0; i < GAME_PLAYER; i++)
+      Report.nDiscardedResults += pRobot[i]->GetDiscardedResults();
 
     // Step 3. The seats and the table go before their clock.
     pTable->SetGameClient(nullptr);
@@ -171,30 +172,31 @@ bool RunSelfPlay(const tagSelfPlayOptions& Options, tagSelfPlayReport& Report,
 
 std::string FormatSelfPlayText(const tagSelfPlayReport& R) {
   char szText[2048];
-  std::snprintf(
-      szText, sizeof(szText),
-      "games: %u (ended normally: %u)\n"
-      "re-deals: %u\n"
-      "landlord wins by chair: %u/%u %u/%u %u/%u\n"
-      "springs: %u\n"
-      "anti-springs: %u\n"
-      "average multiplier: %.3f\n"
-      "average bid: %.3f\n"
-      "plays per game: %.2f\n"
-      "refused requests: %u\n"
-      "score sums not zero: %u\n"
-      "discarded robot results: %u\n"
-      "decisions: %" PRIu64 "\n"
-      "decision time median: %.3f ms\n"
-      "decision time 99th percentile: %.3f ms\n"
-      "decision time worst: %.3f ms\n"
-      "games per second: %.1f\n"
-      "signature: %" PRIu64 "\n",
-      R.nGames, R.nEnded, R.nRedeals, R.nLandlordWins[0], R.nLandlordGames[0],
-      R.nLandlordWins[1], R.nLandlordGames[1], R.nLandlordWins[2], R.nLandlordGames[2],
-      R.nSprings, R.nAntiSprings, R.dAverageMultiple, R.dAverageBid, R.dPlaysPerGame, R.nRefused,
-      R.nScoreSumErrors, R.nDiscardedResults, R.nDecisions, R.nDecisionMedianNs / 1e6,
-      R.nDecisionP99Ns / 1e6, R.nDecisionWorstNs / 1e6, R.dGamesPerSecond, R.nSignature);
+  std::snprintf(szText, sizeof(szText),
+                "games: %u (ended normally: %u)\n"
+                "re-deals: %u\n"
+                "landlord wins by chair: %u/%u %u/%u %u/%u\n"
+                "springs: %u\n"
+                "anti-springs: %u\n"
+                "average multiplier: %.3f\n"
+                "average bid: %.3f\n"
+                "plays per game: %.2f\n"
+                "refused requests: %u\n"
+                "score sums not zero: %u\n"
+                "discarded robot results: %u\n"
+                "decisions: %" PRIu64
+                "\n"
+                "decision time median: %.3f ms\n"
+                "decision time 99th percentile: %.3f ms\n"
+                "decision time worst: %.3f ms\n"
+                "games per second: %.1f\n"
+                "signature: %" PRIu64 "\n",
+                R.nGames, R.nEnded, R.nRedeals, R.nLandlordWins[0], R.nLandlordGames[0],
+                R.nLandlordWins[1], R.nLandlordGames[1], R.nLandlordWins[2], R.nLandlordGames[2],
+                R.nSprings, R.nAntiSprings, R.dAverageMultiple, R.dAverageBid, R.dPlaysPerGame,
+                R.nRefused, R.nScoreSumErrors, R.nDiscardedResults, R.nDecisions,
+                R.nDecisionMedianNs / 1e6, R.nDecisionP99Ns / 1e6, R.nDecisionWorstNs / 1e6,
+                R.dGamesPerSecond, R.nSignature);
   return szText;
 }
 
@@ -206,13 +208,14 @@ std::string FormatSelfPlayJson(const tagSelfPlayReport& R) {
       "\"landlord_games_by_chair\":[%u,%u,%u],\"landlord_wins_by_chair\":[%u,%u,%u],"
       "\"springs\":%u,\"anti_springs\":%u,\"average_multiplier\":%.4f,\"average_bid\":%.4f,"
       "\"plays_per_game\":%.4f,\"refused_requests\":%u,\"score_sum_errors\":%u,"
-      "\"discarded_robot_results\":%u,\"decisions\":%" PRIu64 ","
+      "\"discarded_robot_results\":%u,\"decisions\":%" PRIu64
+      ","
       "\"decision_ms\":{\"median\":%.6f,\"p99\":%.6f,\"worst\":%.6f},"
       "\"games_per_second\":%.2f,\"signature\":%" PRIu64 "}\n",
-      R.nGames, R.nEnded, R.nRedeals, R.nLandlordGames[0], R.nLandlordGames[1],
-      R.nLandlordGames[2], R.nLandlordWins[0], R.nLandlordWins[1], R.nLandlordWins[2], R.nSprings,
-      R.nAntiSprings, R.dAverageMultiple, R.dAverageBid, R.dPlaysPerGame, R.nRefused,
-      R.nScoreSumErrors, R.nDiscardedResults, R.nDecisions, R.nDecisionMedianNs / 1e6,
-      R.nDecisionP99Ns / 1e6, R.nDecisionWorstNs / 1e6, R.dGamesPerSecond, R.nSignature);
+      R.nGames, R.nEnded, R.nRedeals, R.nLandlordGames[0], R.nLandlordGames[1], R.nLandlordGames[2],
+      R.nLandlordWins[0], R.nLandlordWins[1], R.nLandlordWins[2], R.nSprings, R.nAntiSprings,
+      R.dAverageMultiple, R.dAverageBid, R.dPlaysPerGame, R.nRefused, R.nScoreSumErrors,
+      R.nDiscardedResults, R.nDecisions, R.nDecisionMedianNs / 1e6, R.nDecisionP99Ns / 1e6,
+      R.nDecisionWorstNs / 1e6, R.dGamesPerSecond, R.nSignature);
   return szText;
 }

@@ -16,21 +16,21 @@
 
 // One finished (or stalled) game.
 struct tagSelfPlayGame {
-  bool bEnded;           // the game ended with an emptied hand within the time limit
-  WORD wLandlord;        // INVALID_CHAIR when none
+  bool bEnded;     // the game ended with an emptied hand within the time limit
+  WORD wLandlord;  // INVALID_CHAIR when none
   BYTE cbTopBid;
-  WORD wMultiple;        // as settled
-  BYTE cbSpring;         // SPRING_NONE, SPRING_LANDLORD, SPRING_ANTI
+  WORD wMultiple;  // as settled
+  BYTE cbSpring;   // SPRING_NONE, SPRING_LANDLORD, SPRING_ANTI
   bool bLandlordWins;
   std::int32_t lScore[GAME_PLAYER];
-  unsigned nRedeals;     // deals after everybody passed
-  unsigned nPlays;       // accepted plays (passes not counted)
+  unsigned nRedeals;  // deals after everybody passed
+  unsigned nPlays;    // accepted plays (passes not counted)
   double dVirtualSeconds;
 };
 
 struct tagSelfPlayReport {
   unsigned nGames = 0;
-  unsigned nEnded = 0;        // games that ended normally
+  unsigned nEnded = 0;  // games that ended normally
   unsigned nRedeals = 0;
   unsigned nLandlordGames[GAME_PLAYER] = {};
   unsigned nLandlordWins[GAME_PLAYER] = {};

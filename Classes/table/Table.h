@@ -7,8 +7,8 @@
 //   SelfPlay.h             robot self-play on a virtual clock
 #pragma once
 
-#include "table/AndroidUserItemSink.h"
 #include "proto/CMD_Game.h"
+#include "table/AndroidUserItemSink.h"
 #include "table/SelfPlay.h"
 #include "table/TableClock.h"
 #include "table/TableFrameSink.h"

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr WORD kMultipleCap = 16;  // the settled multiplier never exceeds this
+constexpr WORD kMultipleCap = 16;        // the settled multiplier never exceeds this
 constexpr int kShapedDealAttempts = 20;  // shuffles allowed to keep fours out of chairs 2, 0
 
 WORD NextChair(WORD wChairID) { return static_cast<WORD>((wChairID + 1) % GAME_PLAYER); }
@@ -335,7 +335,8 @@ void CTableFrameSink::SendDeal() {
 
   CMD_S_Deal Deal{};
   Deal.wCurrentUser = m_wCurrentUser;
-  for (WORD i = 0; i < GAME_PLAYER; i++) CopyCards(Deal.cbCardData[i], m_cbHandCards[i], NORMAL_COUNT);
+  for (WORD i = 0; i < GAME_PLAYER; i++)
+    CopyCards(Deal.cbCardData[i], m_cbHandCards[i], NORMAL_COUNT);
   CopyCards(Deal.cbBottomCard, m_cbBottomCard, BACK_COUNT);
 
   // Chair 0's copy shows chair 0's own row only.
@@ -589,8 +590,7 @@ bool CTableFrameSink::CheckInvariants() const {
     case GAME_STATUS_BID:
       if (!IsValidChair(m_wCurrentUser) || !IsValidChair(m_wFirstUser)) return false;
       if (m_cbTopBid >= BID_TOP || m_bBottomTaken) return false;
-      if (m_cbTopBid == 0 ? m_wLandlord != INVALID_CHAIR : !IsValidChair(m_wLandlord))
-        return false;
+      if (m_cbTopBid == 0 ? m_wLandlord != INVALID_CHAIR : !IsValidChair(m_wLandlord)) return false;
       break;
     case GAME_STATUS_PLAY:
       if (!IsValidChair(m_wCurrentUser) || !IsValidChair(m_wLandlord)) return false;

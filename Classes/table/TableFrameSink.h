@@ -41,7 +41,7 @@ class CTableFrameSink {
   ITableClock* GetClock() const { return m_pClock; }
 
   // ---- Seats ---------------------------------------------------------------------------
-  void SetGameClient(ITableSeat* pGameClient);                     // chair 0
+  void SetGameClient(ITableSeat* pGameClient);                              // chair 0
   void SetGameAndroid(ITableSeat* pRobotChair1, ITableSeat* pRobotChair2);  // chairs 1, 2
   ITableSeat* GetSeat(WORD wChairID) const;
 

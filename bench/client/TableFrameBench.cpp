@@ -11,13 +11,13 @@
 #include <memory>
 #include <string>
 
-#include "proto/CMD_Game.h"
-#include "engine/Engine.h"
 #include "client/GameClientDlg.h"
 #include "client/GameClientView.h"
 #include "client/GameEndView.h"
 #include "client/GlobalUtil.h"
+#include "engine/Engine.h"
 #include "engine/sdl/SdlBackends.h"
+#include "proto/CMD_Game.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <filesystem>
 
 #include "engine/Engine.h"
-#include "tests/engine/ScenePictures.h"
 #include "engine/sdl/SdlBackends.h"
+#include "tests/engine/ScenePictures.h"
 
 using namespace engine;
 
@@ -33,11 +33,14 @@ class NullDevice : public RenderDevice {
     return readImageSize(path, w, h) ? std::make_shared<Tex>(w, h) : nullptr;
   }
   TexturePtr placeholderTexture(int w, int h) override { return std::make_shared<Tex>(w, h); }
-  TexturePtr renderText(const std::string& s, const std::string&, float size, float, TextAlign) override {
+  TexturePtr renderText(const std::string& s, const std::string&, float size, float,
+                        TextAlign) override {
     return std::make_shared<Tex>(static_cast<int>(s.size() * size / 2), static_cast<int>(size));
   }
   void beginFrame(Color4B) override { draws = 0; }
-  void drawTexture(const Texture&, const Rect&, const Affine&, Color4B, bool, bool) override { ++draws; }
+  void drawTexture(const Texture&, const Rect&, const Affine&, Color4B, bool, bool) override {
+    ++draws;
+  }
   void drawRect(Size, const Affine&, Color4B) override { ++draws; }
   void endFrame() override {}
   bool saveFrame(const std::string&) override { return false; }
@@ -55,12 +58,14 @@ struct Table {
   Table(int changingLabels, bool sdlDevice) {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    dir = (std::filesystem::temp_directory_path() / ("ddz-bench-" + std::to_string(::getpid()))).string();
+    dir = (std::filesystem::temp_directory_path() / ("ddz-bench-" + std::to_string(::getpid())))
+              .string();
     std::filesystem::create_directories(dir);
     // A 13 x 5 card sheet of 71 x 96 cells and a full-size background.
     enginetest::writePng(dir + "/cards.png", 13 * 71, 5 * 96, [](int x, int y) {
       bool edge = x % 71 < 2 || y % 96 < 2;
-      return edge ? Color4B{20, 20, 20, 255} : Color4B{static_cast<uint8_t>(200 + x % 50), 240, 235, 255};
+      return edge ? Color4B{20, 20, 20, 255}
+                  : Color4B{static_cast<uint8_t>(200 + x % 50), 240, 235, 255};
     });
     enginetest::writePng(dir + "/bg.png", 960, 640, [](int x, int y) {
       return Color4B{20, static_cast<uint8_t>(70 + (x + y) % 40), 50, 255};
@@ -68,7 +73,8 @@ struct Table {
     sdl::BackendOptions o;
     o.headless = true;
     backends = sdl::createBackends(o);
-    director = std::make_unique<Director>(sdlDevice ? backends.device.get() : &null, backends.sound.get());
+    director =
+        std::make_unique<Director>(sdlDevice ? backends.device.get() : &null, backends.sound.get());
     RefPtr<Scene> scene = Scene::create();
     RefPtr<Layer> layer = Layer::create();
     scene->addChild(layer);
@@ -77,16 +83,20 @@ struct Table {
     layer->addChild(bg, -1);
     for (int i = 0; i < 200; ++i) {
       int col = i % 13, row = (i / 13) % 5;
-      RefPtr<Sprite> card = Sprite::create(dir + "/cards.png", Rect(col * 71.0f, row * 96.0f, 71, 96));
+      RefPtr<Sprite> card =
+          Sprite::create(dir + "/cards.png", Rect(col * 71.0f, row * 96.0f, 71, 96));
       card->setAnchorPoint({0, 0});
       card->setPosition(20 + (i % 20) * 45.0f, 40 + (i / 20) * 55.0f);
       card->setFlipX(i % 7 == 0);
-      if (i % 10 == 0) card->runAction(RepeatForever::create(Sequence::create({MoveBy::create(0.5f, {0, 6}), MoveBy::create(0.5f, {0, -6})})));
+      if (i % 10 == 0)
+        card->runAction(RepeatForever::create(
+            Sequence::create({MoveBy::create(0.5f, {0, 6}), MoveBy::create(0.5f, {0, -6})})));
       layer->addChild(card, i);
     }
     for (int i = 0; i < 50; ++i) {
-      RefPtr<Label> l = Label::create(i % 2 ? "地主 " + std::to_string(i * 1000) : "金币: " + std::to_string(i),
-                                      "TrebuchetMS", 18 + i % 10);
+      RefPtr<Label> l =
+          Label::create(i % 2 ? "地主 " + std::to_string(i * 1000) : "金币: " + std::to_string(i),
+                        "TrebuchetMS", 18 + i % 10);
       l->setPosition(60 + (i % 10) * 90.0f, 600 - (i / 10) * 24.0f);
       l->setColor({2, 216, 222});
       layer->addChild(l, 300);

@@ -15,13 +15,15 @@ void BM_Encode(benchmark::State& state) {
   const int frame = static_cast<int>(state.range(0));
   auto socket = ClientSocket::create();
   std::vector<unsigned char> block(net::kSendBlockSize, 0);
-  socket->EncryptBuffer(block.data(), 8, static_cast<unsigned short>(block.size()));  // past the keyed first frame
+  socket->EncryptBuffer(block.data(), 8,
+                        static_cast<unsigned short>(block.size()));  // past the keyed first frame
   std::vector<unsigned char> plain(static_cast<std::size_t>(frame));
-  for (int i = 0; i < frame; ++i) plain[static_cast<std::size_t>(i)] = static_cast<unsigned char>(i * 7);
+  for (int i = 0; i < frame; ++i)
+    plain[static_cast<std::size_t>(i)] = static_cast<unsigned char>(i * 7);
   for (auto _ : state) {
     std::memcpy(block.data(), plain.data(), plain.size());
-    benchmark::DoNotOptimize(
-        socket->EncryptBuffer(block.data(), static_cast<unsigned short>(frame), static_cast<unsigned short>(block.size())));
+    benchmark::DoNotOptimize(socket->EncryptBuffer(block.data(), static_cast<unsigned short>(frame),
+                                                   static_cast<unsigned short>(block.size())));
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * frame);
@@ -46,7 +48,8 @@ void BM_Decode(benchmark::State& state) {
       i = 0;
       state.ResumeTiming();
     }
-    std::memcpy(buffer.data(), wire[static_cast<std::size_t>(i)].data(), static_cast<std::size_t>(frame));
+    std::memcpy(buffer.data(), wire[static_cast<std::size_t>(i)].data(),
+                static_cast<std::size_t>(frame));
     unsigned short ok = socket->CrevasseBuffer(buffer.data(), static_cast<unsigned short>(frame));
     if (ok == 0) state.SkipWithError("check sum failed");
     benchmark::DoNotOptimize(ok);

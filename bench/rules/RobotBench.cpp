@@ -99,7 +99,9 @@ void BM_RobotDecision(benchmark::State& state) {
   }
   std::vector<double> sorted = best;
   std::sort(sorted.begin(), sorted.end());
-  auto At = [&](double q) { return sorted.empty() ? 0.0 : sorted[static_cast<size_t>(q * (sorted.size() - 1))]; };
+  auto At = [&](double q) {
+    return sorted.empty() ? 0.0 : sorted[static_cast<size_t>(q * (sorted.size() - 1))];
+  };
   state.counters["positions"] = static_cast<double>(chosen.size());
   state.counters["p50_ms"] = At(0.5);
   state.counters["p99_ms"] = At(0.99);
@@ -152,7 +154,8 @@ void BM_RobotMemory(benchmark::State& state) {
   state.counters["pool_nodes"] = nNodes;
   state.counters["object_bytes"] = static_cast<double>(sizeof(CGameLogicS));
   state.counters["total_MB"] =
-      (sizeof(CGameLogicS) + nNodes * (sizeof(tagHandCardInfo) + sizeof(void*))) / (1024.0 * 1024.0);
+      (sizeof(CGameLogicS) + nNodes * (sizeof(tagHandCardInfo) + sizeof(void*))) /
+      (1024.0 * 1024.0);
 }
 BENCHMARK(BM_RobotMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -38,10 +38,18 @@ std::vector<Play> MakePlays(size_t n) {
     tagSearchCardResult found;
     BYTE hits = 0;
     switch (rng() % 4) {
-      case 0: hits = logic.SearchSameCard(deck, MAX_COUNT, 0, 1 + rng() % 4, &found); break;
-      case 1: hits = logic.SearchTakeCardType(deck, MAX_COUNT, 0, 3, 1 + rng() % 2, &found); break;
-      case 2: hits = logic.SearchLineCardType(deck, MAX_COUNT, 0, 1 + rng() % 3, 0, &found); break;
-      default: hits = logic.SearchThreeTwoLine(deck, MAX_COUNT, &found); break;
+      case 0:
+        hits = logic.SearchSameCard(deck, MAX_COUNT, 0, 1 + rng() % 4, &found);
+        break;
+      case 1:
+        hits = logic.SearchTakeCardType(deck, MAX_COUNT, 0, 3, 1 + rng() % 2, &found);
+        break;
+      case 2:
+        hits = logic.SearchLineCardType(deck, MAX_COUNT, 0, 1 + rng() % 3, 0, &found);
+        break;
+      default:
+        hits = logic.SearchThreeTwoLine(deck, MAX_COUNT, &found);
+        break;
     }
     if (hits == 0) continue;
     BYTE pick = static_cast<BYTE>(rng() % hits);

@@ -21,8 +21,8 @@ void BM_SelfPlayGames(benchmark::State& state) {
     if (!ok) state.SkipWithError("a self-play game did not end normally");
   }
   state.SetItemsProcessed(state.iterations() * games);
-  state.counters["games_per_s"] =
-      benchmark::Counter(static_cast<double>(state.iterations() * games), benchmark::Counter::kIsRate);
+  state.counters["games_per_s"] = benchmark::Counter(
+      static_cast<double>(state.iterations() * games), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_SelfPlayGames)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
 

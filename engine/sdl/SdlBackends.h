@@ -17,11 +17,11 @@
 namespace engine::sdl {
 
 struct BackendOptions {
-  bool headless = false;          // offscreen device, no window, no platform
+  bool headless = false;  // offscreen device, no window, no platform
   std::string windowTitle = "ddz";
-  int width = 960;                // window or offscreen surface, in pixels
+  int width = 960;  // window or offscreen surface, in pixels
   int height = 640;
-  bool silentSound = false;       // no audio at all (headless otherwise uses the dummy driver)
+  bool silentSound = false;  // no audio at all (headless otherwise uses the dummy driver)
 };
 
 struct Backends {

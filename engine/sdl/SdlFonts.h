@@ -11,8 +11,8 @@
 namespace engine::sdl {
 
 struct FontFile {
-  std::string path;    // empty when nothing could be resolved
-  int faceIndex = 0;   // face inside a collection (.ttc)
+  std::string path;   // empty when nothing could be resolved
+  int faceIndex = 0;  // face inside a collection (.ttc)
   bool coversCjk = false;
 };
 

@@ -6,31 +6,47 @@ KeyCode keyForKeyboard(SDL_Keycode key) {
   switch (key) {
     case SDLK_ESCAPE:
     case SDLK_BACKSPACE:
-    case SDLK_AC_BACK: return KeyCode::Back;
+    case SDLK_AC_BACK:
+      return KeyCode::Back;
     case SDLK_RETURN:
     case SDLK_RETURN2:
-    case SDLK_KP_ENTER: return KeyCode::Enter;
+    case SDLK_KP_ENTER:
+      return KeyCode::Enter;
     case SDLK_F1:
     case SDLK_MENU:
-    case SDLK_APPLICATION: return KeyCode::Menu;
-    case SDLK_LEFT: return KeyCode::Left;
-    case SDLK_UP: return KeyCode::Up;
-    case SDLK_RIGHT: return KeyCode::Right;
-    case SDLK_DOWN: return KeyCode::Down;
-    default: return KeyCode::None;
+    case SDLK_APPLICATION:
+      return KeyCode::Menu;
+    case SDLK_LEFT:
+      return KeyCode::Left;
+    case SDLK_UP:
+      return KeyCode::Up;
+    case SDLK_RIGHT:
+      return KeyCode::Right;
+    case SDLK_DOWN:
+      return KeyCode::Down;
+    default:
+      return KeyCode::None;
   }
 }
 
 KeyCode keyForControllerButton(Uint8 button) {
   switch (button) {
-    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return KeyCode::Left;
-    case SDL_CONTROLLER_BUTTON_DPAD_UP: return KeyCode::Up;
-    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return KeyCode::Right;
-    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return KeyCode::Down;
-    case SDL_CONTROLLER_BUTTON_A: return KeyCode::Enter;
-    case SDL_CONTROLLER_BUTTON_B: return KeyCode::Back;
-    case SDL_CONTROLLER_BUTTON_START: return KeyCode::Menu;
-    default: return KeyCode::None;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+      return KeyCode::Left;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP:
+      return KeyCode::Up;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+      return KeyCode::Right;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+      return KeyCode::Down;
+    case SDL_CONTROLLER_BUTTON_A:
+      return KeyCode::Enter;
+    case SDL_CONTROLLER_BUTTON_B:
+      return KeyCode::Back;
+    case SDL_CONTROLLER_BUTTON_START:
+      return KeyCode::Menu;
+    default:
+      return KeyCode::None;
   }
 }
 

@@ -21,9 +21,12 @@ SDL_Color toSdl(Color4B c) { return SDL_Color{c.r, c.g, c.b, c.a}; }
 
 int wrappedAlign(TextAlign align) {
   switch (align) {
-    case TextAlign::Center: return TTF_WRAPPED_ALIGN_CENTER;
-    case TextAlign::Right: return TTF_WRAPPED_ALIGN_RIGHT;
-    case TextAlign::Left: break;
+    case TextAlign::Center:
+      return TTF_WRAPPED_ALIGN_CENTER;
+    case TextAlign::Right:
+      return TTF_WRAPPED_ALIGN_RIGHT;
+    case TextAlign::Left:
+      break;
   }
   return TTF_WRAPPED_ALIGN_LEFT;
 }
@@ -123,8 +126,8 @@ std::unique_ptr<SdlRenderDevice> SdlRenderDevice::createOffscreen(int width, int
   return std::unique_ptr<SdlRenderDevice>(new SdlRenderDevice(std::move(core)));
 }
 
-std::unique_ptr<SdlRenderDevice> SdlRenderDevice::createWindow(const std::string& title,
-                                                               int width, int height) {
+std::unique_ptr<SdlRenderDevice> SdlRenderDevice::createWindow(const std::string& title, int width,
+                                                               int height) {
   if (width <= 0 || height <= 0) {
     logLine("window device: bad size %d x %d", width, height);
     return nullptr;
@@ -295,7 +298,8 @@ bool SdlRenderDevice::drawUpright(const SDL_Vertex (&q)[4], Color4B colour, SDL_
   constexpr float kEps = 1e-3f;
   auto same = [](float a, float b) { return std::fabs(a - b) < kEps; };
   const SDL_FPoint p0 = q[0].position, p1 = q[1].position, p2 = q[2].position, p3 = q[3].position;
-  if (!same(p0.y, p1.y) || !same(p1.x, p2.x) || !same(p2.y, p3.y) || !same(p3.x, p0.x)) return false;
+  if (!same(p0.y, p1.y) || !same(p1.x, p2.x) || !same(p2.y, p3.y) || !same(p3.x, p0.x))
+    return false;
   const float w = std::fabs(p1.x - p0.x), h = std::fabs(p3.y - p0.y);
   if (w < kEps || h < kEps) return true;  // nothing to draw
   const SDL_FRect dst{std::min(p0.x, p1.x), std::min(p0.y, p3.y), w, h};

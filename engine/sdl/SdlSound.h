@@ -49,8 +49,8 @@ class SdlSound final : public SoundBackend {
   bool open_ = false;
   Mix_Music* music_ = nullptr;
   std::map<std::string, Mix_Chunk*> chunks_;
-  std::set<std::string> unreadable_;   // logged once, not tried again
-  std::vector<unsigned> channelIds_;   // effect id now (or last) on each channel
+  std::set<std::string> unreadable_;  // logged once, not tried again
+  std::vector<unsigned> channelIds_;  // effect id now (or last) on each channel
   unsigned nextId_ = 1;
   int effectsVolume_ = MIX_MAX_VOLUME;
 };

@@ -26,9 +26,9 @@
 #include <vector>
 
 #include "client/ClientKernel.h"
+#include "engine/Log.h"
 #include "fuzz/FuzzCheck.h"
 #include "tests/client/KernelMessages.h"
-#include "engine/Log.h"
 
 namespace kernelfuzz {
 
@@ -87,7 +87,7 @@ class CheckingRoom final : public IRoomChannel {
   bool SendIPCData(WORD wMainCmdID, WORD wSubCmdID, const void* pData, WORD wDataSize) override {
     FUZZ_CHECK(wMainCmdID == IPC_MAIN_SOCKET && wSubCmdID == IPC_SUB_SOCKET_SEND);
     FUZZ_CHECK(pData != nullptr && wDataSize >= IPC_SOCKET_HEAD &&
-                      wDataSize <= sizeof(IPC_SocketPackage));
+               wDataSize <= sizeof(IPC_SocketPackage));
     return true;
   }
   void CloseRoom() override {}
@@ -138,15 +138,14 @@ inline void StartKernel(CClientKernel& kernel, BYTE cbSetup) {
   if (cbStage == 0) return;
   const bool bAnonymous = cbStage == 3;
   FUZZ_CHECK(Feed(kernel, IPC_MAIN_CONFIG, IPC_SUB_SERVER_INFO,
-                         ConfigRecord(1001, 5, 1, bAnonymous ? 312 : 333, bAnonymous ? 20050 : 0)));
+                  ConfigRecord(1001, 5, 1, bAnonymous ? 312 : 333, bAnonymous ? 20050 : 0)));
   if (cbStage == 1) return;
   std::vector<Bytes> users = {NamedUserRecord(UserHead(1001, 5, 1), "me", "Me"),
                               NamedUserRecord(UserHead(1002, 5, 0), "left", "Left"),
                               NamedUserRecord(UserHead(1003, 5, 2), "right", "Right")};
   if (bAnonymous) users.push_back(NamedUserRecord(UserHead(1004, 5, 0, US_LOOKON), "on", "On"));
-  FUZZ_CHECK(StartGameClient(kernel, ConfigRecord(1001, 5, 1, bAnonymous ? 312 : 333,
-                                                         bAnonymous ? 20050 : 0),
-                                    users));
+  FUZZ_CHECK(StartGameClient(
+      kernel, ConfigRecord(1001, 5, 1, bAnonymous ? 312 : 333, bAnonymous ? 20050 : 0), users));
 }
 
 inline int FuzzKernelIpc(const std::uint8_t* data, std::size_t size) {

@@ -35,7 +35,8 @@ class Sink : public NetworkDelegate {
 };
 
 // Pushes `stream` in reads whose sizes cycle through `cuts`, taking frames as the pump does.
-void Feed(ClientSocket& socket, const std::string& stream, const std::uint8_t* cuts, std::size_t cutCount) {
+void Feed(ClientSocket& socket, const std::string& stream, const std::uint8_t* cuts,
+          std::size_t cutCount) {
   std::size_t at = 0, turn = 0;
   int idle = 0;
   while (at < stream.size() || socket.GetRecvLength() > 0) {

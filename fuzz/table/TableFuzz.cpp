@@ -36,14 +36,22 @@ class Input {
 // The size every record the table sends must have.
 bool IsWellFormedTableRecord(WORD wSubCmdID, const void* pData, WORD wDataSize) {
   switch (wSubCmdID) {
-    case SUB_TRUSTEE: return wDataSize == sizeof(CMD_Trustee);
-    case SUB_S_DEAL: return wDataSize == sizeof(CMD_S_Deal);
-    case SUB_S_BID: return wDataSize == sizeof(CMD_S_Bid);
-    case SUB_S_BANKER: return wDataSize == sizeof(CMD_S_Banker);
-    case SUB_S_PLAY: return IsValidPlayMessageSize(pData, wDataSize);
-    case SUB_S_PASS: return wDataSize == sizeof(CMD_S_Pass);
-    case SUB_S_GAME_END: return wDataSize == sizeof(CMD_S_GameEnd);
-    default: return false;  // the table sends nothing else
+    case SUB_TRUSTEE:
+      return wDataSize == sizeof(CMD_Trustee);
+    case SUB_S_DEAL:
+      return wDataSize == sizeof(CMD_S_Deal);
+    case SUB_S_BID:
+      return wDataSize == sizeof(CMD_S_Bid);
+    case SUB_S_BANKER:
+      return wDataSize == sizeof(CMD_S_Banker);
+    case SUB_S_PLAY:
+      return IsValidPlayMessageSize(pData, wDataSize);
+    case SUB_S_PASS:
+      return wDataSize == sizeof(CMD_S_Pass);
+    case SUB_S_GAME_END:
+      return wDataSize == sizeof(CMD_S_GameEnd);
+    default:
+      return false;  // the table sends nothing else
   }
 }
 

@@ -90,27 +90,99 @@ TEST_F(ClientHandTest, LayoutRowsAndAlignments) {
     enXAlignMode x;
     enYAlignMode y;
     engine::Vec2 centre;
-    engine::Vec2 first;      // card 0's corner
-    float step;              // x distance between cards 0 and 1
-    int perRow;              // cards in the first row
-    engine::Vec2 lastCard;   // the last card's corner
+    engine::Vec2 first;     // card 0's corner
+    float step;             // x distance between cards 0 and 1
+    int perRow;             // cards in the first row
+    engine::Vec2 lastCard;  // the last card's corner
   };
   const Case cases[] = {
       // 20 cards in 960: step 48 cut to 40, one row 860 wide.
-      {"20 in 960 centred", kBig, 20, 960, 40, 30, 35, enXCenter, enYCenter, {480, 204.8f},
-       {50, 139.8f}, 40, 20, {810, 139.8f}},
+      {"20 in 960 centred",
+       kBig,
+       20,
+       960,
+       40,
+       30,
+       35,
+       enXCenter,
+       enYCenter,
+       {480, 204.8f},
+       {50, 139.8f},
+       40,
+       20,
+       {810, 139.8f}},
       // 17 cards in 330: step 19 raised to 30, ten a row, the second row 35 lower.
-      {"17 in 330 left", kSmall, 17, 330, 40, 30, 35, enXLeft, enYCenter, {148.8f, 512},
-       {148.8f, 489.5f}, 30, 10, {148.8f + 180, 454.5f}},
-      {"17 in 330 right", kSmall, 17, 330, 40, 30, 35, enXRight, enYCenter, {811.2f, 512},
-       {481.2f, 489.5f}, 30, 10, {481.2f + 180, 454.5f}},
+      {"17 in 330 left",
+       kSmall,
+       17,
+       330,
+       40,
+       30,
+       35,
+       enXLeft,
+       enYCenter,
+       {148.8f, 512},
+       {148.8f, 489.5f},
+       30,
+       10,
+       {148.8f + 180, 454.5f}},
+      {"17 in 330 right",
+       kSmall,
+       17,
+       330,
+       40,
+       30,
+       35,
+       enXRight,
+       enYCenter,
+       {811.2f, 512},
+       {481.2f, 489.5f},
+       30,
+       10,
+       {481.2f + 180, 454.5f}},
       // Three bottom cards: step 320 cut to the largest step; y mode 0 keeps y.
-      {"3 bottom cards", kSmall, 3, 960, 60, 60, 50, enXCenter, enYTop, {480, 508.16f},
-       {480 - 90, 508.16f}, 60, 3, {480 + 30, 508.16f}},
+      {"3 bottom cards",
+       kSmall,
+       3,
+       960,
+       60,
+       60,
+       50,
+       enXCenter,
+       enYTop,
+       {480, 508.16f},
+       {480 - 90, 508.16f},
+       60,
+       3,
+       {480 + 30, 508.16f}},
       // y mode 2: the last row's bottom at the point.
-      {"17 in 330 bottom", kSmall, 17, 330, 40, 30, 35, enXLeft, enYBottom, {0, 100},
-       {0, 135}, 30, 10, {180, 100}},
-      {"one card", kBig, 1, 960, 40, 30, 35, enXCenter, enYCenter, {480, 320}, {430, 255}, 0, 1,
+      {"17 in 330 bottom",
+       kSmall,
+       17,
+       330,
+       40,
+       30,
+       35,
+       enXLeft,
+       enYBottom,
+       {0, 100},
+       {0, 135},
+       30,
+       10,
+       {180, 100}},
+      {"one card",
+       kBig,
+       1,
+       960,
+       40,
+       30,
+       35,
+       enXCenter,
+       enYCenter,
+       {480, 320},
+       {430, 255},
+       0,
+       1,
        {430, 255}},
   };
   for (const Case& c : cases) {
@@ -128,7 +200,8 @@ TEST_F(ClientHandTest, LayoutRowsAndAlignments) {
     EXPECT_FLOAT_EQ(control->GetItem(0)->getPositionX(), c.first.x);
     EXPECT_FLOAT_EQ(control->GetItem(0)->getPositionY(), c.first.y);
     if (c.count > 1) {
-      EXPECT_FLOAT_EQ(control->GetItem(1)->getPositionX() - control->GetItem(0)->getPositionX(), c.step);
+      EXPECT_FLOAT_EQ(control->GetItem(1)->getPositionX() - control->GetItem(0)->getPositionX(),
+                      c.step);
     }
     int perRow = 0;
     while (perRow < c.count && control->GetItem(perRow)->getPositionY() == c.first.y) ++perRow;
@@ -218,7 +291,8 @@ TEST_F(ClientHandTest, SheetCellOfEachCard) {
     c->setDisplay(k.display);
     c->setCardData(&k.card, 1);
     const CCardCtlItem* item = c->GetItem(0);
-    EXPECT_EQ(item->GetFace()->getTextureRect(), engine::Rect(k.column * 60.f, k.row * 80.f, 60, 80));
+    EXPECT_EQ(item->GetFace()->getTextureRect(),
+              engine::Rect(k.column * 60.f, k.row * 80.f, 60, 80));
     EXPECT_EQ(item->GetFace()->pictureName(), kSmall);
     EXPECT_EQ(item->GetShade()->getTextureRect(), engine::Rect(180, 320, 60, 80));
     EXPECT_FALSE(item->GetShade()->isVisible());
@@ -260,17 +334,36 @@ TEST_F(ClientHandTest, DragTogglesTheRange) {
     size_t notifications;
   };
   const Case cases[] = {
-      {"fifth to second", {}, {{Step::Began, 4}, {Step::Moved, 3}, {Step::Moved, 1}, {Step::Ended, 1}},
-       ".SSSS.....", ".PPPP.....", 1},
-      {"second to fifth over a popped card", {3}, {{Step::Began, 1}, {Step::Moved, 4}, {Step::Ended, 4}},
-       ".SSSS.....", ".PP.P.....", 1},
-      {"released outside without passing a card", {},
-       {{Step::Began, 2}, {Step::Moved, kOutside}, {Step::Ended, kOutside}}, "..........", "..........", 0},
-      {"passed cards then released outside", {},
+      {"fifth to second",
+       {},
+       {{Step::Began, 4}, {Step::Moved, 3}, {Step::Moved, 1}, {Step::Ended, 1}},
+       ".SSSS.....",
+       ".PPPP.....",
+       1},
+      {"second to fifth over a popped card",
+       {3},
+       {{Step::Began, 1}, {Step::Moved, 4}, {Step::Ended, 4}},
+       ".SSSS.....",
+       ".PP.P.....",
+       1},
+      {"released outside without passing a card",
+       {},
+       {{Step::Began, 2}, {Step::Moved, kOutside}, {Step::Ended, kOutside}},
+       "..........",
+       "..........",
+       0},
+      {"passed cards then released outside",
+       {},
        {{Step::Began, 2}, {Step::Moved, 5}, {Step::Moved, kOutside}, {Step::Ended, kOutside}},
-       "..SSSS....", "..PPPP....", 1},
-      {"back over the start card", {},
-       {{Step::Began, 2}, {Step::Moved, 6}, {Step::Moved, 2}, {Step::Ended, 2}}, "..S.......", "..P.......", 1},
+       "..SSSS....",
+       "..PPPP....",
+       1},
+      {"back over the start card",
+       {},
+       {{Step::Began, 2}, {Step::Moved, 6}, {Step::Moved, 2}, {Step::Ended, 2}},
+       "..S.......",
+       "..P.......",
+       1},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -329,7 +422,7 @@ TEST_F(ClientHandTest, TouchesThatAreNotClaimed) {
 // ---- Pop ------------------------------------------------------------------------------
 
 TEST_F(ClientHandTest, PopShutDownAndGetPopCard) {
-  CCardControl* c = Hand(10);  // 3..K of colour 0, then 3 of colour 1
+  CCardControl* c = Hand(10);                // 3..K of colour 0, then 3 of colour 1
   const BYTE wanted[] = {0x05, 0x0B, 0x2C};  // 0x2C is not in the hand
   c->setPopCard(wanted, 3);
   EXPECT_EQ(Popped(c), "..P.....P.");
@@ -392,8 +485,8 @@ TEST_F(ClientHandTest, FocusItemsAndLinks) {
     // The hand 50 points left of the selected card's centre.
     const engine::Rect box = c->GetItem(k.selected)->boundingBox();
     EXPECT_TRUE(c->GetFocusIcon()->isVisible());
-    EXPECT_EQ(c->GetFocusIcon()->getPosition(),
-              engine::Vec2(box.origin.x + box.size.width / 2 - 50, box.origin.y + box.size.height / 2));
+    EXPECT_EQ(c->GetFocusIcon()->getPosition(), engine::Vec2(box.origin.x + box.size.width / 2 - 50,
+                                                             box.origin.y + box.size.height / 2));
     EXPECT_TRUE(CFocusMain::GetInstance()->CheckInvariants());
     c->SetFocusLayer(false);
     EXPECT_EQ(CFocusMain::GetInstance()->Search(CCardControl::kFocusLayerID), nullptr);

@@ -29,7 +29,8 @@ class ClientRecorderTest : public ddztest::SceneTest {
     if (!label) return "(none)";
     const engine::Color3B c = label->getColor();
     std::string colour = c == kRed ? "red" : c == kGrey ? "grey" : c == kTeal ? "teal" : "other";
-    return label->getString() + "/" + colour + std::to_string(static_cast<int>(label->getFontSize()));
+    return label->getString() + "/" + colour +
+           std::to_string(static_cast<int>(label->getFontSize()));
   }
 };
 
@@ -63,7 +64,8 @@ TEST_F(ClientRecorderTest, OpensInRemainingModeWithTheLayout) {
   EXPECT_EQ(toPlayed->getPosition(), engine::Vec2(0.665f * 960, 0.85f * 640));
   EXPECT_EQ(toRemain->getPosition(), toPlayed->getPosition());
   // The button overlaps the last counter: the counters are drawn above it.
-  EXPECT_LT(panel->getChildByTag(CCardRember::kTagMenu)->getZOrder(), panel->GetLabel(14)->getZOrder());
+  EXPECT_LT(panel->getChildByTag(CCardRember::kTagMenu)->getZOrder(),
+            panel->GetLabel(14)->getZOrder());
 }
 
 TEST_F(ClientRecorderTest, CountsAfterPlaysInBothModes) {
@@ -98,7 +100,8 @@ TEST_F(ClientRecorderTest, CountsAfterPlaysInBothModes) {
     for (int s = 0; s < CCardRember::kSlotCount; ++s) {
       remain = static_cast<uint8_t>(remain + panel->GetRemainCount(s));
       played = static_cast<uint8_t>(played + panel->GetPlayedCount(s));
-      EXPECT_EQ(panel->GetRemainCount(s) + panel->GetPlayedCount(s), CCardRember::FullCount(s)) << s;
+      EXPECT_EQ(panel->GetRemainCount(s) + panel->GetPlayedCount(s), CCardRember::FullCount(s))
+          << s;
     }
     EXPECT_EQ(remain + played, 54);
     panel->removeFromParent();

@@ -180,9 +180,9 @@ TEST_F(ClientChatTest, ChoosingAPhraseByTouchOrRemote) {
       Tap(chat->GetPhrase(c.phrase)->getPosition());
     } else {
       CFocusMain* root = CFocusMain::GetInstance();
-      root->keyArrowClicked(kFocusKeyDown);   // phrase 2
-      root->keyArrowClicked(kFocusKeyLeft);   // phrase 1
-      root->keyArrowClicked(kFocusKeyDown);   // phrase 3
+      root->keyArrowClicked(kFocusKeyDown);  // phrase 2
+      root->keyArrowClicked(kFocusKeyLeft);  // phrase 1
+      root->keyArrowClicked(kFocusKeyDown);  // phrase 3
       root->keyEnterClicked();
       expected = 3;
     }
@@ -264,7 +264,8 @@ TEST_F(ClientChatTest, TouchesArePanelOnlyAndPressedPhraseShrinks) {
   director->injectTouchBegan(chat->GetPhrase(3)->getPosition());
   EXPECT_FLOAT_EQ(chat->GetPhrase(3)->getScale(), 0.9f);
   director->injectTouchMoved(chat->GetPhrase(4)->getPosition());
-  for (int n = 1; n <= 12; ++n) EXPECT_FLOAT_EQ(chat->GetPhrase(n)->getScale(), n == 4 ? 0.9f : 1.0f) << n;
+  for (int n = 1; n <= 12; ++n)
+    EXPECT_FLOAT_EQ(chat->GetPhrase(n)->getScale(), n == 4 ? 0.9f : 1.0f) << n;
   director->injectTouchMoved({20, 20});
   for (int n = 1; n <= 12; ++n) EXPECT_FLOAT_EQ(chat->GetPhrase(n)->getScale(), 1.0f) << n;
   director->injectTouchEnded({20, 20});

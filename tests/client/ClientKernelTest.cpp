@@ -8,10 +8,10 @@
 #include <sstream>
 #include <string>
 
-#include "texts/BuiltinTexts.h"
 #include "client/ClientKernel.h"
-#include "tests/client/KernelMessages.h"
 #include "engine/Log.h"
+#include "tests/client/KernelMessages.h"
+#include "texts/BuiltinTexts.h"
 
 using namespace kerneltest;
 using Kind = RecordingSink::Kind;
@@ -35,10 +35,10 @@ class KernelFixture : public testing::Test {
     tagUserInfoHead left = UserHead(kLeft, kTable, 0);
     tagUserInfoHead right = UserHead(kRight, kTable, 2);
     me.cbMemberOrder = left.cbMemberOrder = right.cbMemberOrder = 3;
-    ASSERT_TRUE(StartGameClient(kernel, ConfigRecord(kMe, kTable, 1, wKindID, wRoomKind),
-                                {NamedUserRecord(me, "me_acc", "MeNick"),
-                                 NamedUserRecord(left, "left_acc", "LeftNick"),
-                                 NamedUserRecord(right, "right_acc", "RightNick")}));
+    ASSERT_TRUE(StartGameClient(
+        kernel, ConfigRecord(kMe, kTable, 1, wKindID, wRoomKind),
+        {NamedUserRecord(me, "me_acc", "MeNick"), NamedUserRecord(left, "left_acc", "LeftNick"),
+         NamedUserRecord(right, "right_acc", "RightNick")}));
   }
   void Configure(WORD wKindID = 333, WORD wRoomKind = 0, WORD wChairCount = 3) {
     ASSERT_TRUE(Feed(kernel, IPC_MAIN_CONFIG, IPC_SUB_SERVER_INFO,
@@ -100,7 +100,8 @@ using ClientKernelRandom = KernelFixture;
 TEST_F(ClientKernelStart, PlacesTheTableAndSendsTheOption) {
   EXPECT_EQ(kernel.GetGameStatus(), GAME_STATUS_FREE);
   EXPECT_TRUE(kernel.IsInGame());
-  EXPECT_FALSE(Come(UserRecord(UserHead(kLeft, kTable, 0)))) << "no chairs before the configuration";
+  EXPECT_FALSE(Come(UserRecord(UserHead(kLeft, kTable, 0))))
+      << "no chairs before the configuration";
   Start();
 
   auto enters = sink.Of(Kind::Enter);
@@ -153,7 +154,8 @@ TEST_F(ClientKernelTexts, NicknameLengths) {
   } cases[] = {
       {"40-byte text is skipped", TextBytes(std::string(39, 'n')), ""},
       {"33-byte text is skipped", TextBytes(std::string(32, 'n')), ""},
-      {"32 bytes keep 31 and the NUL", TextBytes(std::string(32, 'n'), false), std::string(31, 'n')},
+      {"32 bytes keep 31 and the NUL", TextBytes(std::string(32, 'n'), false),
+       std::string(31, 'n')},
       {"31 bytes and the NUL", TextBytes(std::string(31, 'n')), std::string(31, 'n')},
       {"short text without NUL", TextBytes("abcde", false), "abcde"},
       {"empty item", Bytes{}, ""},
@@ -173,12 +175,12 @@ TEST_F(ClientKernelTexts, NicknameLengths) {
 TEST_F(ClientKernelTexts, ItemsGoToTheirFieldsAndNeverPastTheRecord) {
   Configure();
   // Every kind into its field; an unknown kind is skipped and reading goes on.
-  ASSERT_TRUE(Come(UserRecord(UserHead(2001, kTable, 0),
-                              {{DTP_USER_ACCOUNTS, TextBytes("acc")},
-                               {77, TextBytes("other")},
-                               {DTP_USER_TEXT1, TextBytes("t1")},
-                               {DTP_USER_TEXT2, TextBytes("t2")},
-                               {DTP_USER_NICKNAME, TextBytes("nick")}})));
+  ASSERT_TRUE(
+      Come(UserRecord(UserHead(2001, kTable, 0), {{DTP_USER_ACCOUNTS, TextBytes("acc")},
+                                                  {77, TextBytes("other")},
+                                                  {DTP_USER_TEXT1, TextBytes("t1")},
+                                                  {DTP_USER_TEXT2, TextBytes("t2")},
+                                                  {DTP_USER_NICKNAME, TextBytes("nick")}})));
   const tagUserData* p = kernel.SearchUserItem(2001);
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(std::string(wire::FieldText(p->szAccounts)), "acc");
@@ -187,16 +189,17 @@ TEST_F(ClientKernelTexts, ItemsGoToTheirFieldsAndNeverPastTheRecord) {
   EXPECT_EQ(Nick(p), "nick");
 
   // Kind 0 ends the list.
-  ASSERT_TRUE(Come(UserRecord(UserHead(2002, kTable, 0),
-                              {{DTP_USER_ACCOUNTS, TextBytes("acc")},
-                               {DTP_NULL, TextBytes("x")},
-                               {DTP_USER_NICKNAME, TextBytes("nick")}})));
+  ASSERT_TRUE(
+      Come(UserRecord(UserHead(2002, kTable, 0), {{DTP_USER_ACCOUNTS, TextBytes("acc")},
+                                                  {DTP_NULL, TextBytes("x")},
+                                                  {DTP_USER_NICKNAME, TextBytes("nick")}})));
   EXPECT_EQ(Nick(kernel.SearchUserItem(2002)), "");
 
   // An item whose size runs past the end of the record ends the list: cut the last item
   // short so that its head claims more bytes than the record holds.
-  Bytes record = UserRecord(UserHead(2003, kTable, 0), {{DTP_USER_ACCOUNTS, TextBytes("acc")},
-                                                        {DTP_USER_NICKNAME, TextBytes("nickname")}});
+  Bytes record = UserRecord(
+      UserHead(2003, kTable, 0),
+      {{DTP_USER_ACCOUNTS, TextBytes("acc")}, {DTP_USER_NICKNAME, TextBytes("nickname")}});
   record.resize(record.size() - 3);
   ASSERT_TRUE(Come(record));
   EXPECT_EQ(std::string(wire::FieldText(kernel.SearchUserItem(2003)->szAccounts)), "acc");
@@ -283,8 +286,8 @@ TEST_F(ClientKernelAnonymity, KindsAndRoomKinds) {
     WORD wKindID, wRoomKind;
     bool bNameHidden, bMemberHidden;
   } cases[] = {
-      {312, 20050, true, true},   {102, 20000, true, true},  {333, 20100, true, true},
-      {315, 20050, true, false},  {335, 20001, true, false}, {336, 20099, true, false},
+      {312, 20050, true, true},   {102, 20000, true, true},   {333, 20100, true, true},
+      {315, 20050, true, false},  {335, 20001, true, false},  {336, 20099, true, false},
       {312, 19999, false, false}, {312, 20101, false, false}, {200, 20050, false, false},
       {333, 22050, false, false},
   };
@@ -367,7 +370,8 @@ TEST_F(ClientKernelUsers, ChairBounds) {
   // A chair count above what a kernel holds is cut to it.
   RecordingSink bigSink;
   CClientKernel big(&bigSink, &room);
-  ASSERT_TRUE(Feed(big, IPC_MAIN_CONFIG, IPC_SUB_SERVER_INFO, ConfigRecord(kMe, 1, 1, 333, 0, 150)));
+  ASSERT_TRUE(
+      Feed(big, IPC_MAIN_CONFIG, IPC_SUB_SERVER_INFO, ConfigRecord(kMe, 1, 1, 333, 0, 150)));
   EXPECT_EQ(big.GetChairCount(), MAX_CHAIR);
   EXPECT_TRUE(Feed(big, IPC_MAIN_USER, IPC_SUB_USER_COME, UserRecord(UserHead(1, 1, 99))));
   EXPECT_FALSE(Feed(big, IPC_MAIN_USER, IPC_SUB_USER_COME, UserRecord(UserHead(2, 1, 100))));
@@ -463,7 +467,8 @@ TEST_F(ClientKernelStatus, AnotherUserLeavingTheTable) {
     RecordingSink localSink;
     CClientKernel local(&localSink, &room);
     tagUserInfoHead me = UserHead(kMe, kTable, 1), left = UserHead(kLeft, kTable, 0);
-    ASSERT_TRUE(StartGameClient(local, ConfigRecord(kMe, kTable, 1), {UserRecord(me), UserRecord(left)}));
+    ASSERT_TRUE(
+        StartGameClient(local, ConfigRecord(kMe, kTable, 1), {UserRecord(me), UserRecord(left)}));
     const tagUserData* pLeft = local.GetUserInfo(0);
     ASSERT_TRUE(Feed(local, IPC_MAIN_USER, IPC_SUB_USER_STATUS, StatusRecord(kLeft, status)));
     auto leaves = localSink.Of(Kind::Leave);
@@ -506,11 +511,13 @@ TEST_F(ClientKernelStatus, StatusChangesAndTheTablesGames) {
 
   EXPECT_TRUE(kernel.GetExitFlags()) << "sitting";
   ASSERT_TRUE(Feed(kernel, IPC_MAIN_USER, IPC_SUB_GAME_START, {}));
-  for (WORD chair = 0; chair < 3; ++chair) EXPECT_EQ(kernel.GetUserInfo(chair)->cbUserStatus, US_PLAY);
+  for (WORD chair = 0; chair < 3; ++chair)
+    EXPECT_EQ(kernel.GetUserInfo(chair)->cbUserStatus, US_PLAY);
   EXPECT_EQ(kernel.EnumLookonUser(0)->cbUserStatus, US_LOOKON);
   EXPECT_FALSE(kernel.GetExitFlags()) << "playing";
   ASSERT_TRUE(Feed(kernel, IPC_MAIN_USER, IPC_SUB_GAME_FINISH, {}));
-  for (WORD chair = 0; chair < 3; ++chair) EXPECT_EQ(kernel.GetUserInfo(chair)->cbUserStatus, US_SIT);
+  for (WORD chair = 0; chair < 3; ++chair)
+    EXPECT_EQ(kernel.GetUserInfo(chair)->cbUserStatus, US_SIT);
   EXPECT_EQ(kernel.EnumLookonUser(0)->cbUserStatus, US_LOOKON);
   EXPECT_TRUE(kernel.GetExitFlags());
 }
@@ -531,7 +538,8 @@ TEST_F(ClientKernelShortRecords, ChangeNothing) {
     Bytes record;
   } ipcCases[] = {
       {"config 83", IPC_MAIN_CONFIG, IPC_SUB_SERVER_INFO, cut(ConfigRecord(9, 9, 0, 1, 1, 9), 83)},
-      {"user come 331", IPC_MAIN_USER, IPC_SUB_USER_COME, cut(UserRecord(UserHead(9, kTable, 0)), 331)},
+      {"user come 331", IPC_MAIN_USER, IPC_SUB_USER_COME,
+       cut(UserRecord(UserHead(9, kTable, 0)), 331)},
       {"user come empty", IPC_MAIN_USER, IPC_SUB_USER_COME, {}},
       {"status 7", IPC_MAIN_USER, IPC_SUB_USER_STATUS, cut(StatusRecord(kLeft, US_NULL), 7)},
       {"player status 7", IPC_MAIN_USER, IPC_SUB_USER_STATUS, cut(StatusRecord(kMe, US_FREE), 7)},
@@ -559,7 +567,8 @@ TEST_F(ClientKernelShortRecords, ChangeNothing) {
       {"message text short", MAIN_FRAME, SUB_FRAME_MESSAGE,
        cut(TextMessagePayload(0x3000, "0123456789abcdef"), 20)},
       {"message id 7", MAIN_FRAME, SUB_FRAME_MESSAGE_ID, Bytes(7, 0)},
-      {"message format 23", MAIN_FRAME, SUB_FRAME_MESSAGE_FMT, cut(FormatMessagePayload(0x3000, 2), 23)},
+      {"message format 23", MAIN_FRAME, SUB_FRAME_MESSAGE_FMT,
+       cut(FormatMessagePayload(0x3000, 2), 23)},
       {"extension 556 of 3", MAIN_EXTRA, SUB_EXTRA_556, Bytes{1, 2, 3}},
       {"extension 559 of 63", MAIN_EXTRA, SUB_EXTRA_559, Bytes(63, 9)},
       {"extension 554 of 227", MAIN_EXTRA, SUB_EXTRA_554, Bytes(227, 0)},
@@ -617,7 +626,8 @@ TEST_F(ClientKernelSend, FrameRequests) {
 
   ASSERT_TRUE(kernel.AllowUserLookon(kLeft, true));
   CMD_FrameLookon lookon{};
-  ASSERT_TRUE(wire::ReadExact(room.sent.back().Payload().data(), room.sent.back().Payload().size(), lookon));
+  ASSERT_TRUE(wire::ReadExact(room.sent.back().Payload().data(), room.sent.back().Payload().size(),
+                              lookon));
   EXPECT_EQ(room.sent.back().ServerSub(), SUB_FRAME_LOOKON);
   EXPECT_EQ(lookon.dwUserID, kLeft);
   EXPECT_EQ(lookon.cbAllowLookon, 1);
@@ -766,9 +776,11 @@ TEST_F(ClientKernelChat, DeliveredWithTheSendersChair) {
   Start();
   ASSERT_TRUE(Come(UserRecord(UserHead(7001, kTable, 2, US_LOOKON))));
   Forget();
-  ASSERT_TRUE(FeedServer(kernel, MAIN_FRAME, SUB_FRAME_CHAT, ChatPayload(kRight, 0, "hey", 3, 0xABC)));
+  ASSERT_TRUE(
+      FeedServer(kernel, MAIN_FRAME, SUB_FRAME_CHAT, ChatPayload(kRight, 0, "hey", 3, 0xABC)));
   ASSERT_TRUE(FeedServer(kernel, MAIN_FRAME, SUB_FRAME_CHAT, ChatPayload(kLeft, kMe, "to me", 0)));
-  ASSERT_TRUE(FeedServer(kernel, MAIN_FRAME, SUB_FRAME_CHAT, ChatPayload(7001, kRight, "watcher", 1)));
+  ASSERT_TRUE(
+      FeedServer(kernel, MAIN_FRAME, SUB_FRAME_CHAT, ChatPayload(7001, kRight, "watcher", 1)));
   ASSERT_TRUE(FeedServer(kernel, MAIN_FRAME, SUB_FRAME_CHAT, ChatPayload(8888, 0, "stranger", 1)));
   auto chats = sink.Of(Kind::Chat);
   ASSERT_EQ(chats.size(), 3u) << "a chat from an unknown sender is dropped";
@@ -826,18 +838,24 @@ TEST_F(ClientKernelServerMessage, TaskAndNoGoldFlags) {
     int nNoGold;  // the reason, -1 for none
   } cases[] = {
       {"task finished", SUB_FRAME_MESSAGE, TextMessagePayload(0x0040, "m1 taskFinish#2"), true, -1},
-      {"task without the word", SUB_FRAME_MESSAGE, TextMessagePayload(0x0040, "m1 done"), false, -1},
+      {"task without the word", SUB_FRAME_MESSAGE, TextMessagePayload(0x0040, "m1 done"), false,
+       -1},
       {"task with the skip marker", SUB_FRAME_MESSAGE,
        TextMessagePayload(0x0040, "taskFinish# hdjqdh#"), false, -1},
       {"the cheat marker", SUB_FRAME_MESSAGE, TextMessagePayload(0x0040, cheat), false, -1},
       {"task flag wins over no gold", SUB_FRAME_MESSAGE,
        TextMessagePayload(0x3040, "0123456789abcdef taskFinish#"), true, -1},
-      {"no gold text", SUB_FRAME_MESSAGE, TextMessagePayload(0x3000, "0123456789abcdef"), false, '4'},
-      {"no gold text too short", SUB_FRAME_MESSAGE, TextMessagePayload(0x3000, "01234567890"), false, -1},
-      {"no gold, 25-byte command", SUB_FRAME_MESSAGE, TextMessagePayload(0x3000, "0123456789ab"), false, '4'},
-      {"one no-gold bit only", SUB_FRAME_MESSAGE, TextMessagePayload(0x1000, "0123456789abcdef"), false, -1},
+      {"no gold text", SUB_FRAME_MESSAGE, TextMessagePayload(0x3000, "0123456789abcdef"), false,
+       '4'},
+      {"no gold text too short", SUB_FRAME_MESSAGE, TextMessagePayload(0x3000, "01234567890"),
+       false, -1},
+      {"no gold, 25-byte command", SUB_FRAME_MESSAGE, TextMessagePayload(0x3000, "0123456789ab"),
+       false, '4'},
+      {"one no-gold bit only", SUB_FRAME_MESSAGE, TextMessagePayload(0x1000, "0123456789abcdef"),
+       false, -1},
       {"no gold format", SUB_FRAME_MESSAGE_FMT, FormatMessagePayload(0x3000, 0x0103), false, 3},
-      {"no gold by id is too short", SUB_FRAME_MESSAGE_ID, Bytes{0, 0, 0, 0, 0, 0x30, 4, 0}, false, -1},
+      {"no gold by id is too short", SUB_FRAME_MESSAGE_ID, Bytes{0, 0, 0, 0, 0, 0x30, 4, 0}, false,
+       -1},
       {"plain format", SUB_FRAME_MESSAGE_FMT, FormatMessagePayload(0x4000, 2), false, -1},
   };
   for (const Case& c : cases) {
@@ -940,7 +958,8 @@ TEST_F(ClientKernelRandom, RecordsStayConsistent) {
         continue;
       }
     }
-    if (!record.empty() && pick(4) == 0) record.resize(static_cast<std::size_t>(pick(int(record.size()))));
+    if (!record.empty() && pick(4) == 0)
+      record.resize(static_cast<std::size_t>(pick(int(record.size()))));
     Feed(kernel, wMain, wSub, record);
 
     const auto& pool = kernel.GetUserFactory();
@@ -950,7 +969,8 @@ TEST_F(ClientKernelRandom, RecordsStayConsistent) {
       active.insert(pool.EnumActiveObject(i));
       ASSERT_TRUE(activeIds.insert(pool.EnumActiveObject(i)->dwUserID).second) << "step " << step;
     }
-    ASSERT_EQ(pool.GetStorageCount(), pool.GetActiveCount() + pool.GetFreeCount()) << "step " << step;
+    ASSERT_EQ(pool.GetStorageCount(), pool.GetActiveCount() + pool.GetFreeCount())
+        << "step " << step;
     for (WORD chair = 0; chair < 3; ++chair) {
       const tagUserData* p = kernel.GetUserInfo(chair);
       ASSERT_TRUE(p == nullptr || active.count(p)) << "step " << step << " chair " << chair;

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "client/AnimationGather.h"
-#include "engine/Engine.h"
 #include "client/RoleAction.h"
+#include "engine/Engine.h"
 #include "tests/support/SceneFixture.h"
 
 namespace {

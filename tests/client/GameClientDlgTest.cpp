@@ -6,27 +6,28 @@
 #include <cstring>
 #include <functional>
 
-#include "tests/client/GameTableFixture.h"
-#include "tests/client/ModelMessages.h"
+#include "client/AnimationGather.h"
+#include "client/RoleAction.h"
 #include "hall/ClientServices.h"
 #include "services/AlmsScore.h"
-#include "client/AnimationGather.h"
 #include "shell/MyMessageBox.h"
-#include "client/RoleAction.h"
+#include "tests/client/GameTableFixture.h"
+#include "tests/client/ModelMessages.h"
 
 namespace {
 
+using modeltest::Bytes;
+using modeltest::Raw;
 using tabletest::C;
 using tabletest::GameTableTest;
 using tabletest::kBigJoker;
 using tabletest::kSmallJoker;
-using modeltest::Bytes;
-using modeltest::Raw;
 
 // Seventeen cards of the player: a small hand with two bombs (fives and nines), the
 // rocket and a few singles.
-const Bytes kOwn = {kBigJoker, kSmallJoker, C(0, 2), C(0, 1), C(0, 13), C(0, 9), C(1, 9), C(2, 9), C(3, 9),
-                    C(0, 7),   C(0, 6),     C(0, 5), C(1, 5), C(2, 5),  C(3, 5), C(0, 4), C(0, 3)};
+const Bytes kOwn = {kBigJoker, kSmallJoker, C(0, 2), C(0, 1), C(0, 13), C(0, 9),
+                    C(1, 9),   C(2, 9),     C(3, 9), C(0, 7), C(0, 6),  C(0, 5),
+                    C(1, 5),   C(2, 5),     C(3, 5), C(0, 4), C(0, 3)};
 
 CMD_S_Deal DealRecord(WORD first, const Bytes& own = kOwn) {
   CMD_S_Deal d{};
@@ -91,7 +92,9 @@ class ClientDlgTest : public GameTableTest {
     CClientServices::Install();
     GameTableTest::SetUp();
   }
-  bool Send(WORD sub, const Bytes& b) { return dlg->OnGameMessage(sub, b.data(), static_cast<WORD>(b.size())); }
+  bool Send(WORD sub, const Bytes& b) {
+    return dlg->OnGameMessage(sub, b.data(), static_cast<WORD>(b.size()));
+  }
   template <typename T>
   bool Send(WORD sub, const T& record) {
     return dlg->OnGameMessage(sub, &record, sizeof(T));
@@ -143,7 +146,8 @@ TEST_F(ClientDlgTest, RecordsFailingTheirChecksChangeNothing) {
       {"banker short", SUB_S_BANKER, Raw(BankerRecord(0, 1), 219)},
       {"banker bid 0", SUB_S_BANKER, Raw(BankerRecord(0, 0))},
       {"play size 7, count 2", SUB_S_PLAY, Raw(play, 7)},
-      {"play of 21", SUB_S_PLAY, [] {
+      {"play of 21", SUB_S_PLAY,
+       [] {
          Bytes b = PlayRecord(1, 2, Bytes(20, C(0, 3)));
          b[0] = 21;
          b.push_back(C(0, 3));
@@ -174,7 +178,8 @@ TEST_F(ClientDlgTest, RecordsFailingTheirChecksChangeNothing) {
     EXPECT_EQ(dlg->GetModel().GetStandingCount(), 0) << c.name;
   }
   // The three online-only messages are taken whatever they hold.
-  for (WORD sub : {SUB_S_BASE_SCORE, SUB_S_SHOW_JOIN, SUB_S_USER_INFO}) EXPECT_TRUE(Send(sub, Bytes(3, 1)));
+  for (WORD sub : {SUB_S_BASE_SCORE, SUB_S_SHOW_JOIN, SUB_S_USER_INFO})
+    EXPECT_TRUE(Send(sub, Bytes(3, 1)));
 }
 
 // ---- Deal and bidding ---------------------------------------------------------------------
@@ -196,8 +201,8 @@ TEST_F(ClientDlgTest, DealingAnimationHandsOutOneCardEveryStep) {
   EXPECT_FALSE(view->GetHandControl(0)->isVisible());
   EXPECT_EQ(Effects("DispatchCard"), 17u);
   // The player bids first: the four buttons with the focus, the bid clock at 30.
-  for (int tag : {CGameClientView::kBtnOneScore, CGameClientView::kBtnTwoScore, CGameClientView::kBtnThreeScore,
-                  CGameClientView::kBtnGiveUpScore}) {
+  for (int tag : {CGameClientView::kBtnOneScore, CGameClientView::kBtnTwoScore,
+                  CGameClientView::kBtnThreeScore, CGameClientView::kBtnGiveUpScore}) {
     EXPECT_TRUE(Shows(tag));
     EXPECT_TRUE(Button(tag)->isEnabled());
   }
@@ -329,7 +334,9 @@ TEST_F(ClientDlgTest, PassShowsTheLabelAndTheNextSeatActs) {
   EXPECT_EQ(view->GetPlayedControl(2)->getCardCount(), 1);
   ASSERT_TRUE(Send(SUB_S_PASS, PassRecord(2, 0)));
   EXPECT_EQ(OperateFrame(0), 4);
-  EXPECT_EQ(Effects("M_BUYAO_1") + Effects("M_BUYAO_2") + Effects("M_BUYAO_3") + Effects("M_BUYAO_4"), 1u);
+  EXPECT_EQ(
+      Effects("M_BUYAO_1") + Effects("M_BUYAO_2") + Effects("M_BUYAO_3") + Effects("M_BUYAO_4"),
+      1u);
   // The player's turn while a play stands: pass enabled, play only for a beating selection.
   EXPECT_TRUE(Shows(CGameClientView::kBtnPass));
   EXPECT_TRUE(Button(CGameClientView::kBtnPass)->isEnabled());
@@ -440,8 +447,9 @@ TEST_F(ClientDlgTest, BombCategoryCyclesThroughTheBombs) {
 }
 
 // A hand with no joker and no bomb: nothing answers a big joker.
-const Bytes kPlain = {C(0, 2), C(0, 1), C(0, 13), C(1, 12), C(0, 11), C(1, 10), C(0, 9), C(1, 8), C(0, 7),
-                      C(1, 6), C(0, 6), C(2, 5), C(1, 4), C(0, 4), C(2, 3), C(1, 3), C(0, 3)};
+const Bytes kPlain = {C(0, 2), C(0, 1), C(0, 13), C(1, 12), C(0, 11), C(1, 10),
+                      C(0, 9), C(1, 8), C(0, 7),  C(1, 6),  C(0, 6),  C(2, 5),
+                      C(1, 4), C(0, 4), C(2, 3),  C(1, 3),  C(0, 3)};
 
 TEST_F(ClientDlgTest, HintSelectsABeatingPlayOrPasses) {
   Dealt(1, kPlain);
@@ -596,7 +604,8 @@ TEST_F(ClientDlgTest, LeaveAsksOnceAndOkLeaves) {
   Tap(Button(CGameClientView::kBtnLeave));
   Key(engine::KeyCode::Back);  // a second ask while the box is up does nothing
   int boxes = 0;
-  for (const auto& child : dlg->getChildren()) boxes += child->getTag() == CGameClientDlg::kTagLeaveBox;
+  for (const auto& child : dlg->getChildren())
+    boxes += child->getTag() == CGameClientDlg::kTagLeaveBox;
   EXPECT_EQ(boxes, 1);
   auto* box = dynamic_cast<MyMessageBox*>(dlg->getChildByTag(CGameClientDlg::kTagLeaveBox));
   ASSERT_NE(box, nullptr);
@@ -635,7 +644,8 @@ TEST_F(ClientDlgTest, NoCoinsShowsTheBoxThatLeaves) {
   // A relief case opens the relief dialog instead.
   dlg->OnNoGoldClose(3);
   bool relief = false;
-  for (const auto& child : dlg->getChildren()) relief = relief || dynamic_cast<CAlmsScore*>(child.get()) != nullptr;
+  for (const auto& child : dlg->getChildren())
+    relief = relief || dynamic_cast<CAlmsScore*>(child.get()) != nullptr;
   EXPECT_TRUE(relief);
 }
 
@@ -668,7 +678,8 @@ TEST(ClientDlgVoice, PlayVoiceNames) {
       {{C(0, 3), C(0, 4)}, false, ""},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(CGameClientDlg::PlayVoiceName(c.cards.data(), static_cast<BYTE>(c.cards.size()), c.following, 0),
+    EXPECT_EQ(CGameClientDlg::PlayVoiceName(c.cards.data(), static_cast<BYTE>(c.cards.size()),
+                                            c.following, 0),
               c.name)
         << c.cards.size() << " cards, following " << c.following;
   }
@@ -684,7 +695,9 @@ TEST_F(ClientDlgTest, ThreeOfAKindNamesItsValueRightAfter) {
   // Effects off: nothing more is heard.
   engine::UserDefault::get().setBoolForKey("isEffect", false);
   ASSERT_TRUE(Send(SUB_S_PASS, PassRecord(2, 0)));
-  EXPECT_EQ(Effects("M_BUYAO_1") + Effects("M_BUYAO_2") + Effects("M_BUYAO_3") + Effects("M_BUYAO_4"), 0u);
+  EXPECT_EQ(
+      Effects("M_BUYAO_1") + Effects("M_BUYAO_2") + Effects("M_BUYAO_3") + Effects("M_BUYAO_4"),
+      0u);
 }
 
 // ---- Mission -----------------------------------------------------------------------------------
@@ -707,8 +720,9 @@ TEST(ClientDlgMission, SplitAtTheMarks) {
   for (const Case& c : cases) {
     std::string name, text, reward;
     long value = -1;
-    EXPECT_EQ(CGameClientModel::SplitMission(c.text, std::strlen(c.text) + 1, name, text, reward, value),
-              c.ok)
+    EXPECT_EQ(
+        CGameClientModel::SplitMission(c.text, std::strlen(c.text) + 1, name, text, reward, value),
+        c.ok)
         << c.text;
     EXPECT_EQ(name, c.name) << c.text;
     EXPECT_EQ(text, c.description) << c.text;
@@ -770,7 +784,8 @@ class ClientDlgOnlineTest : public ddztest::SceneTest {
   std::vector<std::pair<WORD, WORD>> Requests() {
     std::vector<std::pair<WORD, WORD>> out;
     for (const auto& s : room.sent) {
-      if (s.wMainCmdID == IPC_MAIN_SOCKET && s.wSubCmdID == IPC_SUB_SOCKET_SEND) out.push_back({s.ServerMain(), s.ServerSub()});
+      if (s.wMainCmdID == IPC_MAIN_SOCKET && s.wSubCmdID == IPC_SUB_SOCKET_SEND)
+        out.push_back({s.ServerMain(), s.ServerSub()});
     }
     return out;
   }
@@ -808,7 +823,8 @@ TEST_F(ClientDlgOnlineTest, UsersEnterWithFiguresAndTheOwnChairComesFromTheKerne
   EXPECT_LT(robot->lGameCount[0], 190);
   for (int i = 0; i < 4; i++) EXPECT_FALSE(dlg->GetOpponentFlag(2, i));
   // The player leaving a seat removes that figure.
-  ASSERT_TRUE(kerneltest::Feed(*kernel, IPC_MAIN_USER, IPC_SUB_USER_STATUS, kerneltest::StatusRecord(1000, 0)));
+  ASSERT_TRUE(kerneltest::Feed(*kernel, IPC_MAIN_USER, IPC_SUB_USER_STATUS,
+                               kerneltest::StatusRecord(1000, 0)));
   EXPECT_EQ(view->GetRoleAction(0), nullptr);
   // The own number is the displayed number with a leading zero.
   EXPECT_EQ(view->GetOwnNumberLabel()->getString().substr(0, 1), "0");
@@ -876,7 +892,8 @@ TEST_F(ClientDlgOnlineTest, DealBidAndPlayGoThroughTheKernel) {
   ASSERT_TRUE(Requested(MAIN_GAME, SUB_C_PLAY));
   EXPECT_EQ(room.sent.back().Payload(), (Bytes{2, kBigJoker, kSmallJoker}));
   // A task message marks the mission done; the game end shows it.
-  ASSERT_TRUE(Server(MAIN_FRAME, SUB_FRAME_MESSAGE, kerneltest::TextMessagePayload(0x0040, "taskFinish#1")));
+  ASSERT_TRUE(Server(MAIN_FRAME, SUB_FRAME_MESSAGE,
+                     kerneltest::TextMessagePayload(0x0040, "taskFinish#1")));
   EXPECT_TRUE(dlg->GetModel().IsMissionDone());
   CMD_S_GameEnd end = EndRecord(-600, 1200, -600);
   end.wRoomKind = 22000;
@@ -983,11 +1000,14 @@ TEST_F(ClientDlgOnlineTest, CommandsBecomeTheirRequests) {
   const Case cases[] = {
       {"start", [&] { Ended(0); }, [&] { dlg->OnStart(); }, {{MAIN_FRAME, SUB_FRAME_READY, {}}}},
       {"bid two points", Bidding, [&] { dlg->OnLandScore(2); }, {{MAIN_GAME, SUB_C_BID, {2}}}},
-      {"no bid", Bidding, [&] { dlg->OnLandScore(BID_PASS); },
+      {"no bid",
+       Bidding,
+       [&] { dlg->OnLandScore(BID_PASS); },
        {{MAIN_GAME, SUB_C_BID, {BID_PASS}}}},
       {"a bid of 4 points", Bidding, [&] { dlg->OnLandScore(4); }, {}},
       {"a bid while nobody bids", Leading, [&] { dlg->OnLandScore(1); }, {}},
-      {"play the selected rocket", Leading,
+      {"play the selected rocket",
+       Leading,
        [&] {
          view->GetHandControl(1)->setPopCard(Bytes{kBigJoker, kSmallJoker}.data(), 2);
          dlg->OnOutCard();
@@ -995,26 +1015,39 @@ TEST_F(ClientDlgOnlineTest, CommandsBecomeTheirRequests) {
        {{MAIN_GAME, SUB_C_PLAY, {2, kBigJoker, kSmallJoker}}}},
       {"play with nothing selected", Leading, [&] { dlg->OnOutCard(); }, {}},
       {"pass while leading", Leading, [&] { dlg->OnPassCard(); }, {}},
-      {"pass", [&] { Following(C(0, 3), kOwn); }, [&] { dlg->OnPassCard(); },
+      {"pass",
+       [&] { Following(C(0, 3), kOwn); },
+       [&] { dlg->OnPassCard(); },
        {{MAIN_GAME, SUB_C_PASS, {}}}},
-      {"hint with a beating play selects it", [&] { Following(C(1, 2), kOwn); },
-       [&] { dlg->OnAutoOutCard(); }, {}},
-      {"hint with no beating play passes", [&] { Following(kBigJoker, kPlain); },
-       [&] { dlg->OnAutoOutCard(); }, {{MAIN_GAME, SUB_C_PASS, {}}}},
-      {"automatic play on, again, off", Leading,
+      {"hint with a beating play selects it",
+       [&] { Following(C(1, 2), kOwn); },
+       [&] { dlg->OnAutoOutCard(); },
+       {}},
+      {"hint with no beating play passes",
+       [&] { Following(kBigJoker, kPlain); },
+       [&] { dlg->OnAutoOutCard(); },
+       {{MAIN_GAME, SUB_C_PASS, {}}}},
+      {"automatic play on, again, off",
+       Leading,
        [&] {
          dlg->OnTrustee(true);
          dlg->OnTrustee(true);
          dlg->OnTrustee(false);
        },
        {{MAIN_GAME, SUB_TRUSTEE, {1, 0, 1, 0}}, {MAIN_GAME, SUB_TRUSTEE, {1, 0, 0, 0}}}},
-      {"continue", [&] { Ended(0); }, [&] { dlg->OnContinue(); },
+      {"continue",
+       [&] { Ended(0); },
+       [&] { dlg->OnContinue(); },
        {{MAIN_GAME, SUB_C_CONTINUE, {}}}},
       {"continue while playing", Leading, [&] { dlg->OnContinue(); }, {}},
-      {"change table in a plain room is a start", [&] { Ended(0); }, [&] { dlg->OnChangeTable(); },
+      {"change table in a plain room is a start",
+       [&] { Ended(0); },
+       [&] { dlg->OnChangeTable(); },
        {{MAIN_FRAME, SUB_FRAME_READY, {}}}},
-      {"change table in an auto-ready room continues", [&] { Ended(20050); },
-       [&] { dlg->OnChangeTable(); }, {{MAIN_GAME, SUB_C_CONTINUE, {}}}},
+      {"change table in an auto-ready room continues",
+       [&] { Ended(20050); },
+       [&] { dlg->OnChangeTable(); },
+       {{MAIN_GAME, SUB_C_CONTINUE, {}}}},
       {"a category hint out of range", Leading, [&] { dlg->OnSearchCard(6); }, {}},
   };
   for (const Case& c : cases) {

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "client/GameClientModel.h"
-#include "tests/client/ModelMessages.h"
 #include "common/Random48.h"
 #include "rules/GameLogic.h"
+#include "tests/client/ModelMessages.h"
 
 namespace {
 

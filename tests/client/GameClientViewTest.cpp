@@ -1,12 +1,12 @@
 // The table screen through its node tree: elements at their places, the clock, count,
 // multiplier and label rules, the recorder switch and its setting, and the remote-control
 // focus layers with their links and switching by keys.
-#include "tests/client/GameTableFixture.h"
-#include "texts/BuiltinTexts.h"
-#include "shell/GlobalUnits.h"
 #include "hall/ClientServices.h"
 #include "services/IdCard.h"
+#include "shell/GlobalUnits.h"
 #include "shell/MyMessageBox.h"
+#include "tests/client/GameTableFixture.h"
+#include "texts/BuiltinTexts.h"
 
 namespace {
 
@@ -85,13 +85,20 @@ TEST_F(ClientViewTest, ElementsSitAtTheirPlaces) {
     bool touch;
   };
   const Control controls[] = {
-      {"bottom", view->GetBottomControl(), "gamescene/Img_Card_Litle.png", At(0.5f, 0.794f), 960, enXCenter, false},
-      {"played 0", view->GetPlayedControl(0), "gamescene/Img_Card_Small.png", At(0.155f, 0.8f), 330, enXLeft, false},
-      {"played 1", view->GetPlayedControl(1), "gamescene/Img_Card_Small.png", At(0.5f, 0.53f), 700, enXCenter, false},
-      {"played 2", view->GetPlayedControl(2), "gamescene/Img_Card_Small.png", At(0.845f, 0.8f), 330, enXRight, false},
-      {"hand 0", view->GetHandControl(0), "gamescene/Img_Card_Small.png", At(0.155f, 0.8f), 330, enXLeft, false},
-      {"hand 2", view->GetHandControl(2), "gamescene/Img_Card_Small.png", At(0.845f, 0.8f), 330, enXRight, false},
-      {"own hand", view->GetHandControl(1), "gamescene/Img_Card_Big.png", At(0.5f, 0.32f), 960, enXCenter, true},
+      {"bottom", view->GetBottomControl(), "gamescene/Img_Card_Litle.png", At(0.5f, 0.794f), 960,
+       enXCenter, false},
+      {"played 0", view->GetPlayedControl(0), "gamescene/Img_Card_Small.png", At(0.155f, 0.8f), 330,
+       enXLeft, false},
+      {"played 1", view->GetPlayedControl(1), "gamescene/Img_Card_Small.png", At(0.5f, 0.53f), 700,
+       enXCenter, false},
+      {"played 2", view->GetPlayedControl(2), "gamescene/Img_Card_Small.png", At(0.845f, 0.8f), 330,
+       enXRight, false},
+      {"hand 0", view->GetHandControl(0), "gamescene/Img_Card_Small.png", At(0.155f, 0.8f), 330,
+       enXLeft, false},
+      {"hand 2", view->GetHandControl(2), "gamescene/Img_Card_Small.png", At(0.845f, 0.8f), 330,
+       enXRight, false},
+      {"own hand", view->GetHandControl(1), "gamescene/Img_Card_Big.png", At(0.5f, 0.32f), 960,
+       enXCenter, true},
   };
   for (const Control& c : controls) {
     EXPECT_EQ(c.control->GetCardImage(), c.sheet) << c.name;
@@ -270,12 +277,18 @@ TEST_F(ClientViewTest, ButtonLayersSwitchWithTheGame) {
     std::vector<int> items;  // left to right
   };
   const Case cases[] = {
-      {"bidding", [this] { view->ShowBidButtons(true, 0); }, CGameClientView::kLayerBid,
-       {CGameClientView::kItemOneScore, CGameClientView::kItemTwoScore, CGameClientView::kItemThreeScore,
-        CGameClientView::kItemGiveUpScore}},
-      {"playing", [this] { view->ShowPlayButtons(true, true, true); }, CGameClientView::kLayerPlay,
+      {"bidding",
+       [this] { view->ShowBidButtons(true, 0); },
+       CGameClientView::kLayerBid,
+       {CGameClientView::kItemOneScore, CGameClientView::kItemTwoScore,
+        CGameClientView::kItemThreeScore, CGameClientView::kItemGiveUpScore}},
+      {"playing",
+       [this] { view->ShowPlayButtons(true, true, true); },
+       CGameClientView::kLayerPlay,
        {CGameClientView::kItemPass, CGameClientView::kItemHint, CGameClientView::kItemOutCard}},
-      {"game end", [this] { view->ShowGameEndButtons(true, false); }, CGameClientView::kLayerEnd,
+      {"game end",
+       [this] { view->ShowGameEndButtons(true, false); },
+       CGameClientView::kLayerEnd,
        {CGameClientView::kItemExit, CGameClientView::kItemContinue}},
   };
   view->ShowStartButton(false, false);
@@ -387,9 +400,9 @@ TEST_F(ClientViewTest, WithoutServicesNoPlayerCardOpens) {
 }
 
 TEST(ClientViewHonour, RankCountsTheThresholdsReached) {
-  const std::pair<std::uint32_t, int> cases[] = {{0, 0},      {1, 1},      {1999, 1},   {2000, 2},
-                                                 {99999, 6},  {100000, 7}, {999999, 9}, {1000000, 10},
-                                                 {0xFFFFFFFFu, 10}};
+  const std::pair<std::uint32_t, int> cases[] = {{0, 0},      {1, 1},        {1999, 1},
+                                                 {2000, 2},   {99999, 6},    {100000, 7},
+                                                 {999999, 9}, {1000000, 10}, {0xFFFFFFFFu, 10}};
   for (auto [value, rank] : cases) EXPECT_EQ(CGameClientView::HonourRank(value), rank) << value;
 }
 

@@ -5,16 +5,16 @@
 
 #include <string>
 
-#include "engine/Engine.h"
 #include "client/GameEndView.h"
+#include "engine/Engine.h"
 #include "tests/support/SceneFixture.h"
 
 namespace {
 
 class ClientEndTest : public ddztest::SceneTest {
  protected:
-  static tagGameEndInfo Info(int32_t s0, int32_t s1, int32_t s2, uint16_t landlord,
-                             uint16_t me = 1, uint16_t serverType = 0) {
+  static tagGameEndInfo Info(int32_t s0, int32_t s1, int32_t s2, uint16_t landlord, uint16_t me = 1,
+                             uint16_t serverType = 0) {
     tagGameEndInfo info{};
     info.lScore[0] = s0;
     info.lScore[1] = s1;

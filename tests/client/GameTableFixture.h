@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "table/AndroidUserItemSink.h"
-#include "engine/Engine.h"
 #include "client/GameClientDlg.h"
 #include "client/GameClientView.h"
 #include "client/GlobalUtil.h"
 #include "client/TableLayer.h"
+#include "engine/Engine.h"
+#include "table/AndroidUserItemSink.h"
 #include "table/TableFrameSink.h"
 #include "tests/support/SceneFixture.h"
 #include "tests/support/Screenshot.h"
@@ -63,7 +63,8 @@ class GameTableTest : public ddztest::SceneTest {
     size_t n = 0;
     for (const std::string& path : sound().effectsPlayed()) {
       n += path.size() >= name.size() + 10 &&
-           path.compare(path.size() - name.size() - 10, std::string::npos, "sound/" + name + ".mp3") == 0;
+           path.compare(path.size() - name.size() - 10, std::string::npos,
+                        "sound/" + name + ".mp3") == 0;
     }
     return n;
   }

@@ -86,8 +86,8 @@ inline Bytes UserRecord(const tagUserInfoHead& head, const std::vector<Described
 // A user record with an account name and a nickname.
 inline Bytes NamedUserRecord(const tagUserInfoHead& head, const std::string& accounts,
                              const std::string& nickname) {
-  return UserRecord(head, {{DTP_USER_ACCOUNTS, TextBytes(accounts)},
-                           {DTP_USER_NICKNAME, TextBytes(nickname)}});
+  return UserRecord(
+      head, {{DTP_USER_ACCOUNTS, TextBytes(accounts)}, {DTP_USER_NICKNAME, TextBytes(nickname)}});
 }
 
 inline Bytes StatusRecord(std::uint32_t dwUserID, BYTE cbUserStatus) {
@@ -195,7 +195,8 @@ class RecordingRoom : public IRoomChannel {
     WORD ServerMain() const { return Word(0); }
     WORD ServerSub() const { return Word(2); }
     Bytes Payload() const {
-      return data.size() < IPC_SOCKET_HEAD ? Bytes{} : Bytes(data.begin() + IPC_SOCKET_HEAD, data.end());
+      return data.size() < IPC_SOCKET_HEAD ? Bytes{}
+                                           : Bytes(data.begin() + IPC_SOCKET_HEAD, data.end());
     }
     WORD Word(std::size_t offset) const {
       WORD value = 0;
@@ -221,12 +222,12 @@ class RecordingSink : public IClientKernelSink {
   enum class Kind { Socket, Scene, Enter, Leave, Score, Chat, Task, MissionDone, NoGold };
   struct Event {
     Kind kind = Kind::Socket;
-    std::uint32_t dwUserID = 0;  // the record's user (sender for a chat)
+    std::uint32_t dwUserID = 0;    // the record's user (sender for a chat)
     std::uint32_t dwToUserID = 0;  // chat addressee record's user, 0 for none
     WORD wChairID = 0;
     bool bLookon = false;
     WORD wMainCmdID = 0, wSubCmdID = 0;  // socket
-    BYTE cbValue = 0;                     // scene status, chat phrase, no-gold reason
+    BYTE cbValue = 0;                    // scene status, chat phrase, no-gold reason
     std::uint32_t dwColor = 0;
     std::string text;  // chat text
     Bytes data;        // socket payload, scene and task records
@@ -260,8 +261,8 @@ class RecordingSink : public IClientKernelSink {
     events.push_back(UserEvent(Kind::Score, pUserData, wChairID, bLookonUser));
   }
   void OnUserChatMessage(tagUserData* pSendUserData, tagUserData* pRecvUserData,
-                         const char* pszChatMessage, std::uint32_t crColor, bool,
-                         WORD wChairID, BYTE cbPhraseIndex) override {
+                         const char* pszChatMessage, std::uint32_t crColor, bool, WORD wChairID,
+                         BYTE cbPhraseIndex) override {
     Event event = UserEvent(Kind::Chat, pSendUserData, wChairID, false);
     event.dwToUserID = pRecvUserData ? pRecvUserData->dwUserID : 0;
     event.text = pszChatMessage ? pszChatMessage : "";

@@ -86,13 +86,15 @@ TEST_F(ClientOfflineTest, WholeGameByTouches) {
   Tap(Button(CGameClientView::kBtnStart));
   int plays = 0;
   const bool ended = RunToGameEnd(900, [&] {
-    if (Shows(CGameClientView::kBtnOneScore) && Button(CGameClientView::kBtnOneScore)->isEnabled()) {
+    if (Shows(CGameClientView::kBtnOneScore) &&
+        Button(CGameClientView::kBtnOneScore)->isEnabled()) {
       Tap(Button(CGameClientView::kBtnOneScore));
     } else if (Shows(CGameClientView::kBtnGiveUpScore)) {
       Tap(Button(CGameClientView::kBtnGiveUpScore));
     } else if (Shows(CGameClientView::kBtnHint) && !dlg->IsMostCardPending()) {
       Tap(Button(CGameClientView::kBtnHint));
-      if (Shows(CGameClientView::kBtnOutCard) && Button(CGameClientView::kBtnOutCard)->isEnabled()) {
+      if (Shows(CGameClientView::kBtnOutCard) &&
+          Button(CGameClientView::kBtnOutCard)->isEnabled()) {
         Tap(Button(CGameClientView::kBtnOutCard));
         ++plays;
       }
@@ -247,11 +249,14 @@ TEST_F(ClientOfflineScreenshot, BiddingTrickAndEndPanel) {
         EXPECT_TRUE(shot->Save("table_turn.png"));  // the hint's cards raised
         turn = true;
       }
-      if (!trick && view->GetPlayedControl(0)->getCardCount() + view->GetPlayedControl(2)->getCardCount() > 0) {
+      if (!trick &&
+          view->GetPlayedControl(0)->getCardCount() + view->GetPlayedControl(2)->getCardCount() >
+              0) {
         EXPECT_TRUE(shot->Save("table_trick.png"));
         trick = true;
       }
-      if (Button(CGameClientView::kBtnOutCard)->isEnabled()) Tap(Button(CGameClientView::kBtnOutCard));
+      if (Button(CGameClientView::kBtnOutCard)->isEnabled())
+        Tap(Button(CGameClientView::kBtnOutCard));
     }
   }
   ASSERT_NE(view->GetGameEndView(), nullptr);

@@ -93,8 +93,9 @@ TEST(TableLayer, TheLayersAndTheVirtualClockPlayTheSameGamesFrameByFrame) {
       robots[i]->SetMeChairID(i);
       robot[i] = robots[i].get();
     }
-    virtualGames = Play(*table, robot, [&](double s) { clock.Advance(s); },
-                        [&] { return clock.GetFrameCount(); }, kGames);
+    virtualGames = Play(
+        *table, robot, [&](double s) { clock.Advance(s); }, [&] { return clock.GetFrameCount(); },
+        kGames);
   }
   // On the layers of a running scene, made in the same order.
   Games layerGames;
@@ -111,8 +112,9 @@ TEST(TableLayer, TheLayersAndTheVirtualClockPlayTheSameGamesFrameByFrame) {
       scene->addChild(robotLayer);
       robot[i] = robotLayer->GetRobot();
     }
-    layerGames = Play(*tableLayer->GetTable(), robot, [&](double s) { director->advance(s); },
-                      [&] { return director->getFrameCount(); }, kGames);
+    layerGames = Play(
+        *tableLayer->GetTable(), robot, [&](double s) { director->advance(s); },
+        [&] { return director->getFrameCount(); }, kGames);
     tableLayer = nullptr;
     scene = nullptr;
     director.reset();

@@ -4,7 +4,6 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -46,7 +45,9 @@ struct Surface {
   }
   Surface(const Surface&) = delete;
   Surface& operator=(const Surface&) = delete;
-  const uint8_t* px(int x, int y) const { return static_cast<const uint8_t*>(s->pixels) + y * s->pitch + x * 4; }
+  const uint8_t* px(int x, int y) const {
+    return static_cast<const uint8_t*>(s->pixels) + y * s->pitch + x * 4;
+  }
 };
 
 struct Rect {
@@ -55,11 +56,16 @@ struct Rect {
 
 // Frames of a property-list sheet by name, and its texture file name.
 bool ParsePlist(const std::string& xml, std::map<std::string, Rect>& frames, std::string& texture) {
-  std::regex frame(R"(<key>([^<]+)</key><dict><key>frame</key><string>\{\{(\d+),(\d+)\},\{(\d+),(\d+)\}\}</string>)");
-  for (auto it = std::sregex_iterator(xml.begin(), xml.end(), frame); it != std::sregex_iterator(); ++it)
-    frames[(*it)[1]] = Rect{std::stoi((*it)[2]), std::stoi((*it)[3]), std::stoi((*it)[4]), std::stoi((*it)[5])};
+  std::regex frame(
+      R"(<key>([^<]+)</key><dict><key>frame</key><string>\{\{(\d+),(\d+)\},\{(\d+),(\d+)\}\}</string>)");
+  for (auto it = std::sregex_iterator(xml.begin(), xml.end(), frame); it != std::sregex_iterator();
+       ++it)
+    frames[(*it)[1]] =
+        Rect{std::stoi((*it)[2]), std::stoi((*it)[3]), std::stoi((*it)[4]), std::stoi((*it)[5])};
   std::smatch m;
-  if (!std::regex_search(xml, m, std::regex(R"(<key>textureFileName</key><string>([^<]+)</string>)"))) return false;
+  if (!std::regex_search(xml, m,
+                         std::regex(R"(<key>textureFileName</key><string>([^<]+)</string>)")))
+    return false;
   texture = m[1];
   return xml.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", 0) == 0 && !frames.empty();
 }
@@ -72,14 +78,19 @@ struct Font {
 
 bool ParseFnt(const std::string& text, Font& f) {
   std::smatch m;
-  if (!std::regex_search(text, m, std::regex(R"(common lineHeight=(\d+) base=\d+ scaleW=(\d+) scaleH=(\d+) pages=1)")))
+  if (!std::regex_search(
+          text, m,
+          std::regex(R"(common lineHeight=(\d+) base=\d+ scaleW=(\d+) scaleH=(\d+) pages=1)")))
     return false;
   f.lineHeight = std::stoi(m[1]), f.scaleW = std::stoi(m[2]), f.scaleH = std::stoi(m[3]);
   if (!std::regex_search(text, m, std::regex(R"re(page id=0 file="([^"]+)")re"))) return false;
   f.page = m[1];
-  std::regex ch(R"(char id=(\d+) x=(\d+) y=(\d+) width=(\d+) height=(\d+) xoffset=-?\d+ yoffset=-?\d+ xadvance=(\d+) page=0 chnl=15)");
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), ch); it != std::sregex_iterator(); ++it)
-    f.chars[std::stoi((*it)[1])] = Rect{std::stoi((*it)[2]), std::stoi((*it)[3]), std::stoi((*it)[4]), std::stoi((*it)[5])};
+  std::regex ch(
+      R"(char id=(\d+) x=(\d+) y=(\d+) width=(\d+) height=(\d+) xoffset=-?\d+ yoffset=-?\d+ xadvance=(\d+) page=0 chnl=15)");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), ch); it != std::sregex_iterator();
+       ++it)
+    f.chars[std::stoi((*it)[1])] =
+        Rect{std::stoi((*it)[2]), std::stoi((*it)[3]), std::stoi((*it)[4]), std::stoi((*it)[5])};
   if (!std::regex_search(text, m, std::regex(R"(chars count=(\d+))"))) return false;
   return std::stoul(m[1].str()) == f.chars.size();
 }
@@ -137,7 +148,8 @@ TEST_F(ContentPack, SheetsListTheirFramesInsideTheTexture) {
       const Rect& r = it->second;
       EXPECT_EQ(r.w, f->width) << f->name;
       EXPECT_EQ(r.h, f->height) << f->name;
-      EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.x + r.w <= tex.s->w && r.y + r.h <= tex.s->h) << f->name;
+      EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.x + r.w <= tex.s->w && r.y + r.h <= tex.s->h)
+          << f->name;
     }
     EXPECT_EQ(frames.size(), manifest_->framesOf(sheet->name).size()) << sheet->name;
   }
@@ -146,11 +158,16 @@ TEST_F(ContentPack, SheetsListTheirFramesInsideTheTexture) {
 // The characters each font must carry, from the formats that print with it.
 TEST_F(ContentPack, FontsCarryEveryGlyphTheirFormatsPrint) {
   const std::map<std::string, std::string> needs = {
-      {"vuzFont/JiPaiQi.fnt", "0123456789"},        {"vuzFont/NaoZhongShu.fnt", "0123456789"},
-      {"vuzFont/JieSuanShu.fnt", "0123456789-"},    {"vuzFont/YingShu.fnt", "0123456789+"},
-      {"vuzFont/ShuShu.fnt", "0123456789-"},        {"vuzFont/huangzi.fnt", "0123456789A"},
-      {"vuzFont/baizi.fnt", "0123456789A"},         {"LuckHand/Img_Num_Pre_1.fnt", "0123456789D"},
-      {"LuckHand/Img_Number_Big.fnt", "0123456789"}, {"gamescene/Img_Mission_Num.fnt", "0123456789"},
+      {"vuzFont/JiPaiQi.fnt", "0123456789"},
+      {"vuzFont/NaoZhongShu.fnt", "0123456789"},
+      {"vuzFont/JieSuanShu.fnt", "0123456789-"},
+      {"vuzFont/YingShu.fnt", "0123456789+"},
+      {"vuzFont/ShuShu.fnt", "0123456789-"},
+      {"vuzFont/huangzi.fnt", "0123456789A"},
+      {"vuzFont/baizi.fnt", "0123456789A"},
+      {"LuckHand/Img_Num_Pre_1.fnt", "0123456789D"},
+      {"LuckHand/Img_Number_Big.fnt", "0123456789"},
+      {"gamescene/Img_Mission_Num.fnt", "0123456789"},
       {"Choosetable/Img_Num.fnt", "0123456789"},
   };
   EXPECT_EQ(manifest_->ofKind(Kind::Font).size(), needs.size());
@@ -167,7 +184,8 @@ TEST_F(ContentPack, FontsCarryEveryGlyphTheirFormatsPrint) {
       auto it = f.chars.find(static_cast<unsigned char>(c));
       ASSERT_NE(it, f.chars.end()) << name << " lacks '" << c << "'";
       const Rect& r = it->second;
-      EXPECT_TRUE(r.w > 0 && r.x + r.w <= f.scaleW && r.y + r.h <= f.scaleH) << name << " '" << c << "'";
+      EXPECT_TRUE(r.w > 0 && r.x + r.w <= f.scaleW && r.y + r.h <= f.scaleH)
+          << name << " '" << c << "'";
       // The glyph cell is not empty.
       int ink = 0;
       for (int y = r.y; y < r.y + r.h; ++y)
@@ -185,7 +203,8 @@ TEST_F(ContentPack, SoundsAreShortWavData) {
     SDL_AudioSpec wav;
     Uint8* buf = nullptr;
     Uint32 len = 0;
-    ASSERT_NE(SDL_LoadWAV((*root_ / e->name).string().c_str(), &wav, &buf, &len), nullptr) << e->name << ": " << SDL_GetError();
+    ASSERT_NE(SDL_LoadWAV((*root_ / e->name).string().c_str(), &wav, &buf, &len), nullptr)
+        << e->name << ": " << SDL_GetError();
     EXPECT_EQ(wav.freq, 22050) << e->name;
     EXPECT_EQ(wav.format, AUDIO_S16LSB) << e->name;
     double seconds = len / 2.0 / wav.channels / wav.freq;
@@ -239,10 +258,14 @@ TEST_F(ContentPack, HoldsTheSeriesTheScreensLoad) {
     }
   // Frames named inside sheets.
   const std::pair<const char*, const char*> frames[] = {
-      {"box/box.plist", "SureBtn_1.png"},       {"box/box.plist", "CancelBtn_2.png"},
-      {"option/option.plist", "BtN_OptionOpen.png"}, {"option/option.plist", "BtS_Close.png"},
-      {"selectscene/selectscene_Btn.plist", "Ersona_1_1.png"}, {"selectscene/selectscene_Btn.plist", "Network_2_2.png"},
-      {"LuckTurn/CardAnimation.plist", "Card_9.png"}, {"LuckTurn/Light.plist", "Light_19.png"},
+      {"box/box.plist", "SureBtn_1.png"},
+      {"box/box.plist", "CancelBtn_2.png"},
+      {"option/option.plist", "BtN_OptionOpen.png"},
+      {"option/option.plist", "BtS_Close.png"},
+      {"selectscene/selectscene_Btn.plist", "Ersona_1_1.png"},
+      {"selectscene/selectscene_Btn.plist", "Network_2_2.png"},
+      {"LuckTurn/CardAnimation.plist", "Card_9.png"},
+      {"LuckTurn/Light.plist", "Light_19.png"},
       {"Recharge/Recharge.plist", "Btn_300_S.png"},
   };
   for (const auto& [sheet, frame] : frames) {
@@ -251,8 +274,9 @@ TEST_F(ContentPack, HoldsTheSeriesTheScreensLoad) {
     ASSERT_TRUE(ParsePlist(ReadAll(*root_ / sheet), rects, texture)) << sheet;
     EXPECT_TRUE(rects.count(frame)) << sheet << " lacks " << frame;
   }
-  for (const char* name : {"sound/GameBGM.mp3", "sound/Backgroundmusic.mp3", "sound/M_S_255.mp3", "sound/M_.mp3",
-                           "Img_Wnd_BK.jpg", "Img_Wnd_Logon.jpg", "gamescene/Img_Card_Lib.png"})
+  for (const char* name :
+       {"sound/GameBGM.mp3", "sound/Backgroundmusic.mp3", "sound/M_S_255.mp3", "sound/M_.mp3",
+        "Img_Wnd_BK.jpg", "Img_Wnd_Logon.jpg", "gamescene/Img_Card_Lib.png"})
     EXPECT_TRUE(fs::exists(*root_ / name)) << name;
 }
 
@@ -276,7 +300,9 @@ TEST_F(ContentPack, CardSheetsFollowTheCellLayout) {
       red = double(reds) / n;
       alpha = double(a) / n;
     };
-    auto byteCell = [&](int card, double& red, double& alpha) { cell((card & 0x0F) - 1, card >> 4, red, alpha); };
+    auto byteCell = [&](int card, double& red, double& alpha) {
+      cell((card & 0x0F) - 1, card >> 4, red, alpha);
+    };
     double red = 0, alpha = 0;
     for (int card : {0x01, 0x0D, 0x21, 0x2A}) {  // diamonds and hearts
       byteCell(card, red, alpha);
@@ -334,8 +360,8 @@ TEST_F(ContentPack, ButtonStatesLookDifferent) {
 TEST_F(ContentPack, GenerationIsRepeatable) {
   fs::path tmp = fs::temp_directory_path() / ("ddz-content-test-" + std::to_string(::getpid()));
   fs::remove_all(tmp);
-  std::string cmd = std::string("ASAN_OPTIONS=detect_leaks=0 \"") + DDZ_CONTENT_GENERATOR + "\" \"" +
-                    DDZ_CONTENT_MANIFEST_PATH + "\" \"" + tmp.string() + "\" >/dev/null";
+  std::string cmd = std::string("ASAN_OPTIONS=detect_leaks=0 \"") + DDZ_CONTENT_GENERATOR +
+                    "\" \"" + DDZ_CONTENT_MANIFEST_PATH + "\" \"" + tmp.string() + "\" >/dev/null";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   size_t files = 0;
   for (const auto& it : fs::recursive_directory_iterator(tmp)) {

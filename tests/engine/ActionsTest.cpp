@@ -41,7 +41,8 @@ TEST_F(EngineTest, InstantStepsRunOnceEvenWithinOneLongFrame) {
   RefPtr<Node> n = Node::create();
   scene->addChild(n);
   int calls = 0;
-  n->runAction(Repeat::create(Sequence::create({CallFunc::create([&] { ++calls; }), DelayTime::create(0.01f)}), 5));
+  n->runAction(Repeat::create(
+      Sequence::create({CallFunc::create([&] { ++calls; }), DelayTime::create(0.01f)}), 5));
   director->stepFrame(1.0f);
   EXPECT_EQ(calls, 5);
   EXPECT_EQ(n->numberOfRunningActions(), 0u);
@@ -58,7 +59,8 @@ TEST_F(EngineTest, PulseScaleAndRepeatForeverStoppedByRemoval) {
   EXPECT_NEAR(bg->getScale(), 1.0, 1e-4);
 
   int loops = 0;
-  bg->runAction(RepeatForever::create(Sequence::create({DelayTime::create(0.25f), CallFunc::create([&] { ++loops; })})));
+  bg->runAction(RepeatForever::create(
+      Sequence::create({DelayTime::create(0.25f), CallFunc::create([&] { ++loops; })})));
   director->advance(1.0);
   EXPECT_EQ(loops, 4);
   bg->removeFromParent();
@@ -70,7 +72,8 @@ TEST_F(EngineTest, CallbackStoppingItsSequenceEndsIt) {
   RefPtr<Node> n = Node::create();
   scene->addChild(n);
   int after = 0;
-  n->runAction(Sequence::create({CallFunc::create([&] { n->stopAllActions(); }), CallFunc::create([&] { ++after; })}));
+  n->runAction(Sequence::create(
+      {CallFunc::create([&] { n->stopAllActions(); }), CallFunc::create([&] { ++after; })}));
   director->advance(0.1);
   EXPECT_EQ(after, 0);
 }
@@ -81,7 +84,8 @@ TEST_F(EngineTest, FrameAnimationShowsFramesAndRestoresTheOriginal) {
   RefPtr<Sprite> s = Sprite::create("anim/strip.png", Rect(30, 0, 10, 10));
   scene->addChild(s);
   RefPtr<Animation> a = Animation::create();
-  for (int i = 0; i < 3; ++i) a->addSpriteFrameWithFile("anim/strip.png", Rect(i * 10.0f, 0, 10, 10));
+  for (int i = 0; i < 3; ++i)
+    a->addSpriteFrameWithFile("anim/strip.png", Rect(i * 10.0f, 0, 10, 10));
   a->setDelayPerUnit(0.1f);
   a->setLoops(2);
   a->setRestoreOriginalFrame(true);

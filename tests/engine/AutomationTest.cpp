@@ -14,20 +14,21 @@ using namespace enginetest;
 TEST(ScriptParse, AcceptsEveryCommandInTimeOrder) {
   Script s;
   std::string error;
-  ASSERT_TRUE(Script::parse("# a comment\n"
-                            "at 2 quit\n"
-                            "at 0.5 key back; at 0.5 key right   # two on one line\n"
-                            "\n"
-                            "at 1 touch down 480 320\nat 1.1 touch move 500.5 320\nat 1.2 touch up 500 320\n"
-                            "at 1.5 tap 10 20\n"
-                            "at 1.8 screenshot out/a.png\nat 1.9 dump -\n",
-                            s, error))
+  ASSERT_TRUE(Script::parse(
+      "# a comment\n"
+      "at 2 quit\n"
+      "at 0.5 key back; at 0.5 key right   # two on one line\n"
+      "\n"
+      "at 1 touch down 480 320\nat 1.1 touch move 500.5 320\nat 1.2 touch up 500 320\n"
+      "at 1.5 tap 10 20\n"
+      "at 1.8 screenshot out/a.png\nat 1.9 dump -\n",
+      s, error))
       << error;
   using K = ScriptCommand::Kind;
   std::vector<K> kinds;
   for (auto& c : s.commands) kinds.push_back(c.kind);
-  EXPECT_EQ(kinds, (std::vector<K>{K::Key, K::Key, K::TouchDown, K::TouchMove, K::TouchUp, K::TouchDown, K::TouchUp,
-                                   K::Screenshot, K::Dump, K::Quit}));
+  EXPECT_EQ(kinds, (std::vector<K>{K::Key, K::Key, K::TouchDown, K::TouchMove, K::TouchUp,
+                                   K::TouchDown, K::TouchUp, K::Screenshot, K::Dump, K::Quit}));
   EXPECT_EQ(s.commands[0].key, KeyCode::Back);
   EXPECT_EQ(s.commands[1].key, KeyCode::Right);
   EXPECT_EQ(s.commands[3].point, (Vec2{500.5f, 320}));
@@ -71,14 +72,22 @@ class Screen : public Layer {
     setTouchEnabled(true);
     setKeypadEnabled(true);
   }
-  std::string at() const { return "@" + std::to_string(std::lround(Director::get()->getElapsedSeconds() * 60)); }
+  std::string at() const {
+    return "@" + std::to_string(std::lround(Director::get()->getElapsedSeconds() * 60));
+  }
   bool onTouchBegan(Touch* t) override {
     trace.push_back("down " + std::to_string(int(t->getLocation().x)) + at());
     return true;
   }
-  void onTouchMoved(Touch* t) override { trace.push_back("move " + std::to_string(int(t->getLocation().x)) + at()); }
-  void onTouchEnded(Touch* t) override { trace.push_back("up " + std::to_string(int(t->getLocation().x)) + at()); }
-  void keyArrowClicked(int code) override { trace.push_back("arrow " + std::to_string(code) + at()); }
+  void onTouchMoved(Touch* t) override {
+    trace.push_back("move " + std::to_string(int(t->getLocation().x)) + at());
+  }
+  void onTouchEnded(Touch* t) override {
+    trace.push_back("up " + std::to_string(int(t->getLocation().x)) + at());
+  }
+  void keyArrowClicked(int code) override {
+    trace.push_back("arrow " + std::to_string(code) + at());
+  }
 };
 }  // namespace
 
@@ -93,14 +102,19 @@ TEST_F(EngineTest, ScriptRunDeliversInputAtItsTimesAndDumpsTheTree) {
   screen->addChild(hidden);
   Script s;
   std::string error;
-  std::string dumpPath = (std::filesystem::temp_directory_path() / ("ddz-dump-" + std::to_string(::getpid()))).string();
-  ASSERT_TRUE(Script::parse("at 0.5 key down\nat 1 touch down 100 10\nat 1.5 touch move 200 10\n"
-                            "at 2 touch up 300 10\nat 2 dump " + dumpPath + "\nat 3 quit\nat 4 key up\n",
-                            s, error));
+  std::string dumpPath =
+      (std::filesystem::temp_directory_path() / ("ddz-dump-" + std::to_string(::getpid())))
+          .string();
+  ASSERT_TRUE(
+      Script::parse("at 0.5 key down\nat 1 touch down 100 10\nat 1.5 touch move 200 10\n"
+                    "at 2 touch up 300 10\nat 2 dump " +
+                        dumpPath + "\nat 3 quit\nat 4 key up\n",
+                    s, error));
   ScriptRunner runner(std::move(s));
   while (!runner.poll(*director)) director->advance(Director::kFrameSeconds);
   EXPECT_NEAR(director->getElapsedSeconds(), 3.0, 1e-6);
-  EXPECT_EQ(screen->trace, (std::vector<std::string>{"arrow 7@30", "down 100@60", "move 200@90", "up 300@120"}));
+  EXPECT_EQ(screen->trace,
+            (std::vector<std::string>{"arrow 7@30", "down 100@60", "move 200@90", "up 300@120"}));
   EXPECT_FALSE(runner.done()) << "nothing after quit runs";
   std::ifstream in(dumpPath);
   std::string dump((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -109,12 +123,14 @@ TEST_F(EngineTest, ScriptRunDeliversInputAtItsTimesAndDumpsTheTree) {
   EXPECT_NE(dump.find("\n  Screen tag=7 z=1 "), std::string::npos) << dump;
   EXPECT_NE(dump.find("    Label tag=11 z=2 pos=(480,600)"), std::string::npos) << dump;
   EXPECT_NE(dump.find("text=\"斗地主\" font=\"TrebuchetMS\""), std::string::npos) << dump;
-  EXPECT_NE(dump.find("    Sprite tag=-1 z=0 pos=(0,0) size=(0,0) visible=0"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("    Sprite tag=-1 z=0 pos=(0,0) size=(0,0) visible=0"), std::string::npos)
+      << dump;
 }
 
 TEST(AppOptions, SharedOptionsAreTakenOutAndTheRestKept) {
-  std::vector<std::string> args{"ddz", "--headless", "--script-text", "at 1 quit", "--window=1280x720",
-                                "--config", "x.conf", "--max-seconds", "5"};
+  std::vector<std::string> args{"ddz",       "--headless",        "--script-text",
+                                "at 1 quit", "--window=1280x720", "--config",
+                                "x.conf",    "--max-seconds",     "5"};
   AppOptions o;
   std::string error;
   ASSERT_TRUE(parseAppOptions(args, o, error)) << error;
@@ -126,8 +142,9 @@ TEST(AppOptions, SharedOptionsAreTakenOutAndTheRestKept) {
   EXPECT_EQ(args, (std::vector<std::string>{"ddz", "--config", "x.conf"}));
 
   const std::vector<std::vector<std::string>> bad{
-      {"p", "--script"}, {"p", "--window", "12"}, {"p", "--window", "0x5"}, {"p", "--max-seconds", "-1"},
-      {"p", "--headless=1"}, {"p", "--script", "a", "--script-text", "b"}};
+      {"p", "--script"},        {"p", "--window", "12"},
+      {"p", "--window", "0x5"}, {"p", "--max-seconds", "-1"},
+      {"p", "--headless=1"},    {"p", "--script", "a", "--script-text", "b"}};
   for (auto b : bad) {
     AppOptions x;
     EXPECT_FALSE(parseAppOptions(b, x, error)) << b[1];

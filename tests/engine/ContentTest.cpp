@@ -44,7 +44,8 @@ class ContentTest : public EngineTest {
 
 const char* kSheet =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-    "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+    "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+    "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
     "<plist version=\"1.0\"><dict><key>frames</key><dict>\n"
     "<key>SureBtn_1.png</key><dict><key>frame</key><string>{{0,0},{120,50}}</string>"
     "<key>offset</key><string>{0,0}</string><key>rotated</key><false/>"
@@ -86,15 +87,18 @@ TEST_F(ContentTest, BadSheetsAreRefusedWithTheLineNamed) {
   const Row rows[] = {
       {"<plist version=\"1.0\"><dict><key>metadata</key><dict/></dict></plist>", "no frames"},
       {"<plist><dict><key>frames</key><dict>\n<key>a.png</key><dict><key>frame</key>"
-       "<string>{{0,0},{0,5}}</string></dict></dict></dict></plist>", "a.png"},
-      {"<plist><dict><key>frames</key><dict>\n\n<key>a.png</key><dict><key>frame</key><string>{{0,0}",
+       "<string>{{0,0},{0,5}}</string></dict></dict></dict></plist>",
+       "a.png"},
+      {"<plist><dict><key>frames</key><dict>\n\n<key>a.png</key><dict><key>frame</"
+       "key><string>{{0,0}",
        "line 3"},
       {"hello", "no <plist>"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.text);
     std::string error;
-    EXPECT_FALSE(director->spriteFrameCache().addSpriteFramesWithText(r.text, "", "x.plist", error));
+    EXPECT_FALSE(
+        director->spriteFrameCache().addSpriteFramesWithText(r.text, "", "x.plist", error));
     EXPECT_NE(error.find(r.error), std::string::npos) << error;
   }
   EXPECT_EQ(director->spriteFrameCache().count(), 0u);
@@ -140,15 +144,16 @@ TEST_F(ContentTest, ImageSizesComeFromPngAndJpegHeaders) {
 
 TEST_F(ContentTest, BitmapFontLabelsLayOutGlyphsWithKerning) {
   write("digits.png", pngHeader(64, 32));
-  std::string fnt = write("digits.fnt",
-                          "info face=\"digits\" size=32\n"
-                          "common lineHeight=32 base=26 scaleW=64 scaleH=32 pages=1\n"
-                          "page id=0 file=\"digits.png\"\n"
-                          "chars count=2\n"
-                          "char id=49 x=0 y=0 width=14 height=30 xoffset=1 yoffset=2 xadvance=16 page=0 chnl=15\n"
-                          "char id=50 x=16 y=0 width=18 height=30 xoffset=0 yoffset=2 xadvance=20 page=0 chnl=15\n"
-                          "kernings count=1\n"
-                          "kerning first=49 second=50 amount=-2\n");
+  std::string fnt = write(
+      "digits.fnt",
+      "info face=\"digits\" size=32\n"
+      "common lineHeight=32 base=26 scaleW=64 scaleH=32 pages=1\n"
+      "page id=0 file=\"digits.png\"\n"
+      "chars count=2\n"
+      "char id=49 x=0 y=0 width=14 height=30 xoffset=1 yoffset=2 xadvance=16 page=0 chnl=15\n"
+      "char id=50 x=16 y=0 width=18 height=30 xoffset=0 yoffset=2 xadvance=20 page=0 chnl=15\n"
+      "kernings count=1\n"
+      "kerning first=49 second=50 amount=-2\n");
   LogCapture logs;
   RefPtr<Label> l = Label::createWithBMFont("12", fnt);
   EXPECT_EQ(l->getContentSize(), Size(16 - 2 + 20, 32));

@@ -23,8 +23,14 @@ class Probe : public engine::Layer {
   ~Probe() override {
     if (destroyed_) *destroyed_ = true;
   }
-  void tick(float) { ++ticks; if (onTick) onTick(); }
-  void call() { ++calls; if (onCall) onCall(); }
+  void tick(float) {
+    ++ticks;
+    if (onTick) onTick();
+  }
+  void call() {
+    ++calls;
+    if (onCall) onCall();
+  }
   void draw(engine::RenderDevice&, const engine::DrawState&) override { ++draws; }
   int ticks = 0, calls = 0, draws = 0;
   std::function<void()> onTick, onCall;

@@ -8,8 +8,8 @@ namespace {
 // Records "name:phase" into a shared trace; claims when told to.
 class Recorder : public Layer {
  public:
-  static RefPtr<Recorder> create(std::vector<std::string>* trace, const std::string& name, int priority,
-                                 bool swallows, bool claims) {
+  static RefPtr<Recorder> create(std::vector<std::string>* trace, const std::string& name,
+                                 int priority, bool swallows, bool claims) {
     RefPtr<Recorder> r = new Recorder();
     r->trace_ = trace;
     r->name_ = name;
@@ -47,14 +47,16 @@ TEST_F(EngineTest, TouchesGoByPriorityAndStopAtASwallowingClaimant) {
   director->injectTouchBegan({10, 10});
   director->injectTouchMoved({12, 10});
   director->injectTouchEnded({12, 10});
-  EXPECT_EQ(t, (Trace{"passer:began", "dialogB:began", "dialogA:began", "watcher:began", "screen:began",
-                      "watcher:moved", "screen:moved", "watcher:ended", "screen:ended"}));
+  EXPECT_EQ(
+      t, (Trace{"passer:began", "dialogB:began", "dialogA:began", "watcher:began", "screen:began",
+                "watcher:moved", "screen:moved", "watcher:ended", "screen:ended"}));
 
   t.clear();
   scene->addChild(Recorder::create(&t, "modal", -128, true, true));
   director->injectTouchBegan({10, 10});
   director->injectTouchEnded({10, 10});
-  EXPECT_EQ(t, (Trace{"modal:began", "modal:ended"})) << "a swallowing modal hides everything below";
+  EXPECT_EQ(t, (Trace{"modal:began", "modal:ended"}))
+      << "a swallowing modal hides everything below";
 }
 
 TEST_F(EngineTest, HandlerRemovedDuringATouchGetsNothingMore) {
@@ -74,12 +76,13 @@ TEST_F(EngineTest, MenuAboveModalLayerServesItsButtonsFirst) {
   Trace t;
   RefPtr<Layer> box = Recorder::create(&t, "box", -128, true, true);
   int ok = 0, cancel = 0;
-  RefPtr<MenuItemImage> okItem = MenuItemImage::create("box/Sure_1.png", "box/Sure_2.png", "", [&](Object* sender) {
-    ok += static_cast<Node*>(sender)->getTag() == 1;
-  });
-  RefPtr<MenuItemImage> cancelItem = MenuItemImage::create("box/Cancel_1.png", "", "", [&](Object*) { ++cancel; });
+  RefPtr<MenuItemImage> okItem = MenuItemImage::create(
+      "box/Sure_1.png", "box/Sure_2.png", "",
+      [&](Object* sender) { ok += static_cast<Node*>(sender)->getTag() == 1; });
+  RefPtr<MenuItemImage> cancelItem =
+      MenuItemImage::create("box/Cancel_1.png", "", "", [&](Object*) { ++cancel; });
   okItem->setTag(1);
-  okItem->setPosition(300, 200);      // 64 x 64 placeholders: (268..332, 168..232)
+  okItem->setPosition(300, 200);  // 64 x 64 placeholders: (268..332, 168..232)
   cancelItem->setPosition(600, 200);
   cancelItem->setEnabled(false);
   RefPtr<Menu> menu = Menu::create({okItem, cancelItem});
@@ -110,7 +113,10 @@ TEST_F(EngineTest, MenuAboveModalLayerServesItsButtonsFirst) {
 TEST_F(EngineTest, MenuCallbackMayRemoveTheMenusParent) {
   RefPtr<Layer> box = Layer::create();
   bool gone = false;
-  RefPtr<MenuItem> item = MenuItem::create([&](Object*) { box->removeFromParent(); gone = true; });
+  RefPtr<MenuItem> item = MenuItem::create([&](Object*) {
+    box->removeFromParent();
+    gone = true;
+  });
   item->setContentSize({100, 100});
   item->setPosition(50, 50);
   box->addChild(Menu::create({item}));
@@ -147,9 +153,9 @@ TEST_F(EngineTest, KeypadCodesAndDeliveryToEnabledLayers) {
     KeyCode key;
     const char* delivered;
   };
-  const Row rows[] = {{"back", KeyCode::Back, "back"}, {"menu", KeyCode::Menu, "menu"},
+  const Row rows[] = {{"back", KeyCode::Back, "back"},    {"menu", KeyCode::Menu, "menu"},
                       {"enter", KeyCode::Enter, "enter"}, {"left", KeyCode::Left, "4"},
-                      {"up", KeyCode::Up, "5"},         {"right", KeyCode::Right, "6"},
+                      {"up", KeyCode::Up, "5"},           {"right", KeyCode::Right, "6"},
                       {"down", KeyCode::Down, "7"}};
   Trace t;
   RefPtr<KeyLayer> screen = new KeyLayer(), dialog = new KeyLayer(), deaf = new KeyLayer();
@@ -170,7 +176,8 @@ TEST_F(EngineTest, KeypadCodesAndDeliveryToEnabledLayers) {
     ev.type = InputEvent::Type::KeyDown;
     ev.key = r.key;
     director->handleEvent(ev);
-    EXPECT_EQ(t, (Trace{std::string("dialog:") + r.delivered, std::string("screen:") + r.delivered}));
+    EXPECT_EQ(t,
+              (Trace{std::string("dialog:") + r.delivered, std::string("screen:") + r.delivered}));
   }
   EXPECT_EQ(keyFromName("escape"), KeyCode::None);
   t.clear();

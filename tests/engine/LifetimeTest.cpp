@@ -54,7 +54,8 @@ TEST_F(EngineTest, ReplaceSceneFromACallbackTakesEffectNextFrame) {
   Probe* p = Probe::create(&oldGone);
   scene->addChild(p);
   p->onCall = [&] { director->replaceScene(second); };
-  p->runAction(Sequence::create({DelayTime::create(0.05f), CallFunc::create(p, callfuncSelector(&Probe::call))}));
+  p->runAction(Sequence::create(
+      {DelayTime::create(0.05f), CallFunc::create(p, callfuncSelector(&Probe::call))}));
   Scene* first = scene;
   scene = nullptr;  // the Director alone holds it now
   director->advance(0.05);

@@ -40,11 +40,16 @@ inline bool writeButtonSheet(const std::string& dir) {
     return x < 160 ? engine::Color4B{40, 90, 200, 255} : engine::Color4B{240, 200, 40, 255};
   });
   std::ofstream(dir + "/buttons.plist")
-      << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>frames</key><dict>\n"
-         "<key>Btn_1.png</key><dict><key>frame</key><string>{{0,0},{160,60}}</string><key>offset</key>"
-         "<string>{0,0}</string><key>rotated</key><false/><key>sourceSize</key><string>{160,60}</string></dict>\n"
-         "<key>Btn_2.png</key><dict><key>frame</key><string>{{160,0},{160,60}}</string><key>offset</key>"
-         "<string>{0,0}</string><key>rotated</key><false/><key>sourceSize</key><string>{160,60}</string></dict>\n"
+      << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist "
+         "version=\"1.0\"><dict><key>frames</key><dict>\n"
+         "<key>Btn_1.png</key><dict><key>frame</key><string>{{0,0},{160,60}}</string><key>offset</"
+         "key>"
+         "<string>{0,0}</string><key>rotated</key><false/><key>sourceSize</key><string>{160,60}</"
+         "string></dict>\n"
+         "<key>Btn_2.png</key><dict><key>frame</key><string>{{160,0},{160,60}}</"
+         "string><key>offset</key>"
+         "<string>{0,0}</string><key>rotated</key><false/><key>sourceSize</key><string>{160,60}</"
+         "string></dict>\n"
          "</dict><key>metadata</key><dict><key>format</key><integer>2</integer>"
          "<key>textureFileName</key><string>buttons.png</string></dict></dict></plist>\n";
   return ok;

@@ -22,14 +22,17 @@ class SceneRender : public ddztest::SceneTest {
   void SetUp() override {
     Open();
     ASSERT_NE(shot.Device(), nullptr);
-    dir = (std::filesystem::temp_directory_path() / ("ddz-scene-" + std::to_string(::getpid()))).string();
+    dir = (std::filesystem::temp_directory_path() / ("ddz-scene-" + std::to_string(::getpid())))
+              .string();
     std::filesystem::create_directories(dir);
     ASSERT_TRUE(enginetest::writeButtonSheet(dir));
     ASSERT_TRUE(enginetest::writePng(dir + "/card.png", 80, 110, [](int x, int y) {
       bool edge = x < 3 || x >= 77 || y < 3 || y >= 107;
       return edge ? Color4B{30, 30, 30, 255} : Color4B{220, 30, 40, 255};
     }));
-    ASSERT_TRUE(enginetest::writePng(dir + "/bg.png", 4, 4, [](int, int) { return Color4B{20, 90, 60, 255}; }));
+    ASSERT_TRUE(enginetest::writePng(dir + "/bg.png", 4, 4, [](int, int) {
+      return Color4B{20, 90, 60, 255};
+    }));
   }
   void TearDown() override {
     SceneTest::TearDown();
@@ -71,7 +74,8 @@ class SceneRender : public ddztest::SceneTest {
 
 Color4B pixel(SDL_Surface* s, int x, int y) {
   Uint32 v = 0;
-  const Uint8* p = static_cast<const Uint8*>(s->pixels) + y * s->pitch + x * s->format->BytesPerPixel;
+  const Uint8* p =
+      static_cast<const Uint8*>(s->pixels) + y * s->pitch + x * s->format->BytesPerPixel;
   std::memcpy(&v, p, s->format->BytesPerPixel);
   Color4B c;
   SDL_GetRGBA(v, s->format, &c.r, &c.g, &c.b, &c.a);
@@ -85,7 +89,8 @@ TEST_F(SceneRender, ScriptedScreenshotShowsSpriteMenuAndChineseLabel) {
   std::filesystem::remove(png);
   AppOptions opts;
   opts.headless = true;
-  opts.scriptText = "at 0.5 touch down 480 200; at 0.6 screenshot " + png + "; at 0.7 touch up 480 200; at 1 quit";
+  opts.scriptText = "at 0.5 touch down 480 200; at 0.6 screenshot " + png +
+                    "; at 0.7 touch up 480 200; at 1 quit";
   Application app(shot.Device(), nullptr, shot.SoundBackend(), opts);
   int pressed = 0;
   Label* title = nullptr;

@@ -19,7 +19,8 @@ TEST_F(EngineTest, OneShotAndIntervalTimersFireAtTheirTimes) {
   s.schedule(every, scheduleSelector(&Counter::tick), 0.5f, Scheduler::kRepeatForever, 0, false);
   s.schedule(limited, scheduleSelector(&Counter::tick), 0.1f, 2, 1.0f, false);  // 3 runs after 1 s
   director->advance(2.0);
-  // Each run happens within the frame that crosses its time (elapsed is counted before the pass ends).
+  // Each run happens within the frame that crosses its time (elapsed is counted before the pass
+  // ends).
   ASSERT_EQ(once->at.size(), 1u);
   EXPECT_NEAR(once->at[0], 0.25 - Director::kFrameSeconds, 1e-3);
   EXPECT_EQ(every->at.size(), 4u);
@@ -32,9 +33,11 @@ TEST_F(EngineTest, OneShotAndIntervalTimersFireAtTheirTimes) {
 
 TEST_F(EngineTest, LongFrameCatchesUpShortIntervals) {
   RefPtr<Counter> c = new Counter();
-  director->scheduler().schedule(c, scheduleSelector(&Counter::tick), 0.01f, Scheduler::kRepeatForever, 0, false);
+  director->scheduler().schedule(c, scheduleSelector(&Counter::tick), 0.01f,
+                                 Scheduler::kRepeatForever, 0, false);
   director->advance(1.0);
-  EXPECT_NEAR(static_cast<double>(c->at.size()), 100.0, 1.0) << "a 0.01 s pump runs 100 times a second";
+  EXPECT_NEAR(static_cast<double>(c->at.size()), 100.0, 1.0)
+      << "a 0.01 s pump runs 100 times a second";
 }
 
 TEST_F(EngineTest, UnschedulingInsideCallbacksIsSafe) {
@@ -79,7 +82,10 @@ TEST_F(EngineTest, UpdateRunsEveryFrameWithTheFrameTime) {
   struct Ticker : Node {
     float total = 0;
     int frames = 0;
-    void update(float dt) override { total += dt; ++frames; }
+    void update(float dt) override {
+      total += dt;
+      ++frames;
+    }
   };
   RefPtr<Ticker> t = new Ticker();
   scene->addChild(t);

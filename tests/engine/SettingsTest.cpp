@@ -1,6 +1,5 @@
 // The settings store on real files.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <filesystem>
@@ -88,25 +87,30 @@ TEST_F(SettingsTest, CorruptFileGivesDefaultsOneLogLineAndIsKeptAside) {
 TEST_F(SettingsTest, UnwritableFolderReportsFailureWithoutLosingMemoryValues) {
   writeRaw("");
   std::filesystem::remove(file);
-  std::filesystem::permissions(std::filesystem::path(file).parent_path(), std::filesystem::perms::owner_read |
-                                                                              std::filesystem::perms::owner_exec);
-  if (::access(std::filesystem::path(file).parent_path().c_str(), W_OK) == 0) GTEST_SKIP() << "running as root";
+  std::filesystem::permissions(
+      std::filesystem::path(file).parent_path(),
+      std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  if (::access(std::filesystem::path(file).parent_path().c_str(), W_OK) == 0)
+    GTEST_SKIP() << "running as root";
   LogCapture logs;
   UserDefault s(file);
   s.setStringForKey("account", "a");
   EXPECT_EQ(s.getStringForKey("account"), "a");
   EXPECT_FALSE(s.flush());
   EXPECT_GE(logs.lines().size(), 1u);
-  std::filesystem::permissions(std::filesystem::path(file).parent_path(), std::filesystem::perms::owner_all);
+  std::filesystem::permissions(std::filesystem::path(file).parent_path(),
+                               std::filesystem::perms::owner_all);
 }
 
 TEST(SettingsEscape, RoundTripsAndRejectsBadEscapes) {
-  for (const std::string& raw : {std::string(""), std::string("plain"), std::string("a b%c\n\x7f\x80\xff", 9)}) {
+  for (const std::string& raw :
+       {std::string(""), std::string("plain"), std::string("a b%c\n\x7f\x80\xff", 9)}) {
     std::string back;
     EXPECT_TRUE(UserDefault::unescape(UserDefault::escape(raw), back));
     EXPECT_EQ(back, raw);
     EXPECT_EQ(UserDefault::escape(raw).find(' '), std::string::npos);
   }
   std::string out;
-  for (const char* bad : {"%", "%4", "%zz", "a\tb"}) EXPECT_FALSE(UserDefault::unescape(bad, out)) << bad;
+  for (const char* bad : {"%", "%4", "%zz", "a\tb"})
+    EXPECT_FALSE(UserDefault::unescape(bad, out)) << bad;
 }

@@ -57,22 +57,51 @@ TEST_F(EngineSdlQuadrant, PlacesPictureInDesignSpaceWithYUpFlipsAndRotation) {
   // The quad 2 x 2 scaled by 20 at design (100, 100) covers design x 100..140, y 100..140,
   // which is pixel columns 100..140 and rows 500..540 on a 640-pixel-high surface.
   const std::vector<PlacementCase> cases = {
-      {"plain", scaleThenMove(20, 100, 100), false, false, all,
-       {{{110, 510}, kRed}, {{130, 510}, kGreen}, {{110, 530}, kBlue}, {{130, 530}, kWhite},
-        {{95, 520}, kBlack}, {{110, 495}, kBlack}, {{110, 545}, kBlack}}},
-      {"flipX", scaleThenMove(20, 100, 100), true, false, all,
+      {"plain",
+       scaleThenMove(20, 100, 100),
+       false,
+       false,
+       all,
+       {{{110, 510}, kRed},
+        {{130, 510}, kGreen},
+        {{110, 530}, kBlue},
+        {{130, 530}, kWhite},
+        {{95, 520}, kBlack},
+        {{110, 495}, kBlack},
+        {{110, 545}, kBlack}}},
+      {"flipX",
+       scaleThenMove(20, 100, 100),
+       true,
+       false,
+       all,
        {{{110, 510}, kGreen}, {{130, 510}, kRed}, {{110, 530}, kWhite}, {{130, 530}, kBlue}}},
-      {"flipY", scaleThenMove(20, 100, 100), false, true, all,
+      {"flipY",
+       scaleThenMove(20, 100, 100),
+       false,
+       true,
+       all,
        {{{110, 510}, kBlue}, {{130, 510}, kWhite}, {{110, 530}, kRed}, {{130, 530}, kGreen}}},
       // 90 degrees counter-clockwise: node (x, y) -> design (300 - 20y, 100 + 20x).
-      {"rotated", Affine{0, 20, -20, 0, 300, 100}, false, false, all,
+      {"rotated",
+       Affine{0, 20, -20, 0, 300, 100},
+       false,
+       false,
+       all,
        {{{270, 530}, kRed}, {{290, 530}, kBlue}, {{270, 510}, kGreen}, {{290, 510}, kWhite}}},
       // Source rectangle: only the green texel, as a 20 x 20 quad at design (100, 100).
-      {"src", scaleThenMove(20, 100, 100), false, false, Rect(1, 0, 1, 1),
+      {"src",
+       scaleThenMove(20, 100, 100),
+       false,
+       false,
+       Rect(1, 0, 1, 1),
        {{{110, 530}, kGreen}, {{125, 530}, kBlack}, {{110, 515}, kBlack}}},
       // A source hanging over the picture's bottom right corner draws the part inside (its
       // top left quarter) where it belongs and leaves the rest empty.
-      {"src clipped", scaleThenMove(20, 100, 100), false, false, Rect(1, 1, 2, 2),
+      {"src clipped",
+       scaleThenMove(20, 100, 100),
+       false,
+       false,
+       Rect(1, 1, 2, 2),
        {{{110, 510}, kWhite}, {{130, 510}, kBlack}, {{110, 530}, kBlack}}},
   };
   for (const PlacementCase& c : cases) {
@@ -82,9 +111,8 @@ TEST_F(EngineSdlQuadrant, PlacesPictureInDesignSpaceWithYUpFlipsAndRotation) {
     device->endFrame();
     for (const auto& [at, want] : c.expect) {
       Color4B got = pixelAt(*device, at.first, at.second);
-      EXPECT_TRUE(near(got, want, 2))
-          << "at " << at.first << "," << at.second << " got " << describe(got) << " want "
-          << describe(want);
+      EXPECT_TRUE(near(got, want, 2)) << "at " << at.first << "," << at.second << " got "
+                                      << describe(got) << " want " << describe(want);
     }
   }
 }
@@ -149,7 +177,10 @@ TEST(EngineSdlDevice, ClipRectLimitsDrawsInDesignSpace) {
   };
   // Design (100, 100) size 200 x 100 -> pixel columns 50..150, rows 220..270.
   const std::vector<Case> cases = {
-      {"clipped", true, Rect(100, 100, 200, 100), {{51, 221}, {149, 269}},
+      {"clipped",
+       true,
+       Rect(100, 100, 200, 100),
+       {{51, 221}, {149, 269}},
        {{48, 240}, {152, 240}, {100, 218}, {100, 272}}},
       {"empty clips all", true, Rect(100, 100, 0, 0), {}, {{100, 240}, {0, 0}}},
       {"unclipped", false, Rect(), {{0, 0}, {479, 319}}, {}},

@@ -41,7 +41,8 @@ void writeTone(const std::string& path, double seconds) {
   f.write("data", 4);
   put32(f, samples * 2);
   for (uint32_t i = 0; i < samples; ++i) {
-    put16(f, static_cast<uint16_t>(static_cast<int16_t>(8000 * std::sin(i * 2 * M_PI * 440 / rate))));
+    put16(f,
+          static_cast<uint16_t>(static_cast<int16_t>(8000 * std::sin(i * 2 * M_PI * 440 / rate))));
   }
 }
 

@@ -76,9 +76,9 @@ TEST(EngineSdlText, TextIsRasterisedAtThePixelScaleAndSizedInDesignPoints) {
 
   // Drawn at design (0, 0) on the doubled surface it covers twice its size in pixels.
   doubled->beginFrame(Color4B{0, 0, 0, 255});
-  doubled->drawTexture(*b, Rect(0, 0, static_cast<float>(b->pixelWidth()),
-                                static_cast<float>(b->pixelHeight())),
-                       Affine{}, kWhite);
+  doubled->drawTexture(
+      *b, Rect(0, 0, static_cast<float>(b->pixelWidth()), static_cast<float>(b->pixelHeight())),
+      Affine{}, kWhite);
   doubled->endFrame();
   int lit = 0, maxX = 0;
   for (int y = 1280 - 2 * b->pixelHeight() - 4; y < 1280; ++y) {

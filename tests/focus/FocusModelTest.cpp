@@ -33,7 +33,10 @@ using Log = std::vector<std::string>;
 
 class FocusModel : public ::testing::Test {
  protected:
-  void SetUp() override { root()->DelAll(); root()->SetEnable(true); }
+  void SetUp() override {
+    root()->DelAll();
+    root()->SetEnable(true);
+  }
   void TearDown() override {
     root()->DelAll();
     nodes.clear();
@@ -421,10 +424,10 @@ TEST_F(FocusModel, RootKeysAndEnable) {
 
 TEST(FocusKeys, HostCodesBecomeKeypadKeys) {
   const std::pair<int, engine::KeyCode> cases[] = {
-      {4, engine::KeyCode::Back},   {82, engine::KeyCode::Menu}, {23, engine::KeyCode::Enter},
-      {21, engine::KeyCode::Left},  {19, engine::KeyCode::Up},   {22, engine::KeyCode::Right},
-      {20, engine::KeyCode::Down},  {66, engine::KeyCode::None}, {0, engine::KeyCode::None},
-      {-1, engine::KeyCode::None},  {5, engine::KeyCode::None},
+      {4, engine::KeyCode::Back},  {82, engine::KeyCode::Menu}, {23, engine::KeyCode::Enter},
+      {21, engine::KeyCode::Left}, {19, engine::KeyCode::Up},   {22, engine::KeyCode::Right},
+      {20, engine::KeyCode::Down}, {66, engine::KeyCode::None}, {0, engine::KeyCode::None},
+      {-1, engine::KeyCode::None}, {5, engine::KeyCode::None},
   };
   for (auto [code, key] : cases) EXPECT_EQ(FocusKeyFromHostCode(code), key) << code;
   // Arrow codes of the keypad are the model's.

@@ -4,8 +4,8 @@
 // offline game, and to the game hall against a logon server on loopback port 9001. The
 // runs' screenshots are saved in the test's folder:
 //   app_logo.png, app_logon.png, app_offline.png, app_hall.png
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,17 +21,17 @@
 #include <thread>
 #include <vector>
 
-#include "hall/AppDelegate.h"
+#include "client/GlobalUtil.h"
 #include "engine/Engine.h"
 #include "focus/Focus.h"
-#include "client/GlobalUtil.h"
+#include "hall/AppDelegate.h"
 #include "hall/Logo.h"
 #include "hall/Logon.h"
+#include "hall/ServerListManager.h"
+#include "net/peer/NetPeer.h"
 #include "tests/hall/HallScreenFixture.h"
 #include "tests/hall/LoopbackWebServer.h"
 #include "tests/support/ShotFolder.h"
-#include "net/peer/NetPeer.h"
-#include "hall/ServerListManager.h"
 
 extern char** environ;
 
@@ -54,7 +54,9 @@ std::string ReadAll(const fs::path& path) {
 }
 
 // The program built beside the tests: <build>/app/ddz.
-fs::path ProgramPath() { return fs::read_symlink("/proc/self/exe").parent_path().parent_path().parent_path() / "app/ddz"; }
+fs::path ProgramPath() {
+  return fs::read_symlink("/proc/self/exe").parent_path().parent_path().parent_path() / "app/ddz";
+}
 
 // The delegate runs on the hall's screen fixture (its own settings file, no Director until
 // a test starts one); the program runs as a process with a configuration folder of its own.
@@ -96,11 +98,14 @@ class HallApp : public halltest::HallScreenTest {
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
 
-    const std::string outPath = (dir / "stdout.txt").string(), errPath = (dir / "stderr.txt").string();
+    const std::string outPath = (dir / "stdout.txt").string(),
+                      errPath = (dir / "stderr.txt").string();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
     pid_t pid = 0;
     RunResult result;
     const int rc = posix_spawn(&pid, argvp[0], &actions, nullptr, argvp.data(), envp.data());
@@ -172,7 +177,8 @@ TEST_F(HallApp, LaunchRunsTheLogoAndOfflineGamesLeadBackToTheLogon) {
 TEST_F(HallApp, OptionsHelpAndErrors) {
   RunResult help = Run({"--help"});
   EXPECT_EQ(help.status, 0);
-  for (const char* option : {"--config", "--headless", "--script", "--script-text", "--fullscreen", "--window"}) {
+  for (const char* option :
+       {"--config", "--headless", "--script", "--script-text", "--fullscreen", "--window"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
   RunResult unknown = Run({"--bogus"});
@@ -207,7 +213,8 @@ TEST_F(HallApp, WithoutADisplayItPointsAtHeadless) {
 TEST_F(HallApp, HeadlessFromTheLogoThroughTheVersionCheckToOfflinePlay) {
   webtest::LoopbackWebServer web("3-3");
   const std::string config = WriteConfig(web.Url());
-  const std::string logonDump = (dir / "logon.txt").string(), offlineDump = (dir / "offline.txt").string();
+  const std::string logonDump = (dir / "logon.txt").string(),
+                    offlineDump = (dir / "offline.txt").string();
   std::ostringstream script;
   script << "at 0.5 screenshot " << Shot("app_logo.png") << "\n"
          << "at 1.5 screenshot " << Shot("app_logon.png") << "\n"
@@ -259,8 +266,13 @@ TEST_F(HallApp, HeadlessNetworkPlayLogsOnAndReachesTheHall) {
     tagGameKind kind{};
     kind.wTypeID = 1;
     kind.wKindID = 333;
-    auto bytes = [](const auto& r) { return std::string(reinterpret_cast<const char*>(&r), sizeof(r)); };
-    connection->SendFrames({{1, 100, bytes(success)}, {2, 100, bytes(type)}, {2, 101, bytes(kind)}, {2, 104, ""},
+    auto bytes = [](const auto& r) {
+      return std::string(reinterpret_cast<const char*>(&r), sizeof(r));
+    };
+    connection->SendFrames({{1, 100, bytes(success)},
+                            {2, 100, bytes(type)},
+                            {2, 101, bytes(kind)},
+                            {2, 104, ""},
                             {1, 102, ""}});
     if (!connection->WaitClosed(30000)) serverError = "the client kept the connection";
   });

@@ -7,14 +7,14 @@
 #include <memory>
 #include <string>
 
-#include "hall/Bank.h"
-#include "texts/BuiltinTexts.h"
-#include "shell/DeploymentConfig.h"
 #include "engine/Engine.h"
 #include "focus/Focus.h"
+#include "hall/Bank.h"
+#include "shell/DeploymentConfig.h"
 #include "shell/GlobalUnits.h"
 #include "shell/MyMessageBox.h"
 #include "tests/hall/HallScreenFixture.h"
+#include "texts/BuiltinTexts.h"
 
 namespace {
 
@@ -50,8 +50,12 @@ class HallBank : public halltest::HallScreenTest {
     User().lGold = gold;
     User().lBankGold = bank;
   }
-  static std::string Bytes(const tagBankRequest& r) { return std::string(reinterpret_cast<const char*>(&r), sizeof(r)); }
-  static std::string ResultBytes(int32_t bank, int32_t gold, int32_t code) { return Le32(bank) + Le32(gold) + Le32(code); }
+  static std::string Bytes(const tagBankRequest& r) {
+    return std::string(reinterpret_cast<const char*>(&r), sizeof(r));
+  }
+  static std::string ResultBytes(int32_t bank, int32_t gold, int32_t code) {
+    return Le32(bank) + Le32(gold) + Le32(code);
+  }
 
   engine::RefPtr<engine::Layer> screen;
 };
@@ -68,21 +72,24 @@ TEST_F(HallBank, RequestLaysOutAccountDigestsAndAmount) {
     std::string expected;
   } cases[] = {
       {"device account", "VM123456789012345", "pw-123", "530217", 5000,
-       Field("VM123456789012345", 32) + Field(kDigestPw123, 33) + Field(kDigest530217, 33) + std::string(2, '\0') +
-           Le32(5000)},
+       Field("VM123456789012345", 32) + Field(kDigestPw123, 33) + Field(kDigest530217, 33) +
+           std::string(2, '\0') + Le32(5000)},
       {"negative bank sent unchanged", "a", "pw-123", "530217", -7,
-       Field("a", 32) + Field(kDigestPw123, 33) + Field(kDigest530217, 33) + std::string(2, '\0') + Le32(-7)},
+       Field("a", 32) + Field(kDigestPw123, 33) + Field(kDigest530217, 33) + std::string(2, '\0') +
+           Le32(-7)},
       {"empty passwords are digested too", "b", "", "", 1,
-       Field("b", 32) + Field(kDigestEmpty, 33) + Field(kDigestEmpty, 33) + std::string(2, '\0') + Le32(1)},
+       Field("b", 32) + Field(kDigestEmpty, 33) + Field(kDigestEmpty, 33) + std::string(2, '\0') +
+           Le32(1)},
       // 32 characters fill the account field without a terminator: 31 travel.
       {"long account keeps what fits", std::string(32, 'x'), "pw-123", "530217", 2,
-       Field(std::string(31, 'x'), 32) + Field(kDigestPw123, 33) + Field(kDigest530217, 33) + std::string(2, '\0') +
-           Le32(2)},
+       Field(std::string(31, 'x'), 32) + Field(kDigestPw123, 33) + Field(kDigest530217, 33) +
+           std::string(2, '\0') + Le32(2)},
   };
   for (const Case& c : cases) {
     tagGlobalUserData user;
     std::memset(&user, 0, sizeof(user));
-    std::memcpy(user.szAccounts, c.account.data(), std::min(c.account.size(), sizeof(user.szAccounts)));
+    std::memcpy(user.szAccounts, c.account.data(),
+                std::min(c.account.size(), sizeof(user.szAccounts)));
     std::memcpy(user.szPassword, c.password.data(), c.password.size());
     user.lBankGold = c.bank;
     tagBankRequest request;
@@ -148,14 +155,16 @@ TEST_F(HallBank, ResultCodesShowTheirTextsAndOnlySuccessMovesCoins) {
   struct Case {
     int32_t code;
     const char* text;  // nullptr: no box
-  } cases[] = {{0, "领取成功"},         {1, "银行密码错误"}, {2, "房间内不能操作银行"}, {3, "登陆密码错误"},
-               {4, "登陆密码错误"},     {5, "钱不够"},       {6, nullptr},             {-1, nullptr}};
+  } cases[] = {{0, "领取成功"},     {1, "银行密码错误"}, {2, "房间内不能操作银行"},
+               {3, "登陆密码错误"}, {4, "登陆密码错误"}, {5, "钱不够"},
+               {6, nullptr},        {-1, nullptr}};
   for (const Case& c : cases) {
     SetUser("VM42", "pw", 200, 5000);
     // The reply's values, not the client's sum, are taken on success.
     const std::string reply = ResultBytes(0, 5300, c.code);
     tagBankResult result;
-    ASSERT_TRUE(CBankBox::ReadResult(reply.data(), static_cast<uint16_t>(reply.size()), result)) << c.code;
+    ASSERT_TRUE(CBankBox::ReadResult(reply.data(), static_cast<uint16_t>(reply.size()), result))
+        << c.code;
     EXPECT_EQ(result.lResultCode, c.code);
     EXPECT_EQ(User().lGold, c.code == 0 ? 5300 : 200) << c.code;
     EXPECT_EQ(User().lBankGold, c.code == 0 ? 0 : 5000) << c.code;

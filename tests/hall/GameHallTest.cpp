@@ -17,21 +17,21 @@
 #include <thread>
 #include <vector>
 
-#include "hall/Bank.h"
-#include "shell/DeploymentConfig.h"
 #include "engine/Engine.h"
-#include "services/FacadeServiceLink.h"
 #include "focus/Focus.h"
+#include "hall/Bank.h"
 #include "hall/GameHall.h"
+#include "hall/Logon.h"
+#include "net/facade/SocketVUZ.h"
+#include "net/peer/NetPeer.h"
+#include "services/FacadeServiceLink.h"
+#include "services/ServiceLink.h"
+#include "shell/DeploymentConfig.h"
 #include "shell/GlobalUnits.h"
+#include "shell/MyMessageBox.h"
+#include "shell/NetworkTips.h"
 #include "tests/hall/HallScreenFixture.h"
 #include "tests/support/Screenshot.h"
-#include "hall/Logon.h"
-#include "shell/MyMessageBox.h"
-#include "net/peer/NetPeer.h"
-#include "services/ServiceLink.h"
-#include "net/facade/SocketVUZ.h"
-#include "shell/NetworkTips.h"
 
 namespace {
 
@@ -53,7 +53,9 @@ std::string Field(const std::string& text, size_t width) {
   f.resize(width, '\0');
   return f;
 }
-std::string Result(int32_t bank, int32_t gold, int32_t code) { return Le32(bank) + Le32(gold) + Le32(code); }
+std::string Result(int32_t bank, int32_t gold, int32_t code) {
+  return Le32(bank) + Le32(gold) + Le32(code);
+}
 
 constexpr const char* kComingSoon = "游戏即将开放,敬请期待";
 constexpr const char* kEmptyBank = "你的银行中没有金币。";
@@ -61,7 +63,8 @@ constexpr const char* kEmptyBank = "你的银行中没有金币。";
 // The sprite showing `picture` anywhere below `root`, or nullptr.
 engine::Sprite* FindSprite(const engine::Node* root, const std::string& picture) {
   for (const auto& child : root->getChildren()) {
-    if (auto* s = dynamic_cast<engine::Sprite*>(child.get()); s && s->pictureName() == picture) return s;
+    if (auto* s = dynamic_cast<engine::Sprite*>(child.get()); s && s->pictureName() == picture)
+      return s;
     if (engine::Sprite* s = FindSprite(child.get(), picture)) return s;
   }
   return nullptr;
@@ -100,11 +103,14 @@ class HallGameHall : public halltest::HallScreenTest {
   void OpenHall() {
     hall = nullptr;
     engine::Scene* scene = RunScreen(&NetworkGameHallScene::Create);
-    hall = dynamic_cast<NetworkGameHallScene*>(scene->getChildByTag(NetworkGameHallScene::kTagHall));
+    hall =
+        dynamic_cast<NetworkGameHallScene*>(scene->getChildByTag(NetworkGameHallScene::kTagHall));
     ASSERT_NE(hall, nullptr);
     frames(1);
   }
-  MyMessageBox* Box() const { return dynamic_cast<MyMessageBox*>(hall->getChildByTag(NetworkGameHallScene::kBoxTag)); }
+  MyMessageBox* Box() const {
+    return dynamic_cast<MyMessageBox*>(hall->getChildByTag(NetworkGameHallScene::kBoxTag));
+  }
   int FocusedItem() const {
     tagFocusItme* item = CFocusMain::GetInstance()->GetFocusItem();
     return item ? item->nID : -1;
@@ -112,7 +118,8 @@ class HallGameHall : public halltest::HallScreenTest {
   int RunningSceneTag() const { return director->getRunningScene()->getTag(); }
   // The running scene is the logon screen.
   bool OnLogon() const {
-    return dynamic_cast<CLogon*>(director->getRunningScene()->getChildByTag(CLogon::kTagLogon)) != nullptr;
+    return dynamic_cast<CLogon*>(director->getRunningScene()->getChildByTag(CLogon::kTagLogon)) !=
+           nullptr;
   }
   // The 104 bytes of the take of the fixture's user.
   static std::string ExpectedRequest(int32_t amount) {
@@ -159,7 +166,8 @@ TEST_F(HallGameHall, ElementsStandAtTheirPlacesWithTheUsersData) {
   EXPECT_TRUE(hall->GetBankButton()->isEnabled());
   auto* bank = dynamic_cast<engine::MenuItemSprite*>(hall->GetBankButton());
   ASSERT_NE(bank, nullptr);
-  EXPECT_EQ(dynamic_cast<engine::Sprite*>(bank->getDisabledImage())->pictureName(), "gamebighall/Item_Box_3.png");
+  EXPECT_EQ(dynamic_cast<engine::Sprite*>(bank->getDisabledImage())->pictureName(),
+            "gamebighall/Item_Box_3.png");
 
   // Labels: game id in the system font, coupons (sum of three) and coins in the bitmap font.
   engine::Label* id = hall->GetGameIdLabel();
@@ -206,7 +214,10 @@ TEST_F(HallGameHall, GameIdIsCutToTenCharactersWithItsLeadingZero) {
   struct Case {
     uint32_t id;
     const char* shown;
-  } cases[] = {{0, "00"}, {5, "05"}, {999999999, "0999999999"}, {1234567890, "0123456789"},
+  } cases[] = {{0, "00"},
+               {5, "05"},
+               {999999999, "0999999999"},
+               {1234567890, "0123456789"},
                {4294967295u, "0429496729"}};
   OpenHall();
   for (const Case& c : cases) {
@@ -226,7 +237,9 @@ TEST_F(HallGameHall, EmptyBankDrawsTheBoxDisabledAndTheEnterKeyOnItDoesNothing) 
   Key(engine::KeyCode::Down);
   EXPECT_EQ(FocusedItem(), NetworkGameHallScene::kItemEnter);
   // Item 5 made current by hand: enter takes nothing and says nothing.
-  CFocusMain::GetInstance()->Search(NetworkGameHallScene::kFocusLayerID)->SetSelect(NetworkGameHallScene::kItemBank);
+  CFocusMain::GetInstance()
+      ->Search(NetworkGameHallScene::kFocusLayerID)
+      ->SetSelect(NetworkGameHallScene::kItemBank);
   Key(engine::KeyCode::Enter);
   EXPECT_EQ(Box(), nullptr);
   EXPECT_FALSE(TCPSocketIsConnected());
@@ -253,9 +266,21 @@ TEST_F(HallGameHall, ArrowKeysFollowTheLinksAndTheIconFollowsTheFocus) {
     int32_t bank;
     std::vector<Step> steps;
   } cases[] = {
-      {"full bank", 5000,
-       {{K::Up, 1}, {K::Up, 1}, {K::Left, 1}, {K::Down, 2}, {K::Left, 1}, {K::Right, 2}, {K::Right, 2},
-        {K::Down, 5}, {K::Down, 5}, {K::Right, 5}, {K::Up, 2}, {K::Down, 5}, {K::Left, 2}}},
+      {"full bank",
+       5000,
+       {{K::Up, 1},
+        {K::Up, 1},
+        {K::Left, 1},
+        {K::Down, 2},
+        {K::Left, 1},
+        {K::Right, 2},
+        {K::Right, 2},
+        {K::Down, 5},
+        {K::Down, 5},
+        {K::Right, 5},
+        {K::Up, 2},
+        {K::Down, 5},
+        {K::Left, 2}}},
       {"empty bank", 0, {{K::Down, 2}, {K::Up, 1}, {K::Right, 2}, {K::Down, 2}}},
   };
   for (const Case& c : cases) {
@@ -384,9 +409,10 @@ TEST_F(HallGameHall, EnterButtonTapSwapsItsPictureAndOpensTheGame) {
 
 TEST_F(HallGameHall, SlideOfMoreThanTwentyPointsScrollsInsteadOfEntering) {
   struct Case {
-    float dx;   // the finger's horizontal way
+    float dx;  // the finger's horizontal way
     bool opens;
-  } cases[] = {{0, true}, {12, true}, {20, true}, {-20, true}, {21, false}, {-35, false}, {50, false}};
+  } cases[] = {{0, true},   {12, true},   {20, true}, {-20, true},
+               {21, false}, {-35, false}, {50, false}};
   for (const Case& c : cases) {
     OpenHall();
     const engine::Vec2 start = CentreOf(hall->GetEnterButton());
@@ -503,7 +529,9 @@ TEST_F(HallGameHall, BankReplyWithoutTextOrTooShortShowsNothing) {
   for (const Case& c : cases) {
     SetUser(77, 200, 5000);
     netpeer::ScriptedPeer peer;
-    peer.Accept().Expect(MDM_GP_BANK, SUB_GP_BANK_TAKE).Send(MDM_GP_BANK, SUB_GP_BANK_RESULT, c.reply);
+    peer.Accept()
+        .Expect(MDM_GP_BANK, SUB_GP_BANK_TAKE)
+        .Send(MDM_GP_BANK, SUB_GP_BANK_RESULT, c.reply);
     if (c.closes) peer.ExpectClosed();
     peer.Start();
     UsePeer(peer);
@@ -511,7 +539,8 @@ TEST_F(HallGameHall, BankReplyWithoutTextOrTooShortShowsNothing) {
     Tap(CentreOf(hall->GetBankButton()));
     ASSERT_NE(hall->getChildByTag(CLayerLoading::kTag), nullptr) << c.name;
     // The reply takes the loading layer down whatever it holds.
-    ASSERT_TRUE(PumpUntil([&] { return hall->getChildByTag(CLayerLoading::kTag) == nullptr; })) << c.name;
+    ASSERT_TRUE(PumpUntil([&] { return hall->getChildByTag(CLayerLoading::kTag) == nullptr; }))
+        << c.name;
     ASSERT_TRUE(peer.Finish()) << c.name << ": " << peer.Errors();
     frames(3);
     EXPECT_EQ(Box(), nullptr) << c.name;

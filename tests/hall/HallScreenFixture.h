@@ -54,7 +54,8 @@ class HallScreenTest : public ddztest::SceneTest {
     link.reset();
   }
   static void WaitForProbes() {
-    while (CLogon::RunningNetworkProbes() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (CLogon::RunningNetworkProbes() > 0)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 
   // RunScene once the last screen's workers are done: the old Director goes first, then the

@@ -14,14 +14,14 @@
 #include <thread>
 #include <vector>
 
-#include "shell/DeploymentConfig.h"
 #include "engine/Engine.h"
 #include "focus/Focus.h"
 #include "hall/Logo.h"
 #include "hall/Logon.h"
+#include "shell/DeploymentConfig.h"
+#include "shell/MyMessageBox.h"
 #include "tests/hall/HallScreenFixture.h"
 #include "tests/hall/LoopbackWebServer.h"
-#include "shell/MyMessageBox.h"
 
 namespace {
 
@@ -38,8 +38,12 @@ class HallLogo : public halltest::HallScreenTest {
     SetDeploymentConfig(config);
   }
   void OpenLogo() { RunScreen(&CLogo::scene); }
-  bool OnLogon() const { return director->getRunningScene()->getChildByTag(CLogon::kTagLogon) != nullptr; }
-  bool OnLogo() const { return director->getRunningScene()->getChildByTag(CLogo::kTagLogo) != nullptr; }
+  bool OnLogon() const {
+    return director->getRunningScene()->getChildByTag(CLogon::kTagLogon) != nullptr;
+  }
+  bool OnLogo() const {
+    return director->getRunningScene()->getChildByTag(CLogo::kTagLogo) != nullptr;
+  }
   MyMessageBox* Box() const {
     engine::Node* node = director->getRunningScene()->getChildByTag(CLogo::kBoxTag);
     if (node) {
@@ -79,15 +83,16 @@ TEST_F(HallLogo, TheCheckRunsOnceAfterOneSecondAndReadsTheAnswer) {
     const char* answer;
     const char* box;  // nullptr: straight to the logon screen
   } cases[] = {
-      {"3-3", nullptr}, {"4-0", kForced}, {"3-4", kOptional}, {"3", nullptr},
-      {"--4-5", kForced}, {"", nullptr}, {"x-y", nullptr}, {"2-9", kOptional},
+      {"3-3", nullptr},   {"4-0", kForced}, {"3-4", kOptional}, {"3", nullptr},
+      {"--4-5", kForced}, {"", nullptr},    {"x-y", nullptr},   {"2-9", kOptional},
   };
   for (const Case& c : cases) {
     webtest::LoopbackWebServer web(c.answer);
     UseWebServer(web.Url());
     OpenLogo();
-    auto* picture = dynamic_cast<engine::Sprite*>(
-        director->getRunningScene()->getChildByTag(CLogo::kTagLogo)->getChildByTag(CLogo::kTagPicture));
+    auto* picture = dynamic_cast<engine::Sprite*>(director->getRunningScene()
+                                                      ->getChildByTag(CLogo::kTagLogo)
+                                                      ->getChildByTag(CLogo::kTagPicture));
     ASSERT_NE(picture, nullptr);
     EXPECT_EQ(picture->pictureName(), "logo_window.png");
     EXPECT_FALSE(picture->isPlaceholder());

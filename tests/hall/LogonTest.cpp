@@ -16,23 +16,23 @@
 #include <thread>
 #include <vector>
 
-#include "shell/DeploymentConfig.h"
-#include "net/Digest.h"
+#include "client/GlobalUtil.h"
 #include "engine/Engine.h"
-#include "services/FacadeServiceLink.h"
 #include "focus/Focus.h"
 #include "hall/GameHall.h"
+#include "hall/Logon.h"
+#include "hall/ServerListManager.h"
+#include "net/Digest.h"
+#include "net/facade/SocketVUZ.h"
+#include "net/peer/NetPeer.h"
+#include "platform/HostPlatform.h"
+#include "services/FacadeServiceLink.h"
+#include "services/ServiceLink.h"
+#include "shell/DeploymentConfig.h"
 #include "shell/GlobalUnits.h"
-#include "client/GlobalUtil.h"
+#include "shell/MyMessageBox.h"
 #include "tests/hall/HallScreenFixture.h"
 #include "tests/support/Screenshot.h"
-#include "platform/HostPlatform.h"
-#include "hall/Logon.h"
-#include "shell/MyMessageBox.h"
-#include "net/peer/NetPeer.h"
-#include "hall/ServerListManager.h"
-#include "services/ServiceLink.h"
-#include "net/facade/SocketVUZ.h"
 
 namespace {
 
@@ -51,15 +51,19 @@ std::string Field(const std::string& text, size_t width) {
 std::string Bytes(const void* p, size_t n) { return std::string(static_cast<const char*>(p), n); }
 
 // The 85-byte request as the server reads it.
-std::string LogonBytes(const std::string& account, const std::string& digest, uint32_t n1, uint32_t n2, uint32_t n3) {
-  return Field(account, 32) + Field(digest, 33) + std::string("\x10\x00\xe8\x03", 4) + Le32(1) + Le32(n1) +
-         Le32(n2) + Le32(n3);
+std::string LogonBytes(const std::string& account, const std::string& digest, uint32_t n1,
+                       uint32_t n2, uint32_t n3) {
+  return Field(account, 32) + Field(digest, 33) + std::string("\x10\x00\xe8\x03", 4) + Le32(1) +
+         Le32(n1) + Le32(n2) + Le32(n3);
 }
 std::string SuccessBytes(uint32_t gameId, int32_t gold) {
-  return Le16(3) + '\x01' + '\x02' + Le32(777) + Le32(gameId) + Le32(0xDEADBEEF) + Field("nick", 32) + Le32(0) +
-         Le32(0) + Le32(4) + Le32(5) + Le32(6) + Le32(static_cast<uint32_t>(gold)) + Le32(900) + Le32(1500) + Le32(2);
+  return Le16(3) + '\x01' + '\x02' + Le32(777) + Le32(gameId) + Le32(0xDEADBEEF) +
+         Field("nick", 32) + Le32(0) + Le32(0) + Le32(4) + Le32(5) + Le32(6) +
+         Le32(static_cast<uint32_t>(gold)) + Le32(900) + Le32(1500) + Le32(2);
 }
-std::string ErrorBytes(int32_t code) { return Le32(static_cast<uint32_t>(code)) + "refused" + '\0'; }
+std::string ErrorBytes(int32_t code) {
+  return Le32(static_cast<uint32_t>(code)) + "refused" + '\0';
+}
 std::string TVNotifyBytes(uint32_t reg, const std::string& account, const std::string& password) {
   return Le32(reg) + Field(account, 32) + Field(password, 33);
 }
@@ -117,10 +121,13 @@ class HallLogon : public halltest::HallScreenTest {
   static std::string StoredPassword() {
     std::string stored = engine::UserDefault::get().getStringForKey("password");
     char plain[64] = {};
-    if (CXOREncrypt::CrevasseData(stored.c_str(), plain, sizeof(plain)) == 0) return "<not obfuscated>";
+    if (CXOREncrypt::CrevasseData(stored.c_str(), plain, sizeof(plain)) == 0)
+      return "<not obfuscated>";
     return plain;
   }
-  static std::string DeviceLogon() { return LogonBytes("VM123456789012345", kGuestDigest, 12345, 67890, 12345); }
+  static std::string DeviceLogon() {
+    return LogonBytes("VM123456789012345", kGuestDigest, 12345, 67890, 12345);
+  }
 
   engine::RefPtr<CLogon> logon;
 };
@@ -137,12 +144,16 @@ TEST_F(HallLogon, DeviceIdsGiveTheAccountAndThreeNumbers) {
       {"", "VM", 0, 0, 0},
       {"12a4567x9", "VM12a4567x9", 12, 456, 7},  // leading digits only
       // 30 characters: the account keeps the first 29, the numbers come from all 30.
-      {"123456789012345678901234567890", "VM12345678901234567890123456789", 1234567890, 1234567890, 1234567890},
+      {"123456789012345678901234567890", "VM12345678901234567890123456789", 1234567890, 1234567890,
+       1234567890},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(CLogon::DeviceAccount(c.id), c.account) << c.id;
-    tagLogonRequest request = CLogon::BuildLogonRequest(CLogon::DeviceAccount(c.id), "VMRA2473", c.id);
-    EXPECT_EQ(Bytes(&request, sizeof(request)), LogonBytes(c.account, kGuestDigest, c.n1, c.n2, c.n3)) << c.id;
+    tagLogonRequest request =
+        CLogon::BuildLogonRequest(CLogon::DeviceAccount(c.id), "VMRA2473", c.id);
+    EXPECT_EQ(Bytes(&request, sizeof(request)),
+              LogonBytes(c.account, kGuestDigest, c.n1, c.n2, c.n3))
+        << c.id;
   }
 }
 
@@ -312,7 +323,11 @@ TEST_F(HallLogon, AFailedLogonRegistersTheDeviceAccount) {
   UsePeer(peer);
   std::string registration = DeviceLogon();
   peer.Accept().Expect(2645, 1, DeviceLogon()).Send(1, 101, ErrorBytes(-3)).ExpectClosed();
-  peer.Accept().Expect(2645, 3, registration).Send(1, 100, SuccessBytes(99, 10)).Send(1, 102, "").ExpectClosed();
+  peer.Accept()
+      .Expect(2645, 3, registration)
+      .Send(1, 100, SuccessBytes(99, 10))
+      .Send(1, 102, "")
+      .ExpectClosed();
   peer.Start();
   OpenLogon();
   Tap(logon->GetNetworkButton());
@@ -351,7 +366,12 @@ TEST_F(HallLogon, RegistrationIsTriedThreeTimesThenTheLogonFailedBoxStays) {
   EXPECT_EQ(logon->getChildByTag(CLogon::kTagFailedBox), nullptr);
   netpeer::ScriptedPeer again;
   UsePeer(again);
-  again.Accept().Expect(2645, 1).Send(1, 101, ErrorBytes(1)).ExpectClosed().Accept().Expect(2645, 3);
+  again.Accept()
+      .Expect(2645, 1)
+      .Send(1, 101, ErrorBytes(1))
+      .ExpectClosed()
+      .Accept()
+      .Expect(2645, 3);
   again.Start();
   Tap(logon->GetNetworkButton());
   RunPeer(again, [] { return true; });
@@ -370,7 +390,10 @@ TEST_F(HallLogon, TheTVNoticeLogsOnOrRegistersTheAccountItHandsOver) {
   for (const Case& c : cases) {
     netpeer::ScriptedPeer peer;
     UsePeer(peer);
-    peer.Accept().Expect(2645, 1).Send(2647, 1, TVNotifyBytes(c.reg, "TV888", "secret-digest")).ExpectClosed();
+    peer.Accept()
+        .Expect(2645, 1)
+        .Send(2647, 1, TVNotifyBytes(c.reg, "TV888", "secret-digest"))
+        .ExpectClosed();
     peer.Accept().Expect(2645, c.sub, c.sent);
     peer.Start();
     OpenLogon();
@@ -389,7 +412,11 @@ TEST_F(HallLogon, TheTVNoticeLogsOnOrRegistersTheAccountItHandsOver) {
 TEST_F(HallLogon, PressingNetworkPlayTwiceClosesTheFirstConnection) {
   netpeer::ScriptedPeer peer;
   UsePeer(peer);
-  peer.Accept().Expect(2645, 1, DeviceLogon()).ExpectClosed().Accept().Expect(2645, 1, DeviceLogon());
+  peer.Accept()
+      .Expect(2645, 1, DeviceLogon())
+      .ExpectClosed()
+      .Accept()
+      .Expect(2645, 1, DeviceLogon());
   peer.Start();
   OpenLogon();
   Tap(logon->GetNetworkButton());

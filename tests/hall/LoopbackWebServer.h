@@ -27,7 +27,8 @@ class LoopbackWebServer {
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     addr.sin_port = 0;
-    if (::bind(m_nListen, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 || ::listen(m_nListen, 8) != 0) {
+    if (::bind(m_nListen, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 ||
+        ::listen(m_nListen, 8) != 0) {
       ::close(m_nListen);
       m_nListen = -1;
       return;

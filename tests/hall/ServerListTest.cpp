@@ -62,7 +62,8 @@ class HallServerList : public ::testing::Test {
   }
   std::vector<uint16_t> ServerIds() const {
     std::vector<uint16_t> ids;
-    for (int i = 0; CListServer* s = list.EnumServerItem(i); ++i) ids.push_back(s->GetItemInfo().wServerID);
+    for (int i = 0; CListServer* s = list.EnumServerItem(i); ++i)
+      ids.push_back(s->GetItemInfo().wServerID);
     return ids;
   }
   std::string RootText() const {
@@ -116,7 +117,8 @@ TEST_F(HallServerList, KeepsOnlyThisGamesRoomsUpToServerId21999) {
 
 TEST_F(HallServerList, TheFirstListOfARoomWinsAcrossLogons) {
   SendTypesAndKinds();
-  ASSERT_TRUE(Send(SUB_GP_LIST_SERVER, Server(333, 10, 0, 5, "first") + Server(333, 10, 0, 9, "again")));
+  ASSERT_TRUE(
+      Send(SUB_GP_LIST_SERVER, Server(333, 10, 0, 5, "first") + Server(333, 10, 0, 9, "again")));
   // A second logon: a new root; types, kinds and rooms of the first stay.
   list.InitServerListManager();
   SendTypesAndKinds();
@@ -138,7 +140,8 @@ TEST_F(HallServerList, StationsNestAndRoomsHangUnderTheirStation) {
   // Station 1 under the kind, 2 under 1, 3 under 2; 9 names an unknown parent; 1 again and
   // a station of an unknown kind are skipped.
   ASSERT_TRUE(Send(SUB_GP_LIST_STATION, Station(333, 1) + Station(333, 2, 1) + Station(333, 3, 2) +
-                                            Station(333, 4, 9) + Station(333, 1) + Station(555, 6)));
+                                            Station(333, 4, 9) + Station(333, 1) +
+                                            Station(555, 6)));
   ASSERT_EQ(list.GetStationCount(), 3);
   CListKind* kind = list.SearchKindItem(333);
   CListStation* s1 = list.SearchStationItem(333, 1);
@@ -152,7 +155,8 @@ TEST_F(HallServerList, StationsNestAndRoomsHangUnderTheirStation) {
 
   // Rooms: under the kind (station 0), under nested station 3, and one of an unknown
   // station (dropped).
-  ASSERT_TRUE(Send(SUB_GP_LIST_SERVER, Server(333, 100) + Server(333, 101, 3) + Server(333, 102, 8)));
+  ASSERT_TRUE(
+      Send(SUB_GP_LIST_SERVER, Server(333, 100) + Server(333, 101, 3) + Server(333, 102, 8)));
   EXPECT_EQ(ServerIds(), (std::vector<uint16_t>{100, 101}));
   EXPECT_EQ(list.SearchServerItem(333, 100)->GetParentItem(), kind);
   EXPECT_EQ(list.SearchServerItem(333, 101)->GetParentItem(), s3);

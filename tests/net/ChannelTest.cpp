@@ -1,12 +1,11 @@
 // The channel over real loopback sockets against the scripted peer.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-
 #include <chrono>
-#include <thread>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "net/ClientSocket.h"
@@ -39,7 +38,8 @@ class Recorder : public NetworkDelegate {
                             unsigned short size) override {
     const char* p = static_cast<const char*>(data);
     Bytes text = main == 0xFFFF ? Bytes(p) : Bytes(p, size);
-    events.push_back({Event::Read, id, main, sub, text, main == 0xFFFF ? -1 : static_cast<unsigned char>(p[size])});
+    events.push_back({Event::Read, id, main, sub, text,
+                      main == 0xFFFF ? -1 : static_cast<unsigned char>(p[size])});
     EXPECT_TRUE(main != 0xFFFF || size == 0);
     if (onRead) onRead(events.back());
     return true;

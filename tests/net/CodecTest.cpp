@@ -23,8 +23,8 @@ Bytes Pattern(std::size_t n, unsigned seed) {
 
 // The encoding as the frame description states it, byte by byte, for a frame that carries
 // no key: returns the size bytes that go on the wire.
-Bytes ReferenceEncode(std::uint8_t& cursor, std::uint32_t& key, std::uint16_t main, std::uint16_t sub,
-                      const Bytes& payload) {
+Bytes ReferenceEncode(std::uint8_t& cursor, std::uint32_t& key, std::uint16_t main,
+                      std::uint16_t sub, const Bytes& payload) {
   int size = static_cast<int>(payload.size()) + 8;
   int pad = (4 - size % 4) % 4;
   std::vector<std::uint8_t> p(static_cast<std::size_t>(size + pad), 0);
@@ -45,23 +45,27 @@ Bytes ReferenceEncode(std::uint8_t& cursor, std::uint32_t& key, std::uint16_t ma
   p[0] = 0x66;
   auto seed = [](std::uint32_t w) { return (w * 0x000343FDu + 0x00269EC3u) >> 16; };
   for (int i = 4; i < size + pad; i += 4) {
-    std::uint32_t w = static_cast<std::uint32_t>(p[i]) | (static_cast<std::uint32_t>(p[i + 1]) << 8) |
-                      (static_cast<std::uint32_t>(p[i + 2]) << 16) | (static_cast<std::uint32_t>(p[i + 3]) << 24);
+    std::uint32_t w =
+        static_cast<std::uint32_t>(p[i]) | (static_cast<std::uint32_t>(p[i + 1]) << 8) |
+        (static_cast<std::uint32_t>(p[i + 2]) << 16) | (static_cast<std::uint32_t>(p[i + 3]) << 24);
     w ^= key;
-    for (int b = 0; b < 4; ++b) p[static_cast<std::size_t>(i + b)] = static_cast<std::uint8_t>(w >> (8 * b));
+    for (int b = 0; b < 4; ++b)
+      p[static_cast<std::size_t>(i + b)] = static_cast<std::uint8_t>(w >> (8 * b));
     key = (seed(w & 0xFFFF) | (seed(w >> 16) << 16)) ^ 0xA2E762EBu;
   }
   return Bytes(reinterpret_cast<const char*>(p.data()), static_cast<std::size_t>(size));
 }
 
 // Encodes one frame with the client's Send path and returns the wire bytes.
-Bytes ClientEncode(ClientSocket& socket, std::uint16_t main, std::uint16_t sub, const Bytes& payload) {
+Bytes ClientEncode(ClientSocket& socket, std::uint16_t main, std::uint16_t sub,
+                   const Bytes& payload) {
   std::vector<std::uint8_t> block(net::kSendBlockSize, 0);
   net::StoreLE16(block.data() + 4, main);
   net::StoreLE16(block.data() + 6, sub);
   std::memcpy(block.data() + 8, payload.data(), payload.size());
-  unsigned short wire = socket.EncryptBuffer(block.data(), static_cast<unsigned short>(payload.size() + 8),
-                                             static_cast<unsigned short>(block.size()));
+  unsigned short wire =
+      socket.EncryptBuffer(block.data(), static_cast<unsigned short>(payload.size() + 8),
+                           static_cast<unsigned short>(block.size()));
   return Bytes(reinterpret_cast<const char*>(block.data()), wire);
 }
 
@@ -76,7 +80,8 @@ TEST(NetCipher, ReceiveMapInvertsSendMap) {
 TEST(NetCipher, SeedRandMapTakesTheHighHalf) {
   EXPECT_EQ(ClientSocket::SeedRandMap(0), 0x0026);  // 0x00269EC3 >> 16
   EXPECT_EQ(ClientSocket::SeedRandMap(1), 0x0029);  // 0x0029E2C0 >> 16
-  EXPECT_EQ(ClientSocket::SeedRandMap(0xFFFF), static_cast<unsigned short>((0xFFFFu * 0x343FDu + 0x269EC3u) >> 16));
+  EXPECT_EQ(ClientSocket::SeedRandMap(0xFFFF),
+            static_cast<unsigned short>((0xFFFFu * 0x343FDu + 0x269EC3u) >> 16));
 }
 
 TEST(NetCipher, MapBytesAdvanceTheirCursorsAndUndoEachOther) {
@@ -102,7 +107,8 @@ TEST(NetCipher, FirstFrameCarriesItsStartingKeyAndLaterFramesMatchTheReference) 
   EXPECT_EQ(net::LoadLE16(reinterpret_cast<const std::uint8_t*>(first.data()) + 2), first.size());
   std::uint32_t startKey = net::LoadLE32(reinterpret_cast<const std::uint8_t*>(first.data()) + 8);
   EXPECT_EQ(socket->GetRecvKey(), startKey);
-  EXPECT_EQ(startKey & 0xFFFF0000u, (0x0026u << 16) ^ (0xA2E762EBu & 0xFFFF0000u)) << "high half is SeedRandMap(0)";
+  EXPECT_EQ(startKey & 0xFFFF0000u, (0x0026u << 16) ^ (0xA2E762EBu & 0xFFFF0000u))
+      << "high half is SeedRandMap(0)";
 
   // Without the key field the first frame is exactly the reference encoding under the key.
   std::uint8_t cursor = 0;
@@ -130,7 +136,8 @@ TEST(NetCipher, ClientFramesDecodeOnTheServerSide) {
   for (std::size_t n = 0; n <= 20; ++n) payloads.push_back(Pattern(n, static_cast<unsigned>(n)));
   payloads.push_back(Pattern(net::kMaxPayloadSize, 5));
   for (std::size_t i = 0; i < payloads.size(); ++i) {
-    stream += ClientEncode(*socket, static_cast<std::uint16_t>(100 + i), static_cast<std::uint16_t>(i), payloads[i]);
+    stream += ClientEncode(*socket, static_cast<std::uint16_t>(100 + i),
+                           static_cast<std::uint16_t>(i), payloads[i]);
   }
   server.Push(stream.data(), stream.size());
   for (std::size_t i = 0; i < payloads.size(); ++i) {
@@ -162,7 +169,9 @@ TEST(NetCipher, ServerFramesDecodeOnTheClientSide) {
     ASSERT_EQ(wire.size(), n + 8);
     std::vector<std::uint8_t> buf(wire.begin(), wire.end());
     buf.resize(buf.size() + net::kFrameSlack, 0xEE);
-    EXPECT_EQ(socket->CrevasseBuffer(buf.data(), static_cast<unsigned short>(wire.size())), wire.size()) << n;
+    EXPECT_EQ(socket->CrevasseBuffer(buf.data(), static_cast<unsigned short>(wire.size())),
+              wire.size())
+        << n;
     EXPECT_EQ(net::LoadLE16(buf.data() + 4), 200);
     EXPECT_EQ(net::LoadLE16(buf.data() + 6), 3);
     EXPECT_EQ(Bytes(reinterpret_cast<const char*>(buf.data()) + 8, n), payload) << n;
@@ -181,7 +190,8 @@ TEST(NetCipher, WrongCheckSumFailsButTheStateMovesOn) {
   EXPECT_EQ(socket->CrevasseBuffer(buf.data(), static_cast<unsigned short>(bad.size())), 0);
   buf.assign(good.begin(), good.end());
   buf.resize(buf.size() + 4);
-  EXPECT_EQ(socket->CrevasseBuffer(buf.data(), static_cast<unsigned short>(good.size())), good.size());
+  EXPECT_EQ(socket->CrevasseBuffer(buf.data(), static_cast<unsigned short>(good.size())),
+            good.size());
   EXPECT_EQ(Bytes(reinterpret_cast<const char*>(buf.data()) + 8, 4), "ghij");
 }
 

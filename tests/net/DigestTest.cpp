@@ -28,7 +28,8 @@ TEST(NetMd5, MatchesTheRfc1321TestSuite) {
       {"abc", "900150983cd24fb0d6963f7d28e17f72"},
       {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
       {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
-      {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", "d174ab98d277d9f5a5611c2c9f419d9f"},
+      {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
+       "d174ab98d277d9f5a5611c2c9f419d9f"},
       {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
        "57edf4a22be3c955ac49da2e2107b67a"},
   };
@@ -41,17 +42,21 @@ TEST(NetMd5, PiecewiseUpdatesEqualOneUpdateAndFinalStartsOver) {
   for (int i = 0; i < 1000; ++i) text += static_cast<char>('a' + i % 26);
   unsigned char whole[16], pieces[16], again[16];
   CMD5 md5;
-  md5.MD5Update(reinterpret_cast<const unsigned char*>(text.data()), static_cast<unsigned int>(text.size()));
+  md5.MD5Update(reinterpret_cast<const unsigned char*>(text.data()),
+                static_cast<unsigned int>(text.size()));
   md5.MD5Final(whole);
   std::size_t at = 0;
   for (std::size_t step : {1u, 63u, 1u, 64u, 65u, 127u, 200u}) {
-    md5.MD5Update(reinterpret_cast<const unsigned char*>(text.data() + at), static_cast<unsigned int>(step));
+    md5.MD5Update(reinterpret_cast<const unsigned char*>(text.data() + at),
+                  static_cast<unsigned int>(step));
     at += step;
   }
-  md5.MD5Update(reinterpret_cast<const unsigned char*>(text.data() + at), static_cast<unsigned int>(text.size() - at));
+  md5.MD5Update(reinterpret_cast<const unsigned char*>(text.data() + at),
+                static_cast<unsigned int>(text.size() - at));
   md5.MD5Final(pieces);
   EXPECT_EQ(0, std::memcmp(whole, pieces, 16));
-  md5.MD5Update(reinterpret_cast<const unsigned char*>(text.data()), static_cast<unsigned int>(text.size()));
+  md5.MD5Update(reinterpret_cast<const unsigned char*>(text.data()),
+                static_cast<unsigned int>(text.size()));
   md5.MD5Final(again);
   EXPECT_EQ(0, std::memcmp(whole, again, 16));
 }
@@ -83,13 +88,15 @@ TEST(NetXor, LengthIsFourDigitsPerPositionRoundedUpToFive) {
     std::size_t chars;
     std::size_t digits;
   };
-  const Row rows[] = {{1, 20}, {4, 20}, {5, 20}, {6, 40}, {10, 40}, {11, 60}, {32, 140}, {255, 1020}};
+  const Row rows[] = {{1, 20},  {4, 20},  {5, 20},   {6, 40},
+                      {10, 40}, {11, 60}, {32, 140}, {255, 1020}};
   for (const Row& r : rows) {
     std::string text(r.chars, 'p');
     std::string out = Obfuscate(text);
     EXPECT_EQ(out.size(), r.digits) << r.chars << " characters";
     EXPECT_EQ(out.find_first_not_of("0123456789abcdef"), std::string::npos);
-    EXPECT_EQ(std::strtol(out.substr(0, 2).c_str(), nullptr, 16), static_cast<long>(r.chars)) << "length in front";
+    EXPECT_EQ(std::strtol(out.substr(0, 2).c_str(), nullptr, 16), static_cast<long>(r.chars))
+        << "length in front";
     EXPECT_EQ(Restore(out), text);
   }
 }
@@ -154,7 +161,8 @@ TEST(NetXor, EmptyAndOverlongTexts) {
   EXPECT_EQ(CXOREncrypt::EncryptData("", out, sizeof out), 0);
   EXPECT_STREQ(out, "");
   std::string tooLong(256, 'q');
-  EXPECT_EQ(CXOREncrypt::EncryptData(tooLong.c_str(), out, sizeof out), 0) << "not cut to length % 256";
+  EXPECT_EQ(CXOREncrypt::EncryptData(tooLong.c_str(), out, sizeof out), 0)
+      << "not cut to length % 256";
   EXPECT_STREQ(out, "");
 }
 

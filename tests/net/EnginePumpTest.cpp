@@ -37,7 +37,11 @@ TEST(NetEngine, PumpRunsEveryFrameWhileOpenAndStopsWhenClosed) {
   frames.socket = socket.get();
 
   netpeer::ScriptedPeer peer;
-  peer.Accept().Expect(1, 2, "req").SendTogether({{100, 1, "a"}, {100, 2, "b"}}).Expect(1, 3).Close();
+  peer.Accept()
+      .Expect(1, 2, "req")
+      .SendTogether({{100, 1, "a"}, {100, 2, "b"}})
+      .Expect(1, 3)
+      .Close();
   peer.Start();
   const std::size_t before = director.scheduler().count();
   socket->Connect("127.0.0.1", peer.Port());

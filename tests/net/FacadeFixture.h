@@ -48,7 +48,8 @@ class Screen : public CNetworkLayer {
     if (main == CSocketVUZ::kStatusMain) {
       events.push_back("status " + std::to_string(sub) + " " + (bytes ? bytes : ""));
     } else {
-      events.push_back("read " + std::to_string(main) + "/" + std::to_string(sub) + " " + std::string(bytes, size));
+      events.push_back("read " + std::to_string(main) + "/" + std::to_string(sub) + " " +
+                       std::string(bytes, size));
     }
     return true;
   }

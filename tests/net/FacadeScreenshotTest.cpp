@@ -16,7 +16,8 @@ class NetFacadeScreenshot : public facadetest::FacadeTest {
     ASSERT_NE(shot.Device(), nullptr);
     FacadeTest::SetUp();
     screen->addChild(engine::LayerColor::create({22, 92, 58, 255}));
-    engine::RefPtr<engine::Label> title = engine::Label::create("斗地主 · 游戏大厅", "TrebuchetMS", 32);
+    engine::RefPtr<engine::Label> title =
+        engine::Label::create("斗地主 · 游戏大厅", "TrebuchetMS", 32);
     title->setPosition(480, 580);
     screen->addChild(title);
   }

@@ -33,8 +33,9 @@ int ClientSocketTo(std::uint16_t port) {
     if (fd <= 2 || fd == dirfd(dir)) continue;
     sockaddr_in peer{};
     socklen_t len = sizeof peer;
-    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &len) == 0 && peer.sin_family == AF_INET &&
-        ntohs(peer.sin_port) == port && peer.sin_addr.s_addr == htonl(INADDR_LOOPBACK)) {
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &len) == 0 &&
+        peer.sin_family == AF_INET && ntohs(peer.sin_port) == port &&
+        peer.sin_addr.s_addr == htonl(INADDR_LOOPBACK)) {
       found = fd;
       break;
     }
@@ -114,8 +115,10 @@ TEST_F(NetFacadeRouting, StatusObserversHearEachStatusEventBeforeTheScreen) {
 
   // A real status event: the connect fails at once.
   TCPSocketConnect(static_cast<unsigned long>(INADDR_NONE), 9001);
-  EXPECT_EQ(recorder.heard, std::vector<std::string>{"1 {['info']='Cannot connect to server'} after 0 screen events"});
-  EXPECT_EQ(screen->events, std::vector<std::string>{"status 1 {['info']='Cannot connect to server'}"});
+  EXPECT_EQ(recorder.heard, std::vector<std::string>{
+                                "1 {['info']='Cannot connect to server'} after 0 screen events"});
+  EXPECT_EQ(screen->events,
+            std::vector<std::string>{"status 1 {['info']='Cannot connect to server'}"});
 
   // Frames are not status events; status events of any reason are.
   char text[] = "x";
@@ -170,14 +173,18 @@ TEST_F(NetFacadeTips, TextPerReason) {
     std::function<void(FacadeTest*, std::uint16_t port)> provoke;
   };
   const Case cases[] = {
-      {0, "the socket cannot be created", "{['info']='Cannot create socket'}", kTipNoNetwork, nullptr,
+      {0, "the socket cannot be created", "{['info']='Cannot create socket'}", kTipNoNetwork,
+       nullptr,
        [](FacadeTest*, std::uint16_t) {
          // Delivered as the channel delivers it (the descriptor table is not exhausted here).
          char info[] = "{['info']='Cannot create socket'}";
          g_SocketVUZ.OnEventTCPSocketRead(0xFFFF, 0xFFFF, 0, info, 0);
        }},
-      {1, "the connect fails at once", "{['info']='Cannot connect to server'}", kTipNoNetwork, nullptr,
-       [](FacadeTest*, std::uint16_t) { TCPSocketConnect(static_cast<unsigned long>(INADDR_NONE), 9001); }},
+      {1, "the connect fails at once", "{['info']='Cannot connect to server'}", kTipNoNetwork,
+       nullptr,
+       [](FacadeTest*, std::uint16_t) {
+         TCPSocketConnect(static_cast<unsigned long>(INADDR_NONE), 9001);
+       }},
       {2, "the peer sends garbage", "{['info']='Recv Error'}", kTipNetworkDelay,
        [](netpeer::ScriptedPeer& p) { p.Accept().SendRaw("GET / HTTP/1.0\r\n\r\n").Stall(300); },
        [](FacadeTest* t, std::uint16_t port) {
@@ -289,8 +296,10 @@ TEST_F(NetFacadeTipButtons, EachButtonDeliversOneShut) {
     std::function<void(FacadeTest*, MyMessageBox*)> answer;
   };
   const Case cases[] = {
-      {"OK by touch", [](FacadeTest* t, MyMessageBox* b) { t->tapButton(b, MyMessageBox::kTagOk); }},
-      {"cancel by touch", [](FacadeTest* t, MyMessageBox* b) { t->tapButton(b, MyMessageBox::kTagCancel); }},
+      {"OK by touch",
+       [](FacadeTest* t, MyMessageBox* b) { t->tapButton(b, MyMessageBox::kTagOk); }},
+      {"cancel by touch",
+       [](FacadeTest* t, MyMessageBox* b) { t->tapButton(b, MyMessageBox::kTagCancel); }},
       {"OK by enter", [](FacadeTest* t, MyMessageBox*) { t->Key(engine::KeyCode::Enter); }},
       {"cancel by right, enter",
        [](FacadeTest* t, MyMessageBox*) {
@@ -355,7 +364,8 @@ TEST_F(NetFacadeTipButtons, ATipWhileAnotherTipIsUp) {
   EXPECT_EQ(screen->count("status 1 {['info']='Cannot connect to server'}"), 2u);
   CFocusLayer* group = CFocusMain::GetInstance()->Search(MyMessageBox::kFocusGroup);
   ASSERT_NE(group, nullptr);
-  EXPECT_EQ(group->GetCallBack(), static_cast<CFocusCallBack*>(shown[1])) << "the newer tip has the remote";
+  EXPECT_EQ(group->GetCallBack(), static_cast<CFocusCallBack*>(shown[1]))
+      << "the newer tip has the remote";
 
   Key(engine::KeyCode::Enter);
   frames(2);

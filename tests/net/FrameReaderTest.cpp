@@ -2,9 +2,8 @@
 // table of received streams (and the client's receive side agreeing with it), the one log
 // line of a stream that is not a frame stream, and the server side closing such a
 // connection.
-#include <gtest/gtest.h>
-
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -33,16 +32,20 @@ Bytes Encoded(std::uint16_t main, std::uint16_t sub, const Bytes& payload) {
   net::StoreLE16(p.data() + 4, main);
   net::StoreLE16(p.data() + 6, sub);
   std::copy(payload.begin(), payload.end(), p.begin() + net::kFrameHeadSize);
-  int size = net::EncodeFrame(fresh, p.data(), static_cast<int>(payload.size()) + net::kFrameHeadSize);
+  int size =
+      net::EncodeFrame(fresh, p.data(), static_cast<int>(payload.size()) + net::kFrameHeadSize);
   return Bytes(reinterpret_cast<const char*>(p.data()), static_cast<std::size_t>(size));
 }
 
-const std::uint8_t* BytesOf(const Bytes& b) { return reinterpret_cast<const std::uint8_t*>(b.data()); }
+const std::uint8_t* BytesOf(const Bytes& b) {
+  return reinterpret_cast<const std::uint8_t*>(b.data());
+}
 
 // Counts the frames a client delivers.
 class Deliveries : public NetworkDelegate {
  public:
-  bool OnEventTCPSocketRead(unsigned short, unsigned short main, unsigned short, void*, unsigned short) override {
+  bool OnEventTCPSocketRead(unsigned short, unsigned short main, unsigned short, void*,
+                            unsigned short) override {
     if (main != 0xFFFF) ++frames;
     return true;
   }
@@ -52,7 +55,10 @@ class Deliveries : public NetworkDelegate {
 // Every NetLog line while alive.
 class NetLogCapture {
  public:
-  NetLogCapture() { m_Previous = net::SetLogSink(&Keep); Lines().clear(); }
+  NetLogCapture() {
+    m_Previous = net::SetLogSink(&Keep);
+    Lines().clear();
+  }
   ~NetLogCapture() { net::SetLogSink(m_Previous); }
   static std::vector<std::string>& Lines() {
     static std::vector<std::string> lines;
@@ -85,36 +91,46 @@ TEST(NetFrameReader, ThreeOutcomesOverReceivedStreams) {
   const net::FrameLimits keyed = net::kKeyFrameLimits;
   const std::vector<Case> cases = {
       {"empty", Bytes(), plain, FrameRead::kNeedMore, FrameError::kNone, 0, false},
-      {"the tag alone", frame.substr(0, 1), plain, FrameRead::kNeedMore, FrameError::kNone, 0, false},
-      {"partial head, size not yet held", frame.substr(0, 3), plain, FrameRead::kNeedMore, FrameError::kNone, 0, false},
-      {"partial head, size held", frame.substr(0, 5), plain, FrameRead::kNeedMore, FrameError::kNone, 20, false},
-      {"head without its body", frame.substr(0, 8), plain, FrameRead::kNeedMore, FrameError::kNone, 20, false},
-      {"body short of one byte", frame.substr(0, 19), plain, FrameRead::kNeedMore, FrameError::kNone, 20, false},
-      {"whole frame", frame, plain, FrameRead::kFrame, FrameError::kNone, 20, true},
-      {"whole frame and the next one's first bytes", frame + next.substr(0, 3), plain, FrameRead::kFrame,
-       FrameError::kNone, 20, true},
-      {"whole frame and a broken rest", frame + "GET", plain, FrameRead::kFrame, FrameError::kNone, 20, true},
-      {"head-only frame", Encoded(100, 1, ""), plain, FrameRead::kFrame, FrameError::kNone, 8, true},
-      {"largest frame", largest, plain, FrameRead::kFrame, FrameError::kNone, net::kMaxFrameSize, true},
-      {"bad check sum: taken, then refused by the decoder", damaged, plain, FrameRead::kFrame, FrameError::kNone,
+      {"the tag alone", frame.substr(0, 1), plain, FrameRead::kNeedMore, FrameError::kNone, 0,
+       false},
+      {"partial head, size not yet held", frame.substr(0, 3), plain, FrameRead::kNeedMore,
+       FrameError::kNone, 0, false},
+      {"partial head, size held", frame.substr(0, 5), plain, FrameRead::kNeedMore,
+       FrameError::kNone, 20, false},
+      {"head without its body", frame.substr(0, 8), plain, FrameRead::kNeedMore, FrameError::kNone,
        20, false},
-      {"bad tag, one byte", Bytes("G", 1), plain, FrameRead::kProtocolError, FrameError::kBadTag, 0, false},
-      {"bad tag on a whole frame", badTag, plain, FrameRead::kProtocolError, FrameError::kBadTag,
-       0, false},
+      {"body short of one byte", frame.substr(0, 19), plain, FrameRead::kNeedMore,
+       FrameError::kNone, 20, false},
+      {"whole frame", frame, plain, FrameRead::kFrame, FrameError::kNone, 20, true},
+      {"whole frame and the next one's first bytes", frame + next.substr(0, 3), plain,
+       FrameRead::kFrame, FrameError::kNone, 20, true},
+      {"whole frame and a broken rest", frame + "GET", plain, FrameRead::kFrame, FrameError::kNone,
+       20, true},
+      {"head-only frame", Encoded(100, 1, ""), plain, FrameRead::kFrame, FrameError::kNone, 8,
+       true},
+      {"largest frame", largest, plain, FrameRead::kFrame, FrameError::kNone, net::kMaxFrameSize,
+       true},
+      {"bad check sum: taken, then refused by the decoder", damaged, plain, FrameRead::kFrame,
+       FrameError::kNone, 20, false},
+      {"bad tag, one byte", Bytes("G", 1), plain, FrameRead::kProtocolError, FrameError::kBadTag, 0,
+       false},
+      {"bad tag on a whole frame", badTag, plain, FrameRead::kProtocolError, FrameError::kBadTag, 0,
+       false},
       {"size below the head", Bytes("\x66\x00\x07\x00", 4), plain, FrameRead::kProtocolError,
        FrameError::kSizeBelowHead, 7, false},
       {"size zero", Bytes("\x66\x00\x00\x00\x01\x02\x03\x04", 8), plain, FrameRead::kProtocolError,
        FrameError::kSizeBelowHead, 0, false},
       {"size above the limit", Bytes("\x66\x00\x01\x20", 4), plain, FrameRead::kProtocolError,
        FrameError::kSizeAboveLimit, 8193, false},
-      {"largest size", Bytes("\x66\x00\x00\x20", 4), plain, FrameRead::kNeedMore, FrameError::kNone, 8192, false},
+      {"largest size", Bytes("\x66\x00\x00\x20", 4), plain, FrameRead::kNeedMore, FrameError::kNone,
+       8192, false},
       // The client's first frame also carries its 4-byte key.
-      {"key frame: head without key", Bytes("\x66\x00\x08\x00", 4), keyed, FrameRead::kProtocolError,
-       FrameError::kSizeBelowHead, 8, false},
-      {"key frame: largest size", Bytes("\x66\x00\x04\x20", 4), keyed, FrameRead::kNeedMore, FrameError::kNone,
-       8196, false},
-      {"key frame: size above the limit", Bytes("\x66\x00\x05\x20", 4), keyed, FrameRead::kProtocolError,
-       FrameError::kSizeAboveLimit, 8197, false},
+      {"key frame: head without key", Bytes("\x66\x00\x08\x00", 4), keyed,
+       FrameRead::kProtocolError, FrameError::kSizeBelowHead, 8, false},
+      {"key frame: largest size", Bytes("\x66\x00\x04\x20", 4), keyed, FrameRead::kNeedMore,
+       FrameError::kNone, 8196, false},
+      {"key frame: size above the limit", Bytes("\x66\x00\x05\x20", 4), keyed,
+       FrameRead::kProtocolError, FrameError::kSizeAboveLimit, 8197, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -136,7 +152,8 @@ TEST(NetFrameReader, ThreeOutcomesOverReceivedStreams) {
     Deliveries deliveries;
     client->SetDelegate(&deliveries);
     NetLogCapture quiet;
-    ASSERT_EQ(client->PushStream(c.held.data(), static_cast<int>(c.held.size())), static_cast<int>(c.held.size()));
+    ASSERT_EQ(client->PushStream(c.held.data(), static_cast<int>(c.held.size())),
+              static_cast<int>(c.held.size()));
     const int held = static_cast<int>(c.held.size());
     switch (c.outcome) {
       case FrameRead::kFrame:
@@ -181,7 +198,8 @@ TEST(NetFrameReader, AProtocolErrorLogsOneSanitisedLineThenCloses) {
   const std::vector<Case> cases = {
       {"bad tag", "GET /?" + secret + Bytes(3000, 'Q'), "bad tag"},
       {"size below the head", Bytes("\x66\x00\x07\x00", 4) + secret, "size below the head"},
-      {"size above the limit", Bytes("\x66\x00\x01\x20", 4) + secret + Bytes(8000, '\xee'), "size above the limit"},
+      {"size above the limit", Bytes("\x66\x00\x01\x20", 4) + secret + Bytes(8000, '\xee'),
+       "size above the limit"},
       {"three bytes", Bytes("\x01\xff\x80", 3), "bad tag"},
   };
   for (const Case& c : cases) {
@@ -193,7 +211,8 @@ TEST(NetFrameReader, AProtocolErrorLogsOneSanitisedLineThenCloses) {
     struct Status : NetworkDelegate {
       bool OnEventTCPSocketRead(unsigned short, unsigned short main, unsigned short sub, void* data,
                                 unsigned short) override {
-        if (main == 0xFFFF) seen.push_back(std::to_string(sub) + " " + static_cast<const char*>(data));
+        if (main == 0xFFFF)
+          seen.push_back(std::to_string(sub) + " " + static_cast<const char*>(data));
         return true;
       }
       std::vector<std::string> seen;
@@ -223,11 +242,13 @@ TEST(NetFrameReader, AProtocolErrorLogsOneSanitisedLineThenCloses) {
     const std::size_t sampled = std::min(held, net::kSampleBytes);
     EXPECT_EQ(line.substr(at + 13, sampled * 3 - 1), HexOf(c.stream, sampled)) << line;
     if (held > net::kSampleBytes) {
-      EXPECT_EQ(line.find(HexOf(c.stream, sampled + 1)), std::string::npos) << "no more than 16 bytes: " << line;
+      EXPECT_EQ(line.find(HexOf(c.stream, sampled + 1)), std::string::npos)
+          << "no more than 16 bytes: " << line;
     }
     EXPECT_LE(line.size(), 160u) << "bounded whatever the stream holds";
     // Nothing of the stream in the clear: printable characters only, no part of the text.
-    for (char ch : line) EXPECT_TRUE(ch >= 0x20 && ch < 0x7f) << "raw byte " << int(static_cast<unsigned char>(ch));
+    for (char ch : line)
+      EXPECT_TRUE(ch >= 0x20 && ch < 0x7f) << "raw byte " << int(static_cast<unsigned char>(ch));
     EXPECT_EQ(line.find("PASSWORD"), std::string::npos) << line;
     EXPECT_EQ(line.find("hunter"), std::string::npos) << line;
     EXPECT_EQ(line.find("GET"), std::string::npos) << line;

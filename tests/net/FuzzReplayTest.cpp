@@ -1,7 +1,7 @@
 // Replays the saved inputs of the network fuzz targets through their entry functions, so
 // every build checks them (a failing property aborts the test).
-#include "tests/support/FuzzReplay.h"
 #include "fuzz/net/NetFuzz.h"
+#include "tests/support/FuzzReplay.h"
 
 namespace {
 

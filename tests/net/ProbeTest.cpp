@@ -56,7 +56,8 @@ TEST(NetProbe, StopsAfterItsTimeAndReportsUsageErrors) {
   peer.Finish();
 
   for (const char* bad : {"", "127.0.0.1", "127.0.0.1 0", "127.0.0.1 9001 --send 1 2 abc",
-                          "127.0.0.1 9001 --send 1 70000 00", "127.0.0.1 9001 --seconds -1", "127.0.0.1 9001 --what"}) {
+                          "127.0.0.1 9001 --send 1 70000 00", "127.0.0.1 9001 --seconds -1",
+                          "127.0.0.1 9001 --what"}) {
     RunProbe(bad, status);
     EXPECT_EQ(status, 2) << '"' << bad << '"';
   }

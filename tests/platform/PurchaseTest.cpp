@@ -10,10 +10,10 @@
 #include <thread>
 #include <vector>
 
-#include "shell/AppLog.h"
-#include "shell/DeploymentConfig.h"
 #include "platform/HostPlatform.h"
 #include "platform/MyPurchase.h"
+#include "shell/AppLog.h"
+#include "shell/DeploymentConfig.h"
 
 namespace {
 

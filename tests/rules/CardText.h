@@ -21,8 +21,14 @@ inline Cards MakeCards(const std::string& text) {
     if (j == i) break;
     std::string word = text.substr(i, j - i);
     i = j;
-    if (word == "SJ") { cards.push_back(0x4E); continue; }
-    if (word == "BJ") { cards.push_back(0x4F); continue; }
+    if (word == "SJ") {
+      cards.push_back(0x4E);
+      continue;
+    }
+    if (word == "BJ") {
+      cards.push_back(0x4F);
+      continue;
+    }
     static const std::string kFaces = "A23456789TJQK";
     size_t face = (word == "10") ? 9 : kFaces.find(word[0]);
     if (face == std::string::npos || (word.size() != 1 && word != "10")) {
@@ -50,9 +56,12 @@ inline std::string FaceText(const BYTE* cards, size_t count) {
   for (size_t i = 0; i < count; i++) {
     BYTE c = cards[i];
     std::string word;
-    if (c == 0x4E) word = "SJ";
-    else if (c == 0x4F) word = "BJ";
-    else if ((c & 0x0F) >= 1 && (c & 0x0F) <= 13) word = std::string(1, "A23456789TJQK"[(c & 0x0F) - 1]);
+    if (c == 0x4E)
+      word = "SJ";
+    else if (c == 0x4F)
+      word = "BJ";
+    else if ((c & 0x0F) >= 1 && (c & 0x0F) <= 13)
+      word = std::string(1, "A23456789TJQK"[(c & 0x0F) - 1]);
     else {
       char buf[8];
       std::snprintf(buf, sizeof buf, "%02X", c);

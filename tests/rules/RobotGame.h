@@ -18,7 +18,7 @@ namespace robotgame {
 
 // One decision of one seat: what it saw and what it chose.
 struct Decision {
-  int nMove = 0;        // index of the decision in its game
+  int nMove = 0;  // index of the decision in its game
   WORD wChair = 0;
   WORD wBanker = 0;
   WORD wTurnUser = INVALID_CHAIR;  // who made the turn; INVALID_CHAIR when leading
@@ -49,7 +49,7 @@ inline std::string CheckDecision(const Decision& d) {
 }
 
 struct GameResult {
-  int nDeals = 0;            // deals until someone bid
+  int nDeals = 0;  // deals until someone bid
   WORD wBanker = INVALID_CHAIR;
   WORD wWinner = INVALID_CHAIR;
   int nDecisions = 0;
@@ -77,7 +77,8 @@ inline GameResult PlayGame(long nSeed, const std::function<void(const Decision&)
     result.nDeals++;
     BYTE cbDeck[FULL_COUNT];
     CGameLogicS::RandCardList(Random, cbDeck, FULL_COUNT);
-    for (WORD c = 0; c < GAME_PLAYER; c++) std::memcpy(cbHands[c], cbDeck + c * NORMAL_COUNT, NORMAL_COUNT);
+    for (WORD c = 0; c < GAME_PLAYER; c++)
+      std::memcpy(cbHands[c], cbDeck + c * NORMAL_COUNT, NORMAL_COUNT);
     std::memcpy(cbBottom, cbDeck + GAME_PLAYER * NORMAL_COUNT, BACK_COUNT);
     for (WORD s = 0; s < GAME_PLAYER; s++) {
       for (WORD c = 0; c < GAME_PLAYER; c++) seats[s]->SetUserCard(c, cbHands[c], NORMAL_COUNT);
@@ -126,7 +127,8 @@ inline GameResult PlayGame(long nSeed, const std::function<void(const Decision&)
     tagOutCardResult out = {};
     seat.SearchOutCard(d.hand.data(), static_cast<BYTE>(d.hand.size()), turn.data(),
                        static_cast<BYTE>(turn.size()), d.wTurnUser, wCurrent, out);
-    d.out.assign(out.cbResultCard, out.cbResultCard + (out.cbCardCount <= MAX_COUNT ? out.cbCardCount : 0));
+    d.out.assign(out.cbResultCard,
+                 out.cbResultCard + (out.cbCardCount <= MAX_COUNT ? out.cbCardCount : 0));
     result.nDecisions++;
     if (onDecision) onDecision(d);
 
@@ -145,7 +147,8 @@ inline GameResult PlayGame(long nSeed, const std::function<void(const Decision&)
       }
     } else {
       CGameLogicS::SortCardList(play.data(), static_cast<BYTE>(play.size()), SORT_BY_VALUE);
-      for (auto& s : seats) s->RemoveUserCardData(wCurrent, play.data(), static_cast<BYTE>(play.size()));
+      for (auto& s : seats)
+        s->RemoveUserCardData(wCurrent, play.data(), static_cast<BYTE>(play.size()));
       turn = play;
       wTurnUser = wCurrent;
       nPasses = 0;

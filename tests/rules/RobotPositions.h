@@ -86,8 +86,8 @@ uint32_t DecisionFingerprint(int nPositions, Decider&& Decide) {
     // Step 3. Decide.
     const int32_t nBankerPlayCount = static_cast<int32_t>(Below(3));
     tagOutCardResult out;
-    const int32_t nAfter = Decide(cbHands, cbCounts, wBanker, nBankerPlayCount, wMe, cbTurn,
-                                  cbTurnCount, wTurn, out);
+    const int32_t nAfter =
+        Decide(cbHands, cbCounts, wBanker, nBankerPlayCount, wMe, cbTurn, cbTurnCount, wTurn, out);
     Mix(static_cast<BYTE>(p));
     Mix(out.cbCardCount);
     for (BYTE k = 0; k < out.cbCardCount; k++) Mix(out.cbResultCard[k]);
@@ -100,10 +100,10 @@ uint32_t DecisionFingerprint(int nPositions, Decider&& Decide) {
 inline uint32_t DecisionFingerprint(int nPositions) {
   auto logic = std::make_unique<CGameLogicS>();
   return DecisionFingerprint(
-      nPositions, [&logic](const BYTE cbHands[GAME_PLAYER][MAX_COUNT],
-                           const BYTE cbCounts[GAME_PLAYER], WORD wBanker,
-                           int32_t nBankerPlayCount, WORD wMe, const BYTE cbTurn[],
-                           BYTE cbTurnCount, WORD wTurn, tagOutCardResult& out) {
+      nPositions,
+      [&logic](const BYTE cbHands[GAME_PLAYER][MAX_COUNT], const BYTE cbCounts[GAME_PLAYER],
+               WORD wBanker, int32_t nBankerPlayCount, WORD wMe, const BYTE cbTurn[],
+               BYTE cbTurnCount, WORD wTurn, tagOutCardResult& out) {
         for (WORD c = 0; c < GAME_PLAYER; c++) logic->SetUserCard(c, cbHands[c], cbCounts[c]);
         logic->SetBanker(wBanker);
         logic->m_nBankerPlayCount = nBankerPlayCount;

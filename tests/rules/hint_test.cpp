@@ -60,7 +60,10 @@ TEST(RulesHintWalk, CyclesThroughTheAnswersOfEachTurnType) {
        "4 5 6 7 8 9 T 2 2 2 2",
        "3 4 5 6 7",
        {"8 7 6 5 4", "9 8 7 6 5", "T 9 8 7 6", "2 2 2 2", "8 7 6 5 4"}},
-      {"pair run", "4 4 5 5 6 6 7 7 9 9", "3 3 4 4 5 5", {"6 6 5 5 4 4", "7 7 6 6 5 5", "6 6 5 5 4 4"}},
+      {"pair run",
+       "4 4 5 5 6 6 7 7 9 9",
+       "3 3 4 4 5 5",
+       {"6 6 5 5 4 4", "7 7 6 6 5 5", "6 6 5 5 4 4"}},
       {"triple run, a four lending three",
        "5 5 5 6 6 6 7 7 7 7 K",
        "3 3 3 4 4 4",
@@ -69,8 +72,14 @@ TEST(RulesHintWalk, CyclesThroughTheAnswersOfEachTurnType) {
        "4 4 4 5 5 6 7 7 7 7",
        "3 3 3 9",
        {"4 4 4 6", "7 7 7 6", "7 7 7 7", "4 4 4 6"}},
-      {"triple with a pair", "4 4 4 5 5 6 6 6", "3 3 3 9 9", {"4 4 4 5 5", "6 6 6 5 5", "4 4 4 5 5"}},
-      {"plane with singles", "5 5 5 6 6 6 7 J Q", "3 3 3 4 4 4 8 9", {"5 5 5 6 6 6 7 J", "5 5 5 6 6 6 7 J"}},
+      {"triple with a pair",
+       "4 4 4 5 5 6 6 6",
+       "3 3 3 9 9",
+       {"4 4 4 5 5", "6 6 6 5 5", "4 4 4 5 5"}},
+      {"plane with singles",
+       "5 5 5 6 6 6 7 J Q",
+       "3 3 3 4 4 4 8 9",
+       {"5 5 5 6 6 6 7 J", "5 5 5 6 6 6 7 J"}},
       {"four with two singles, then bombs above",
        "7 7 7 7 8 9 K K K K",
        "3 3 3 3 5 6",
@@ -85,7 +94,8 @@ TEST(RulesHintWalk, CyclesThroughTheAnswersOfEachTurnType) {
   };
   for (const Row& r : rows) {
     CGameLogic logic;
-    EXPECT_EQ(Walk(logic, r.hand, r.turn, static_cast<int>(r.expected.size())), r.expected) << r.name;
+    EXPECT_EQ(Walk(logic, r.hand, r.turn, static_cast<int>(r.expected.size())), r.expected)
+        << r.name;
   }
 }
 
@@ -197,7 +207,8 @@ TEST(RulesHintSearch, TripleChains) {
 std::vector<std::string> Results(const tagSearchCardResult& r, BYTE count) {
   EXPECT_EQ(count, r.cbSearchCount);
   std::vector<std::string> out;
-  for (BYTE i = 0; i < r.cbSearchCount; i++) out.push_back(FaceText(r.cbResultCard[i], r.cbCardCount[i]));
+  for (BYTE i = 0; i < r.cbSearchCount; i++)
+    out.push_back(FaceText(r.cbResultCard[i], r.cbCardCount[i]));
   return out;
 }
 
@@ -206,9 +217,9 @@ TEST(RulesTypeSearch, SameCardAndTakeCard) {
   tagSearchCardResult r;
   Cards hand = MakeCards("9 9 9 9 3 5 5 7 7 7");
   BYTE n = static_cast<BYTE>(hand.size());
-  EXPECT_EQ(Results(r, logic.SearchSameCard(hand.data(), n, 0, 2, &r)), (Hints{"5 5", "7 7", "9 9"}));
-  EXPECT_EQ(Results(r, logic.SearchSameCard(hand.data(), n, 0x15, 1, &r)),
-            (Hints{"7", "9"}));
+  EXPECT_EQ(Results(r, logic.SearchSameCard(hand.data(), n, 0, 2, &r)),
+            (Hints{"5 5", "7 7", "9 9"}));
+  EXPECT_EQ(Results(r, logic.SearchSameCard(hand.data(), n, 0x15, 1, &r)), (Hints{"7", "9"}));
   EXPECT_EQ(Results(r, logic.SearchSameCard(hand.data(), n, 0x07, 3, &r)), (Hints{"9 9 9"}));
   EXPECT_EQ(logic.SearchSameCard(hand.data(), n, 0, 1, nullptr), 1);
   EXPECT_EQ(logic.SearchSameCard(hand.data(), n, 0x09, 1, nullptr), 0);
@@ -274,8 +285,9 @@ TEST(RulesTypeSearch, PlanesAndThePlaneTest) {
             (Hints{"3 3 3 4 4 4 7 7 9 9", "3 3 3 4 4 4 J 7"}));
   // Too few cards for three attachments: the run loses its lowest triple; no pairs plane.
   Cards shorter = MakeCards("3 3 3 4 4 4 5 5 5 9");
-  EXPECT_EQ(Results(r, logic.SearchThreeTwoLine(shorter.data(), static_cast<BYTE>(shorter.size()), &r)),
-            (Hints{"4 4 4 5 5 5 9 3"}));
+  EXPECT_EQ(
+      Results(r, logic.SearchThreeTwoLine(shorter.data(), static_cast<BYTE>(shorter.size()), &r)),
+      (Hints{"4 4 4 5 5 5 9 3"}));
   Cards none = MakeCards("3 3 3 4 4 4");
   EXPECT_EQ(logic.SearchThreeTwoLine(none.data(), 6, &r), 0);
 
@@ -284,9 +296,8 @@ TEST(RulesTypeSearch, PlanesAndThePlaneTest) {
     bool plane;
   };
   const Row rows[] = {
-      {"3 3 3 4 4 4 7 9", true},     {"3 3 3 5 5 5 7 9", false},
-      {"3 3 3 4 4 4 7 7 9 9", true}, {"3 3 3 4 4 4 7 7", false},
-      {"7 9 4 3 4 3 4 3", true},     {"3 3 3 3 4 4 4 7", false},
+      {"3 3 3 4 4 4 7 9", true},          {"3 3 3 5 5 5 7 9", false}, {"3 3 3 4 4 4 7 7 9 9", true},
+      {"3 3 3 4 4 4 7 7", false},         {"7 9 4 3 4 3 4 3", true},  {"3 3 3 3 4 4 4 7", false},
       {"3 3 3 4 4 4 5 5 5 7 8 9", false},
   };
   for (const Row& row : rows) {
@@ -316,12 +327,24 @@ TEST(RulesHintProperty, EveryOfferedPlayIsHeldLegalAndBeatsTheTurn) {
     tagSearchCardResult found;
     BYTE n = 0;
     switch (rng() % 6) {
-      case 0: n = logic.SearchSameCard(other.data(), 20, 0, 1 + rng() % 4, &found); break;
-      case 1: n = logic.SearchTakeCardType(other.data(), 20, 0, 3 + rng() % 2, 1 + rng() % 2, &found); break;
-      case 2: n = logic.SearchLineCardType(other.data(), 20, 0, 1 + rng() % 3, 0, &found); break;
-      case 3: n = logic.SearchLineCardType(other.data(), 20, 0, 1 + rng() % 3, rng() % 6, &found); break;
-      case 4: n = logic.SearchThreeTwoLine(other.data(), 20, &found); break;
-      default: n = 0; break;  // lead
+      case 0:
+        n = logic.SearchSameCard(other.data(), 20, 0, 1 + rng() % 4, &found);
+        break;
+      case 1:
+        n = logic.SearchTakeCardType(other.data(), 20, 0, 3 + rng() % 2, 1 + rng() % 2, &found);
+        break;
+      case 2:
+        n = logic.SearchLineCardType(other.data(), 20, 0, 1 + rng() % 3, 0, &found);
+        break;
+      case 3:
+        n = logic.SearchLineCardType(other.data(), 20, 0, 1 + rng() % 3, rng() % 6, &found);
+        break;
+      case 4:
+        n = logic.SearchThreeTwoLine(other.data(), 20, &found);
+        break;
+      default:
+        n = 0;
+        break;  // lead
     }
     Cards turn;
     if (n > 0) {
@@ -351,7 +374,8 @@ TEST(RulesHintProperty, EveryOfferedPlayIsHeldLegalAndBeatsTheTurn) {
           << "not held: " << FaceText(play) << " from " << FaceText(hand);
       ASSERT_NE(CGameLogic::GetCardType(play.data(), pc), CT_INVALID) << FaceText(play);
       if (!turn.empty()) {
-        ASSERT_TRUE(CGameLogic::CompareCard(turn.data(), play.data(), static_cast<BYTE>(turn.size()), pc))
+        ASSERT_TRUE(
+            CGameLogic::CompareCard(turn.data(), play.data(), static_cast<BYTE>(turn.size()), pc))
             << FaceText(play) << " does not beat " << FaceText(turn) << "; hand " << FaceText(hand);
       }
     }

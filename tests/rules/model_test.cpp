@@ -23,10 +23,9 @@ TYPED_TEST(RulesCardModelTest, LogicValuesAndValidity) {
     bool valid;
   };
   const Row rows[] = {
-      {0x03, 3, true},  {0x1D, 13, true}, {0x21, 14, true}, {0x32, 15, true},
-      {0x4E, 16, true}, {0x4F, 17, true}, {0x3D, 13, true}, {0x00, 13, false},
-      {0x0E, 14, false}, {0x40, 2, false}, {0x50, 13, false}, {0x4D, 15, false},
-      {0x3E, 14, false}, {0xFF, 15, false},
+      {0x03, 3, true},   {0x1D, 13, true},  {0x21, 14, true},  {0x32, 15, true},  {0x4E, 16, true},
+      {0x4F, 17, true},  {0x3D, 13, true},  {0x00, 13, false}, {0x0E, 14, false}, {0x40, 2, false},
+      {0x50, 13, false}, {0x4D, 15, false}, {0x3E, 14, false}, {0xFF, 15, false},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(HexText(&r.card, 1));
@@ -195,15 +194,18 @@ TEST(RulesCardModel, RemoveCardIsAllOrNothing) {
     for (int cls = 0; cls < 2; cls++) {
       Cards hand = r.hand;
       hand.push_back(0x77);  // a sentinel past the count stays
-      bool ok = cls == 0 ? CGameLogic::RemoveCard(r.remove.data(), static_cast<BYTE>(r.remove.size()),
-                                                  hand.data(), static_cast<BYTE>(r.hand.size()))
-                         : CGameLogicS::RemoveCard(r.remove.data(), static_cast<BYTE>(r.remove.size()),
-                                                   hand.data(), static_cast<BYTE>(r.hand.size()));
+      bool ok = cls == 0
+                    ? CGameLogic::RemoveCard(r.remove.data(), static_cast<BYTE>(r.remove.size()),
+                                             hand.data(), static_cast<BYTE>(r.hand.size()))
+                    : CGameLogicS::RemoveCard(r.remove.data(), static_cast<BYTE>(r.remove.size()),
+                                              hand.data(), static_cast<BYTE>(r.hand.size()));
       EXPECT_EQ(ok, cls == 0 ? r.client : r.table) << "class " << cls;
       EXPECT_EQ(hand.back(), 0x77);
       hand.pop_back();
-      if (!ok) EXPECT_EQ(HexText(hand), HexText(r.hand)) << "untouched";
-      else EXPECT_EQ(HexText(hand.data(), r.rest.size()), HexText(r.rest));
+      if (!ok)
+        EXPECT_EQ(HexText(hand), HexText(r.hand)) << "untouched";
+      else
+        EXPECT_EQ(HexText(hand.data(), r.rest.size()), HexText(r.rest));
     }
   }
 }

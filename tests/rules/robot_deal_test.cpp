@@ -30,7 +30,8 @@ TEST(RulesRobotBid, WishesTurnIntoAFullBidOrAPass) {
       {"rocket and a four wish 3", "BJ SJ 9 9 9 9 4 4 5 7 7 J J K K A 2", 255, 3},
       {"... and outbid a 2", "BJ SJ 9 9 9 9 4 4 5 7 7 J J K K A 2", 2, 3},
       {"rocket and two 2s wish 3", "BJ SJ 2 2 4 4 5 6 6 7 7 9 J J K K A", 2, 3},
-      {"three 2s and a joker wish 2: bid over nothing", "BJ 2 2 2 4 4 5 6 6 7 7 9 J J K K A", 255, 3},
+      {"three 2s and a joker wish 2: bid over nothing", "BJ 2 2 2 4 4 5 6 6 7 7 9 J J K K A", 255,
+       3},
       {"... bid over 1", "BJ 2 2 2 4 4 5 6 6 7 7 9 J J K K A", 1, 3},
       {"... pass on 2", "BJ 2 2 2 4 4 5 6 6 7 7 9 J J K K A", 2, 255},
       {"one four wishes 1 and passes", "9 9 9 9 4 4 5 6 6 7 7 J J K K A 2", 255, 255},
@@ -45,8 +46,8 @@ TEST(RulesRobotBid, LandScoreResultTable) {
     BYTE cbWish, cbCurrent, cbExpected;
   };
   const Row rows[] = {
-      {1, 255, 255}, {2, 255, 3}, {3, 255, 3}, {2, 0, 3}, {2, 1, 3}, {2, 2, 255},
-      {3, 2, 3},     {3, 3, 255}, {1, 0, 255}, {0, 255, 255},
+      {1, 255, 255}, {2, 255, 3}, {3, 255, 3}, {2, 0, 3},   {2, 1, 3},
+      {2, 2, 255},   {3, 2, 3},   {3, 3, 255}, {1, 0, 255}, {0, 255, 255},
   };
   for (const Row& r : rows)
     EXPECT_EQ(CGameLogicS::GetLandScoreResult(r.cbWish, r.cbCurrent), r.cbExpected)
@@ -146,11 +147,13 @@ TEST(RulesRobotDeal, ShapedDealHoldsEveryCardOnceAndARunPerHand) {
       for (BYTE v = 3; v <= 9 && !run; v++) {
         run = true;
         for (BYTE f = v; f < v + 5; f++)
-          run &= std::any_of(hand, hand + NORMAL_COUNT, [f](BYTE c) { return c < 0x4E && (c & 0x0F) == f; });
+          run &= std::any_of(hand, hand + NORMAL_COUNT,
+                             [f](BYTE c) { return c < 0x4E && (c & 0x0F) == f; });
       }
       EXPECT_TRUE(run) << "seed " << seed << ": " << FaceText(hand, NORMAL_COUNT);
     }
-    const std::multiset<BYTE> deck(CGameLogicS::m_cbCardData, CGameLogicS::m_cbCardData + FULL_COUNT);
+    const std::multiset<BYTE> deck(CGameLogicS::m_cbCardData,
+                                   CGameLogicS::m_cbCardData + FULL_COUNT);
     EXPECT_EQ(all, deck) << "seed " << seed;
   }
 }

@@ -1,8 +1,8 @@
 // Play enumeration of CGameLogicS: extractors, combinatorial helpers, both forms of the
 // candidate analysis, the leftover score and the safety tests.
-#include <array>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <set>
 
@@ -153,7 +153,7 @@ TEST(RulesRobotEnumerate, LeadFormOrders) {
   EXPECT_EQ(EntryText(e[CT_BOMB]), (Texts{"BJ SJ", "9 9 9 9"}));
   EXPECT_EQ(EntryText(e[CT_SINGLE]), (Texts{"BJ", "SJ", "9", "9", "9", "9", "5"}));
   EXPECT_EQ(EntryText(e[CT_PAIR]), (Texts{"9 9"}));
-  EXPECT_EQ(EntryText(e[CT_TRIPLE_WITH_SINGLE]), (Texts{}));   // the four's cards stay out
+  EXPECT_EQ(EntryText(e[CT_TRIPLE_WITH_SINGLE]), (Texts{}));  // the four's cards stay out
   EXPECT_EQ(EntryText(e[CT_TRIPLE_WITH_PAIR]), (Texts{}));
   EXPECT_EQ(e[CT_ROCKET].cbCardTypeCount, 0);
 
@@ -191,22 +191,43 @@ TEST(RulesRobotEnumerate, FollowFormAnswers) {
       {"bomb turn: only the rocket beats", "BJ SJ 3 3 3 3", "5 5 5 5", CT_BOMB, {"BJ SJ"}},
       {"four with two: no same-face pair", "7 7 7 7 8 8", "3 3 3 3 5 6", CT_FOUR_WITH_TWO, {}},
       {"... but bombs", "7 7 7 7 8 8", "3 3 3 3 5 6", CT_BOMB, {"7 7 7 7"}},
-      {"four with two: 9-8 attached", "7 7 7 7 8 9", "3 3 3 3 5 6", CT_FOUR_WITH_TWO, {"7 7 7 7 9 8"}},
-      {"four with two pairs", "9 9 9 9 8 8 6 6 5 5", "3 3 3 3 4 4 7 7", CT_FOUR_WITH_TWO_PAIRS,
+      {"four with two: 9-8 attached",
+       "7 7 7 7 8 9",
+       "3 3 3 3 5 6",
+       CT_FOUR_WITH_TWO,
+       {"7 7 7 7 9 8"}},
+      {"four with two pairs",
+       "9 9 9 9 8 8 6 6 5 5",
+       "3 3 3 3 4 4 7 7",
+       CT_FOUR_WITH_TWO_PAIRS,
        {"9 9 9 9 8 8 6 6", "9 9 9 9 8 8 5 5", "9 9 9 9 6 6 5 5"}},
       {"pair: groups above, a triple lends two", "K K K 9 9 4 4", "8 8", CT_PAIR, {"K K", "9 9"}},
       {"triple", "K K K 9 9 9 9 4 4 4", "8 8 8", CT_TRIPLE, {"K K K", "9 9 9"}},
-      {"single run: windows down from the top", "T 9 8 7 6 5 4 3", "3 4 5 6 7", CT_SINGLE_RUN,
+      {"single run: windows down from the top",
+       "T 9 8 7 6 5 4 3",
+       "3 4 5 6 7",
+       CT_SINGLE_RUN,
        {"T 9 8 7 6", "9 8 7 6 5", "8 7 6 5 4"}},
       {"single run: not above the turn", "8 7 6 5 4", "4 5 6 7 8", CT_SINGLE_RUN, {}},
       {"pair run", "9 9 8 8 7 7 6 6", "3 3 4 4 5 5", CT_PAIR_RUN, {"9 9 8 8 7 7", "8 8 7 7 6 6"}},
-      {"triple run", "9 9 9 8 8 8 7 7 7", "3 3 3 4 4 4", CT_TRIPLE_RUN,
+      {"triple run",
+       "9 9 9 8 8 8 7 7 7",
+       "3 3 3 4 4 4",
+       CT_TRIPLE_RUN,
        {"9 9 9 8 8 8", "8 8 8 7 7 7"}},
-      {"triple with single: bombs' cards stay out", "9 9 9 5 5 5 5 4 3", "8 8 8 6",
-       CT_TRIPLE_WITH_SINGLE, {"9 9 9 4", "9 9 9 3"}},
-      {"triple with pair", "9 9 9 5 5 4 4 3", "8 8 8 6 6", CT_TRIPLE_WITH_PAIR,
+      {"triple with single: bombs' cards stay out",
+       "9 9 9 5 5 5 5 4 3",
+       "8 8 8 6",
+       CT_TRIPLE_WITH_SINGLE,
+       {"9 9 9 4", "9 9 9 3"}},
+      {"triple with pair",
+       "9 9 9 5 5 4 4 3",
+       "8 8 8 6 6",
+       CT_TRIPLE_WITH_PAIR,
        {"9 9 9 5 5", "9 9 9 4 4"}},
-      {"plane: chains of two above the turn's", "9 9 9 8 8 8 7 7 7 4 3", "5 5 5 6 6 6 J Q",
+      {"plane: chains of two above the turn's",
+       "9 9 9 8 8 8 7 7 7 4 3",
+       "5 5 5 6 6 6 J Q",
        CT_TRIPLE_WITH_SINGLE,
        {"9 9 9 8 8 8 7 7", "9 9 9 8 8 8 7 7", "9 9 9 8 8 8 7 4", "9 9 9 8 8 8 7 3",
         "9 9 9 8 8 8 7 7", "9 9 9 8 8 8 7 4", "9 9 9 8 8 8 7 3", "9 9 9 8 8 8 7 4",
@@ -234,7 +255,8 @@ TEST(RulesRobotEnumerate, FullEntriesKeepTheirFirstCandidates) {
     Cards c(entry.cbCardData[i], entry.cbCardData[i] + entry.cbEachHandCardCount[i]);
     Cards sorted = Sorted(c);
     ASSERT_TRUE(CGameLogicS::CompareCard(turn.data(), sorted.data(), 8, 8)) << FaceText(c);
-    EXPECT_EQ(FaceText(c.data(), 6), i < 91 ? "8 8 8 7 7 7" : (i < 182 ? "7 7 7 6 6 6" : "6 6 6 5 5 5"))
+    EXPECT_EQ(FaceText(c.data(), 6),
+              i < 91 ? "8 8 8 7 7 7" : (i < 182 ? "7 7 7 6 6 6" : "6 6 6 5 5 5"))
         << int(i);
   }
   EXPECT_EQ(FaceText(entry.cbCardData[0], 8), "8 8 8 7 7 7 A K");
@@ -304,8 +326,8 @@ TEST(RulesRobotSafety, LargestCardVerifyAndPlayOut) {
   // Landlord 0 holds low cards; farmer 1 plays; farmer 2 holds an ace.
   Know(logic, 0, "3 4 5 6 8 9", "K Q 7", "A 2 3");
   Cards k = MakeCards("K"), two = MakeCards("2");
-  EXPECT_TRUE(logic.IsLargestCard(1, k.data(), 1));     // the partner's ace does not count
-  EXPECT_FALSE(logic.IsLargestCard(0, k.data(), 1));    // the landlord faces both farmers
+  EXPECT_TRUE(logic.IsLargestCard(1, k.data(), 1));   // the partner's ace does not count
+  EXPECT_FALSE(logic.IsLargestCard(0, k.data(), 1));  // the landlord faces both farmers
   Cards nine = MakeCards("9");
   EXPECT_FALSE(logic.IsLargestCard(0, nine.data(), 1));
 

@@ -54,8 +54,8 @@ TEST(RulesRobotLead, ShortcutsAndTripleAttachments) {
        "3 5 6 7 T J Q K A 2 2", "3 5 6 7 T J Q K A 2 2", "9 9 9 8 8"},
       {"five cards with the rocket and a triple: the rocket", 0, "BJ SJ 6 6 6",
        "3 5 7 8 9 T J Q K A 2 2", "3 5 7 8 9 T J Q K A 2 2", "BJ SJ"},
-      {"after-landlord farmer helps a partner with one card", 1, "BJ SJ 2 2 A A K K",
-       "3 5 7 9 J Q", "T", "3"},
+      {"after-landlord farmer helps a partner with one card", 1, "BJ SJ 2 2 A A K K", "3 5 7 9 J Q",
+       "T", "3"},
       {"the whole hand in one play", 1, "BJ SJ 2 2 A A K K", "9 9 9 4 4", "T 8", "9 9 9 4 4"},
   };
   for (const Row& r : rows) {
@@ -123,7 +123,8 @@ TEST(RulesRobotFollow, EveryRoleAnswersOrPassesLegally) {
     Know(logic, 0, r.h0, r.h1, r.h2);
     robotgame::Decision d;
     d.wChair = r.me;
-    d.hand.assign(logic.m_cbUserCardData[r.me], logic.m_cbUserCardData[r.me] + logic.m_cbUserCardCount[r.me]);
+    d.hand.assign(logic.m_cbUserCardData[r.me],
+                  logic.m_cbUserCardData[r.me] + logic.m_cbUserCardCount[r.me]);
     d.turn = SortedCards(r.turn);
     tagOutCardResult out = {};
     logic.SearchOutCard(d.hand.data(), static_cast<BYTE>(d.hand.size()), d.turn.data(),
@@ -143,7 +144,8 @@ TEST(RulesRobotSelfPlay, EveryDecisionIsALegalPlay) {
     robotgame::GameResult result = robotgame::PlayGame(seed, [&](const robotgame::Decision& d) {
       // A bare triple leads only when it is the whole hand.
       Cards out = d.out;
-      if (d.Leading() && CGameLogicS::GetCardType(Sorted(out).data(), static_cast<BYTE>(out.size())) == CT_TRIPLE) {
+      if (d.Leading() && CGameLogicS::GetCardType(Sorted(out).data(),
+                                                  static_cast<BYTE>(out.size())) == CT_TRIPLE) {
         EXPECT_EQ(d.hand.size(), 3u) << "seed " << seed << " move " << d.nMove;
       }
       if (d.Leading() && out.size() >= 4 && out.size() <= 5) tripleLeads++;
@@ -157,9 +159,7 @@ TEST(RulesRobotSelfPlay, EveryDecisionIsALegalPlay) {
 TEST(RulesRobotSelfPlay, ASeedReplaysTheWholeGameAndThePoolStaysSmall) {
   auto Trace = [](long seed) {
     std::string trace;
-    robotgame::PlayGame(seed, [&](const robotgame::Decision& d) {
-      trace += HexText(d.out) + ";";
-    });
+    robotgame::PlayGame(seed, [&](const robotgame::Decision& d) { trace += HexText(d.out) + ";"; });
     return trace;
   };
   EXPECT_EQ(Trace(99), Trace(99));
@@ -181,7 +181,8 @@ std::string TraceLine(long seed, const robotgame::Decision& d) {
   char head[64];
   std::snprintf(head, sizeof head, "%ld %d %d %d %s", seed, d.nMove, d.wChair, d.wBanker,
                 d.wTurnUser == INVALID_CHAIR ? "-" : std::to_string(d.wTurnUser).c_str());
-  return std::string(head) + " | " + HexText(d.hand) + " | " + HexText(d.turn) + " | " + HexText(d.out);
+  return std::string(head) + " | " + HexText(d.hand) + " | " + HexText(d.turn) + " | " +
+         HexText(d.out);
 }
 
 constexpr long kGoldenSeeds = 40;
@@ -189,7 +190,8 @@ constexpr long kGoldenSeeds = 40;
 std::vector<std::string> RecordTrace() {
   std::vector<std::string> lines;
   for (long seed = 1; seed <= kGoldenSeeds; seed++) {
-    robotgame::PlayGame(seed, [&](const robotgame::Decision& d) { lines.push_back(TraceLine(seed, d)); });
+    robotgame::PlayGame(seed,
+                        [&](const robotgame::Decision& d) { lines.push_back(TraceLine(seed, d)); });
   }
   return lines;
 }

@@ -6,10 +6,18 @@
 namespace {
 
 const char* TypeName(BYTE type) {
-  static const char* kNames[] = {"INVALID",       "SINGLE",          "PAIR",
-                                 "TRIPLE",        "SINGLE_RUN",      "PAIR_RUN",
-                                 "TRIPLE_RUN",    "TRIPLE_WITH_SINGLE", "TRIPLE_WITH_PAIR",
-                                 "FOUR_WITH_TWO", "FOUR_WITH_TWO_PAIRS", "BOMB",
+  static const char* kNames[] = {"INVALID",
+                                 "SINGLE",
+                                 "PAIR",
+                                 "TRIPLE",
+                                 "SINGLE_RUN",
+                                 "PAIR_RUN",
+                                 "TRIPLE_RUN",
+                                 "TRIPLE_WITH_SINGLE",
+                                 "TRIPLE_WITH_PAIR",
+                                 "FOUR_WITH_TWO",
+                                 "FOUR_WITH_TWO_PAIRS",
+                                 "BOMB",
                                  "ROCKET"};
   return type <= CT_ROCKET ? kNames[type] : "?";
 }

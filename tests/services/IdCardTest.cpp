@@ -7,8 +7,8 @@
 
 #include "services/IdCard.h"
 #include "shell/MyMessageBox.h"
-#include "tests/services/ServicesFixture.h"
 #include "shell/TextEncoding.h"
+#include "tests/services/ServicesFixture.h"
 
 namespace {
 
@@ -70,9 +70,9 @@ TEST_F(ServicesIdCard, HonorRankThresholds) {
     uint32_t value;
     int rank;
   };
-  const Case cases[] = {{0, 0},         {1, 1},          {1999, 1},      {2000, 2},   {4999, 2},
-                        {5000, 3},      {10000, 4},      {20000, 5},     {50000, 6},  {100000, 7},
-                        {200000, 8},    {499999, 8},     {500000, 9},    {999999, 9}, {1000000, 10},
+  const Case cases[] = {{0, 0},           {1, 1},          {1999, 1},   {2000, 2},   {4999, 2},
+                        {5000, 3},        {10000, 4},      {20000, 5},  {50000, 6},  {100000, 7},
+                        {200000, 8},      {499999, 8},     {500000, 9}, {999999, 9}, {1000000, 10},
                         {0x7FFFFFFF, 10}, {0xFFFFFFFF, 10}};
   for (const Case& c : cases) EXPECT_EQ(GetHonorRank(c.value), c.rank) << c.value;
 }
@@ -84,8 +84,10 @@ TEST_F(ServicesIdCard, CountsAndWinRate) {
     const char* rate;
   };
   const Case cases[] = {
-      {3, 1, "3", "75.00%"}, {0, 0, "0", ""},       {1, 2, "1", "33.33%"}, {0, 7, "0", "0.00%"},
-      {-1, -1, "", ""},      {-1, 5, "", ""},       {5, -1, "5", ""},      {2147483647, 2147483647, "2147483647", "50.00%"},
+      {3, 1, "3", "75.00%"}, {0, 0, "0", ""},
+      {1, 2, "1", "33.33%"}, {0, 7, "0", "0.00%"},
+      {-1, -1, "", ""},      {-1, 5, "", ""},
+      {5, -1, "5", ""},      {2147483647, 2147483647, "2147483647", "50.00%"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.won) + "/" + std::to_string(c.lost));
@@ -97,7 +99,7 @@ TEST_F(ServicesIdCard, CountsAndWinRate) {
 TEST_F(ServicesIdCard, OwnCardFields) {
   Person_CIdCard_Info info = OwnInfo();
   info.lScore = 1234;
-  info.lHonor[1] = -5;  // negative honours read as none
+  info.lHonor[1] = -5;                        // negative honours read as none
   engine::RefPtr<CIdCard> card = Open(info);  // held: the close button lets it go
   engine::Sprite* bg = card->GetBackground();
   ASSERT_NE(bg, nullptr);
@@ -169,8 +171,9 @@ TEST_F(ServicesIdCard, MedalExplanationWhileHeld) {
     const char* picture;
     const char* value;
   };
-  for (const Case& c : {Case{1, "IdCard/explain_2_1.png", "3"}, Case{2, "IdCard/explain_1_2.png", "0"},
-                        Case{4, "IdCard/explain_2_4.png", "2"}}) {
+  for (const Case& c :
+       {Case{1, "IdCard/explain_2_1.png", "3"}, Case{2, "IdCard/explain_1_2.png", "0"},
+        Case{4, "IdCard/explain_2_4.png", "2"}}) {
     SCOPED_TRACE(c.medal);
     engine::Node* medal = card->GetElement(CIdCard::kTagMedal + c.medal);
     auto* explain = dynamic_cast<engine::Sprite*>(card->GetElement(CIdCard::kTagExplain + c.medal));
@@ -180,11 +183,13 @@ TEST_F(ServicesIdCard, MedalExplanationWhileHeld) {
     EXPECT_EQ(dynamic_cast<engine::Label*>(explain->getChildByTag(1))->getString(), c.value);
     EXPECT_GT(explain->getPositionY(), medal->getPositionY());
     director->injectTouchEnded(CentreOf(medal));
-    for (int i = 1; i <= 4; ++i) EXPECT_FALSE(card->GetElement(CIdCard::kTagExplain + i)->isVisible());
+    for (int i = 1; i <= 4; ++i)
+      EXPECT_FALSE(card->GetElement(CIdCard::kTagExplain + i)->isVisible());
   }
   // A touch elsewhere on the card shows nothing, and nothing reaches the screen below.
   director->injectTouchBegan({480, 320});
-  for (int i = 1; i <= 4; ++i) EXPECT_FALSE(card->GetElement(CIdCard::kTagExplain + i)->isVisible());
+  for (int i = 1; i <= 4; ++i)
+    EXPECT_FALSE(card->GetElement(CIdCard::kTagExplain + i)->isVisible());
   director->injectTouchEnded({480, 320});
 }
 
@@ -224,14 +229,16 @@ TEST_F(ServicesIdCard, ReplySizeAndCommandChecks) {
     bool taken;
   };
   const Case cases[] = {
-      {"empty", 2650, 3, 0, false},      {"11 bytes", 2650, 3, 11, false}, {"other sub", 2650, 1, 12, false},
-      {"other main", 2649, 3, 12, false}, {"status", 0xFFFF, 3, 12, false}, {"12 bytes", 2650, 3, 12, true},
+      {"empty", 2650, 3, 0, false},      {"11 bytes", 2650, 3, 11, false},
+      {"other sub", 2650, 1, 12, false}, {"other main", 2649, 3, 12, false},
+      {"status", 0xFFFF, 3, 12, false},  {"12 bytes", 2650, 3, 12, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Person_CIdCard_Info before = card->GetInfo();
     std::string body = good.substr(0, c.size);
-    EXPECT_TRUE(card->OnEventTCPSocketRead(0xFFFF, c.main, c.sub, body.data(), static_cast<uint16_t>(c.size)));
+    EXPECT_TRUE(card->OnEventTCPSocketRead(0xFFFF, c.main, c.sub, body.data(),
+                                           static_cast<uint16_t>(c.size)));
     if (c.taken) {
       EXPECT_EQ(card->GetInfo().lWinCount, 4);
       EXPECT_EQ(Text(card, CIdCard::kTagRate), "50.00%");
@@ -259,8 +266,10 @@ TEST_F(ServicesIdCard, SetFaceRange) {
     uint16_t headIndex;
     uint32_t global;
   };
-  const Case cases[] = {{5, "IdCard/person_5.png", 4, 5}, {6, "IdCard/person_5.png", 4, 5},
-                        {0, "IdCard/person_5.png", 4, 5}, {-1, "IdCard/person_5.png", 4, 5},
+  const Case cases[] = {{5, "IdCard/person_5.png", 4, 5},
+                        {6, "IdCard/person_5.png", 4, 5},
+                        {0, "IdCard/person_5.png", 4, 5},
+                        {-1, "IdCard/person_5.png", 4, 5},
                         {1, "IdCard/person_1.png", 0, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.face);
@@ -296,8 +305,10 @@ TEST_F(ServicesIdCard, ChooserSendsTheNewHead) {
     EXPECT_EQ(Picture(frame->getChildByTag(ChangeHead::kTagPerson + k)),
               "IdCard/person_" + std::to_string(k) + ".png");
   }
-  EXPECT_EQ(frame->getChildByTag(ChangeHead::kTagMark)->getPositionX(), chooser->GetButton(2)->getPositionX());
-  EXPECT_EQ(chooser->GetButton(ChangeHead::kTagBack)->getPosition(), engine::Vec2(0.99f * W, 0.95f * H));
+  EXPECT_EQ(frame->getChildByTag(ChangeHead::kTagMark)->getPositionX(),
+            chooser->GetButton(2)->getPositionX());
+  EXPECT_EQ(chooser->GetButton(ChangeHead::kTagBack)->getPosition(),
+            engine::Vec2(0.99f * W, 0.95f * H));
 
   // The chooser is on top: a tap on the card's close button behind it does nothing.
   Tap(card->GetCloseButton());
@@ -330,8 +341,8 @@ TEST_F(ServicesIdCard, ChooserBackChangesNothing) {
 }  // namespace
 
 #if DDZ_HAVE_SOCKET_FACADE
-#include "services/FacadeServiceLink.h"
 #include "net/facade/SocketVUZ.h"
+#include "services/FacadeServiceLink.h"
 
 namespace {
 

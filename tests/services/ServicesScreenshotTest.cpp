@@ -45,7 +45,8 @@ TEST_F(ServicesScreenshot, OwnPlayerCardAndChooser) {
   card->SetInfo(Info());
   scene->addChild(card, 111);
   director->advance(0.1);
-  director->injectTouchBegan(card->GetElement(CIdCard::kTagMedal + 1)->convertToWorldSpace({24, 24}));
+  director->injectTouchBegan(
+      card->GetElement(CIdCard::kTagMedal + 1)->convertToWorldSpace({24, 24}));
   ASSERT_TRUE(shot.Save("idcard_own.png"));
   EXPECT_EQ(shot.MagentaPixels(), 0);
   director->injectTouchEnded({0, 0});

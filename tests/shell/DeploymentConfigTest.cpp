@@ -55,19 +55,20 @@ TEST_F(ShellConfig, DefaultsAreThoseOfTheDeployment) {
 }
 
 TEST_F(ShellConfig, EveryKeyIsRead) {
-  Write("# deployment of the test\n"
-        "logon_host_1 = logon1.test\n"
-        "  logon_host_2=10.0.0.2  \r\n"
-        "\n"
-        "probe_host = probe.test\n"
-        "web_server = https://web.test:8443/\n"
-        "update_page = https://web.test/download.html\n"
-        "guest_password = pa#ss=word\n"
-        "bank_password = 999999\n"
-        "official_ids = 1, 2,3\n"
-        "site_host = site.test\n"
-        "device_id = 123456789012345\n"
-        "content_dir = /opt/ddz/content\n");
+  Write(
+      "# deployment of the test\n"
+      "logon_host_1 = logon1.test\n"
+      "  logon_host_2=10.0.0.2  \r\n"
+      "\n"
+      "probe_host = probe.test\n"
+      "web_server = https://web.test:8443/\n"
+      "update_page = https://web.test/download.html\n"
+      "guest_password = pa#ss=word\n"
+      "bank_password = 999999\n"
+      "official_ids = 1, 2,3\n"
+      "site_host = site.test\n"
+      "device_id = 123456789012345\n"
+      "content_dir = /opt/ddz/content\n");
   tagDeploymentConfig c;
   EXPECT_TRUE(LoadDeploymentConfig(path_.c_str(), c)) << AllLog();
   EXPECT_EQ(c.szLogonHost1, "logon1.test");
@@ -130,10 +131,11 @@ TEST_F(ShellConfig, MalformedLinesAreNamedAndKeepTheDefault) {
 }
 
 TEST_F(ShellConfig, PasswordsNeverReachTheLog) {
-  Write("guest_password = 0123456789012345678901234567890123456789\n"
-        "bank_password = secret-bank\n"
-        "bank_password secret-bank-2\n"
-        "secret-bank-3 = x\n");
+  Write(
+      "guest_password = 0123456789012345678901234567890123456789\n"
+      "bank_password = secret-bank\n"
+      "bank_password secret-bank-2\n"
+      "secret-bank-3 = x\n");
   tagDeploymentConfig c;
   EXPECT_FALSE(LoadDeploymentConfig(path_.c_str(), c));
   EXPECT_EQ(c.szBankPassword, "secret-bank");
@@ -167,7 +169,10 @@ TEST_F(ShellConfig, StartUpReadsTheFileOnceAndRefillsTheOfficialIds) {
   EXPECT_TRUE(InitDeploymentConfig(nullptr));
   EXPECT_EQ(GetDeploymentConfig().szProbeHost, "localhost");
   EXPECT_EQ(g_GlobalUnits.m_nPlazaCount, 4);
-  if (oldXdg) setenv("XDG_CONFIG_HOME", keep.c_str(), 1); else unsetenv("XDG_CONFIG_HOME");
+  if (oldXdg)
+    setenv("XDG_CONFIG_HOME", keep.c_str(), 1);
+  else
+    unsetenv("XDG_CONFIG_HOME");
 
   SetDeploymentConfig(saved);
   g_GlobalUnits.ReloadPlazaType();

@@ -23,7 +23,8 @@ class DialogScreenshot : public ddztest::SceneTest {
     // A screen below: the table's green cloth and a line of text.
     screen = engine::LayerColor::create({22, 92, 58, 255});
     scene->addChild(screen);
-    engine::RefPtr<engine::Label> title = engine::Label::create("斗地主 · 房间列表", "TrebuchetMS", 32);
+    engine::RefPtr<engine::Label> title =
+        engine::Label::create("斗地主 · 房间列表", "TrebuchetMS", 32);
     title->setPosition(480, 580);
     screen->addChild(title);
   }
@@ -39,8 +40,9 @@ class DialogScreenshot : public ddztest::SceneTest {
 
 TEST_F(DialogScreenshot, TwoButtonMessageBox) {
   // A text as the program holds it (GB18030), converted for display.
-  std::string text = "\xcd\xf8\xc2\xe7\xc1\xac\xbd\xd3\xca\xa7\xb0\xdc\xa3\xac\xca\xc7\xb7\xf1\xd6\xd8"
-                     "\xd0\xc2\xc1\xac\xbd\xd3\xa3\xbf";  // 网络连接失败，是否重新连接？
+  std::string text =
+      "\xcd\xf8\xc2\xe7\xc1\xac\xbd\xd3\xca\xa7\xb0\xdc\xa3\xac\xca\xc7\xb7\xf1\xd6\xd8"
+      "\xd0\xc2\xc1\xac\xbd\xd3\xa3\xbf";  // 网络连接失败，是否重新连接？
   ASSERT_EQ(GBKToUTF8(text, "gb18030", "utf-8"), 0);
   engine::RefPtr<MyMessageBox> box = MyMessageBox::create();
   box->Parameter(MyMessageBox::kTypeOkCancel, text, nullptr, nullptr, nullptr);

@@ -7,8 +7,8 @@
 #include <sstream>
 #include <string>
 
-#include "texts/BuiltinTexts.h"
 #include "shell/TextEncoding.h"
+#include "texts/BuiltinTexts.h"
 
 namespace {
 
@@ -23,7 +23,8 @@ TEST(ShellBuiltinTexts, AreStoredAsGb18030) {
 int RunGenerator(const std::string& dir, const std::string& table, std::string& diag) {
   const std::string in = dir + "/texts.txt", out = dir + "/Out.h", err = dir + "/err.txt";
   std::ofstream(in, std::ios::binary | std::ios::trunc) << table;
-  const std::string cmd = std::string("'") + DDZ_GBTEXT_TOOL + "' '" + in + "' '" + out + "' 2>'" + err + "'";
+  const std::string cmd =
+      std::string("'") + DDZ_GBTEXT_TOOL + "' '" + in + "' '" + out + "' 2>'" + err + "'";
   const int status = std::system(cmd.c_str());
   std::ifstream e(err);
   std::stringstream ss;
@@ -44,7 +45,8 @@ TEST(ShellBuiltinTexts, GeneratorNamesTheLineItCannotTake) {
   };
   const Case cases[] = {
       {"good table", "# c\n\nA\t斗地主\nB\t\t\tline\\nnext \"a\" \\\\ 1\nEMPTY\t\n", 0, ""},
-      {"not UTF-8", "# c\nA\tok\nB\tbad \xFF byte\n", 1, "texts.txt:3: the text cannot be converted"},
+      {"not UTF-8", "# c\nA\tok\nB\tbad \xFF byte\n", 1,
+       "texts.txt:3: the text cannot be converted"},
       {"no tab", "A ok\n", 1, "texts.txt:1: expected NAME<TAB>text"},
       {"bad name", "\n1A\tok\n", 1, "texts.txt:2: the name is not an identifier"},
       {"duplicate", "A\tx\nA\ty\n", 1, "texts.txt:2: duplicate name"},
@@ -62,8 +64,12 @@ TEST(ShellBuiltinTexts, GeneratorNamesTheLineItCannotTake) {
   std::stringstream ss;
   ss << h.rdbuf();
   const std::string header = ss.str();
-  EXPECT_NE(header.find("inline constexpr char A[] = \"\\xB6\\xB7\\xB5\\xD8\\xD6\\xF7\";"), std::string::npos) << header;
-  EXPECT_NE(header.find("inline constexpr char B[] = \"line\\x0Anext \\x22\" \"a\\x22 \\x5C 1\";"), std::string::npos) << header;
+  EXPECT_NE(header.find("inline constexpr char A[] = \"\\xB6\\xB7\\xB5\\xD8\\xD6\\xF7\";"),
+            std::string::npos)
+      << header;
+  EXPECT_NE(header.find("inline constexpr char B[] = \"line\\x0Anext \\x22\" \"a\\x22 \\x5C 1\";"),
+            std::string::npos)
+      << header;
   EXPECT_NE(header.find("inline constexpr char EMPTY[] = \"\";"), std::string::npos) << header;
   std::system(("rm -rf '" + dir + "'").c_str());
 }

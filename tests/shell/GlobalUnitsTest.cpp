@@ -5,10 +5,10 @@
 #include <string>
 #include <thread>
 
-#include "texts/BuiltinTexts.h"
 #include "shell/DeploymentConfig.h"
 #include "shell/GlobalUnits.h"
 #include "shell/TextEncoding.h"
+#include "texts/BuiltinTexts.h"
 
 namespace {
 
@@ -33,10 +33,9 @@ TEST(ShellGlobalUnits, LevelBandsAreClosed) {
     uint32_t experience;
     int level;
   };
-  const Case cases[] = {{0, 1},         {30, 1},        {31, 2},        {85, 2},
-                        {86, 3},        {16040, 10},    {16041, 11},    {512175, 20},
-                        {512176, 21},   {3395331, 30},  {3888395, 30},  {3888396, 0},
-                        {0xFFFFFFFFu, 0}};
+  const Case cases[] = {{0, 1},        {30, 1},      {31, 2},         {85, 2},      {86, 3},
+                        {16040, 10},   {16041, 11},  {512175, 20},    {512176, 21}, {3395331, 30},
+                        {3888395, 30}, {3888396, 0}, {0xFFFFFFFFu, 0}};
   tagGlobalUserData user{};
   for (const Case& c : cases) {
     user.dwExperience = c.experience;
@@ -49,10 +48,10 @@ TEST(ShellGlobalUnits, TitleOfTheHighestThresholdReached) {
     long score;
     const char* title;  // UTF-8
   };
-  const Case cases[] = {{-5, "赤贫"},       {0, "赤贫"},         {99, "赤贫"},
-                        {100, "短工"},      {999, "贫农"},       {1000, "下农"},
-                        {49999, "地主"},    {50000, "大地主"},   {3999999, "大银行家"},
-                        {4000000, "大富翁"}, {2000000000L, "大富翁"}};
+  const Case cases[] = {
+      {-5, "赤贫"},          {0, "赤贫"},         {99, "赤贫"},           {100, "短工"},
+      {999, "贫农"},         {1000, "下农"},      {49999, "地主"},        {50000, "大地主"},
+      {3999999, "大银行家"}, {4000000, "大富翁"}, {2000000000L, "大富翁"}};
   for (const Case& c : cases)
     EXPECT_EQ(Utf8(GetDefaultLevelTitle(c.score)), c.title) << "score " << c.score;
   // The same stored text every time.

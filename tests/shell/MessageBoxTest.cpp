@@ -66,7 +66,8 @@ TEST_F(MessageBoxTest, LayoutAndFocusByType) {
     auto* ok = dynamic_cast<engine::MenuItemSprite*>(box->GetButton(1));
     ASSERT_NE(ok, nullptr);
     EXPECT_EQ(dynamic_cast<engine::Sprite*>(ok->getNormalImage())->pictureName(), "SureBtn_1.png");
-    EXPECT_EQ(dynamic_cast<engine::Sprite*>(ok->getSelectedImage())->pictureName(), "SureBtn_2.png");
+    EXPECT_EQ(dynamic_cast<engine::Sprite*>(ok->getSelectedImage())->pictureName(),
+              "SureBtn_2.png");
     engine::Label* label = box->GetLabel();
     EXPECT_EQ(label->getString(), "网络连接失败，是否重试？");
     EXPECT_EQ(label->getFontName(), "TrebuchetMS");
@@ -99,7 +100,8 @@ TEST_F(MessageBoxTest, PulseOnTheBackground) {
   engine::RefPtr<MyMessageBox> box = MyMessageBox::create();
   box->Parameter(1, "x", nullptr, nullptr, nullptr);
   screen->addChild(box, 1000);
-  const std::pair<double, float> steps[] = {{0.1, 0.9f}, {0.1, 1.0f}, {0.1, 0.9f}, {0.1, 1.0f}, {0.5, 1.0f}};
+  const std::pair<double, float> steps[] = {
+      {0.1, 0.9f}, {0.1, 1.0f}, {0.1, 0.9f}, {0.1, 1.0f}, {0.5, 1.0f}};
   for (auto [dt, scale] : steps) {
     director->advance(dt);
     EXPECT_NEAR(box->GetBackground()->getScale(), scale, 1e-4);
@@ -181,14 +183,15 @@ TEST_F(MessageBoxTest, EnterPlaysThePressOnTheIcon) {
 TEST_F(MessageBoxTest, TouchesOutsideTheButtonsAreSwallowed) {
   // A button of the screen itself, under the box but not under the box's buttons.
   int screenPresses = 0;
-  engine::RefPtr<engine::MenuItemImage> under =
-      engine::MenuItemImage::create("SureBtn_1.png", "SureBtn_2.png", "", [&](engine::Object*) { ++screenPresses; });
+  engine::RefPtr<engine::MenuItemImage> under = engine::MenuItemImage::create(
+      "SureBtn_1.png", "SureBtn_2.png", "", [&](engine::Object*) { ++screenPresses; });
   under->setPosition(480, 360);
   engine::RefPtr<engine::Menu> menu = engine::Menu::create({under});
   screen->addChild(menu);
   MyMessageBox* box = open(2);
   logs.clear();
-  for (engine::Vec2 p : {engine::Vec2(480, 360), engine::Vec2(20, 20), engine::Vec2(480, 280)}) Tap(p);
+  for (engine::Vec2 p : {engine::Vec2(480, 360), engine::Vec2(20, 20), engine::Vec2(480, 280)})
+    Tap(p);
   EXPECT_EQ(screenPresses, 0);
   EXPECT_EQ(screen->touches, 0);
   EXPECT_EQ(logs.exactly("Began"), 3u);
@@ -225,7 +228,7 @@ TEST_F(MessageBoxTest, ASecondBoxTakesTheFocusGroup) {
 }
 
 TEST_F(MessageBoxTest, AnsweringAnEarlierBoxByTouchLeavesTheLaterBoxsGroup) {
-  MyMessageBox* first = open(1);   // its OK sits in the centre, where the second has none
+  MyMessageBox* first = open(1);  // its OK sits in the centre, where the second has none
   MyMessageBox* second = open(2);
   Tap(buttonOnScreen(first, 3));
   EXPECT_EQ(screen->ok, 1);
@@ -260,8 +263,10 @@ TEST_F(MessageBoxTest, CallbackMayRemoveTheBoxsParentOrReplaceTheScene) {
     screen->ok = 0;
     screen->onOkAlso = c.action;
     MyMessageBox* box = open(2);
-    if (c.viaKey) Key(engine::KeyCode::Enter);
-    else Tap(buttonOnScreen(box, 1));
+    if (c.viaKey)
+      Key(engine::KeyCode::Enter);
+    else
+      Tap(buttonOnScreen(box, 1));
     EXPECT_EQ(screen->ok, 1);
     EXPECT_EQ(box->getParent(), nullptr);
     director->advance(0.1);  // the frame ends: released objects go

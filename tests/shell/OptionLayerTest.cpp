@@ -44,9 +44,11 @@ TEST_F(OptionLayerTest, LayoutAndTheEnabledButtonOfEachPair) {
     EXPECT_EQ(d->IsEffectOn(), c.effect);
     EXPECT_EQ(d->GetBackground()->pictureName(), "Bg_Option.png");
     EXPECT_EQ(d->GetBackground()->getPosition(), engine::Vec2(480, 320));
-    const std::pair<int, engine::Vec2> places[] = {
-        {1, {0.662f * 960, 0.685f * 640}}, {2, {0.51f * 960, 0.43f * 640}}, {3, {0.61f * 960, 0.43f * 640}},
-        {4, {0.51f * 960, 0.545f * 640}}, {5, {0.61f * 960, 0.545f * 640}}};
+    const std::pair<int, engine::Vec2> places[] = {{1, {0.662f * 960, 0.685f * 640}},
+                                                   {2, {0.51f * 960, 0.43f * 640}},
+                                                   {3, {0.61f * 960, 0.43f * 640}},
+                                                   {4, {0.51f * 960, 0.545f * 640}},
+                                                   {5, {0.61f * 960, 0.545f * 640}}};
     for (auto [tag, p] : places) {
       EXPECT_EQ(d->GetButton(tag)->getPosition(), p) << tag;
       EXPECT_EQ(d->GetButton(tag)->getTag(), tag);
@@ -86,7 +88,8 @@ TEST_F(OptionLayerTest, MusicOnStoresTrueAndStartsTheGameMusic) {
   // The pair swaps and the icon goes onto the button that is enabled now.
   EXPECT_FALSE(enabled(d, COptionLayer::kTagMusicOn));
   EXPECT_TRUE(enabled(d, COptionLayer::kTagMusicOff));
-  EXPECT_EQ(d->GetMusicMark()->getPosition(), d->GetButton(COptionLayer::kTagMusicOn)->getPosition());
+  EXPECT_EQ(d->GetMusicMark()->getPosition(),
+            d->GetButton(COptionLayer::kTagMusicOn)->getPosition());
   EXPECT_EQ(d->GetFocusIcon()->getPosition(), at(d, COptionLayer::kTagMusicOff));
   EXPECT_EQ(focus()->GetFocusItem()->nID, COptionLayer::kItemMusic);
   // A touch on the disabled button changes nothing.
@@ -163,8 +166,10 @@ TEST_F(OptionLayerTest, CloseByTouchOrBackAndTouchesBelowAreTaken) {
     COptionLayer* d = open(true, true);
     Tap({40, 40});  // outside the dialog's buttons: the screen gets nothing
     EXPECT_EQ(screen->touches, 0);
-    if (c.back) Key(engine::KeyCode::Back);
-    else Tap(at(d, COptionLayer::kTagClose));
+    if (c.back)
+      Key(engine::KeyCode::Back);
+    else
+      Tap(at(d, COptionLayer::kTagClose));
     EXPECT_EQ(d->getParent(), nullptr);
     EXPECT_EQ(focus()->Search(COptionLayer::kFocusGroup), nullptr);
     EXPECT_EQ(screen->events.back(), "in 1");
@@ -177,7 +182,8 @@ TEST_F(OptionLayerTest, CloseByTouchOrBackAndTouchesBelowAreTaken) {
 TEST_F(OptionLayerTest, ADialogLeftOverIsReplaced) {
   engine::RefPtr<COptionLayer> first = open(true, true);
   engine::RefPtr<COptionLayer> second = open(true, true);
-  EXPECT_EQ(focus()->Search(COptionLayer::kFocusGroup)->GetCallBack(), static_cast<CFocusCallBack*>(second.get()));
+  EXPECT_EQ(focus()->Search(COptionLayer::kFocusGroup)->GetCallBack(),
+            static_cast<CFocusCallBack*>(second.get()));
   // The first dialog leaving does not take the second one's group.
   first->removeFromParent();
   EXPECT_NE(focus()->Search(COptionLayer::kFocusGroup), nullptr);

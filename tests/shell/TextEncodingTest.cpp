@@ -56,7 +56,8 @@ TEST(ShellText, GlobalStringChecksLookOnlyAtTheirBytes) {
     std::string text;
     int result;
   };
-  const Len lens[] = {{"abc", 0}, {"abcd", 1}, {std::string(16, 'x'), 1}, {std::string(17, 'x'), 0}};
+  const Len lens[] = {
+      {"abc", 0}, {"abcd", 1}, {std::string(16, 'x'), 1}, {std::string(17, 'x'), 0}};
   for (const Len& l : lens) {
     std::string copy = l.text;
     EXPECT_EQ(GlobalString::CheckStrlen(4, 16, copy.data()), l.result) << l.text.size() << " bytes";
@@ -71,7 +72,11 @@ TEST(ShellText, Utf8WalksCountAndMeasureCharacters) {
     std::vector<int> lengths;
   };
   const Case cases[] = {
-      {"byte-order mark then ab", "\xEF\xBB\xBF" "ab", 2, {1, 1}},
+      {"byte-order mark then ab",
+       "\xEF\xBB\xBF"
+       "ab",
+       2,
+       {1, 1}},
       {"only a byte-order mark", "\xEF\xBB\xBF", 0, {}},
       {"empty", "", 0, {}},
       {"Chinese and ASCII", "a" + kDdzUtf8, 4, {1, 3, 3, 3}},

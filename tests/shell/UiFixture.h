@@ -57,7 +57,10 @@ class TestScreen : public engine::Layer, public CFocusCallBack {
   }
 
   // Dialog callbacks.
-  void onOk() { ++ok; if (onOkAlso) onOkAlso(this); }
+  void onOk() {
+    ++ok;
+    if (onOkAlso) onOkAlso(this);
+  }
   void onCancel() { ++cancel; }
 
   engine::RefPtr<engine::Node> item1, item2;

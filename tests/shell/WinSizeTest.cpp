@@ -13,7 +13,8 @@ TEST(ShellWinSize, ScaleIsTheVisibleSizeOverTheDesignSize) {
     float width, height;
     float scaleX, scaleY;
   };
-  const Case cases[] = {{960, 640, 1.0f, 1.0f}, {1280, 720, 1.3333333f, 1.125f}, {480, 320, 0.5f, 0.5f}};
+  const Case cases[] = {
+      {960, 640, 1.0f, 1.0f}, {1280, 720, 1.3333333f, 1.125f}, {480, 320, 0.5f, 0.5f}};
   engine::Director director;
   for (const Case& c : cases) {
     director.setDesignResolutionSize(c.width, c.height);

@@ -6,7 +6,11 @@
 #include "proto/CMD_Game.h"
 
 TEST(TableMessages, VariableSizeRecordsMatchTheirCountOrLength) {
-  struct Case { const char* what; std::vector<BYTE> data; bool request, message; };
+  struct Case {
+    const char* what;
+    std::vector<BYTE> data;
+    bool request, message;
+  };
   auto record = [](size_t size, BYTE count) {
     std::vector<BYTE> r(size, 0);
     if (size > 0) r[0] = count;

@@ -131,7 +131,11 @@ TEST_F(TableRobot, EveryHandlerRejectsWrongSizesAndChairsOutOfRange) {
   std::vector<BYTE> pass7 = of(&pass, sizeof(pass));
   pass7.push_back(0);
 
-  struct Case { const char* what; WORD sub; std::vector<BYTE> data; };
+  struct Case {
+    const char* what;
+    WORD sub;
+    std::vector<BYTE> data;
+  };
   const Case cases[] = {
       {"deal of 107 bytes", SUB_S_DEAL, of(&deal, 107)},
       {"deal of 109 bytes", SUB_S_DEAL, deal109},
@@ -220,7 +224,10 @@ TEST_F(TableRobot, NoBidTimerWhenAnotherChairIsNextOrTheTopBidIsThree) {
   EXPECT_EQ(robot->GetRunningTimer(), CAndroidUserItemSink::IDI_NONE);
   EXPECT_EQ(robot->GetTopBid(), BID_PASS);
 
-  struct Case { CMD_S_Bid bid; WORD timer; };
+  struct Case {
+    CMD_S_Bid bid;
+    WORD timer;
+  };
   const Case cases[] = {
       {{0, 2, BID_PASS, 0}, CAndroidUserItemSink::IDI_NONE},  // another chair is next
       {{0, 1, 3, 3}, CAndroidUserItemSink::IDI_NONE},         // top bid 3
@@ -240,7 +247,11 @@ TEST_F(TableRobot, NoBidTimerWhenAnotherChairIsNextOrTheTopBidIsThree) {
 }
 
 TEST_F(TableRobot, ALeadWithoutAPlayableSearchResultIsTheSmallestCard) {
-  struct Case { const char* what; std::initializer_list<BYTE> result; unsigned discarded; };
+  struct Case {
+    const char* what;
+    std::initializer_list<BYTE> result;
+    unsigned discarded;
+  };
   const Case cases[] = {
       {"empty result", {}, 0},
       {"no card type", {0x4F, 0x03}, 1},
@@ -326,5 +337,6 @@ TEST_F(TableRobot, AfterARocketTheRobotThatPlayedItLeadsAgain) {
   EXPECT_EQ(robot->GetStandingCount(), 0);
   EXPECT_EQ(robot->GetStandingUser(), INVALID_CHAIR);
   ASSERT_GT(robot->GetPendingAction(), 1);  // a lead, never a pass
-  EXPECT_NE(CGameLogicS::GetCardType(robot->GetPendingPlay() + 1, robot->GetPendingPlay()[0]), CT_INVALID);
+  EXPECT_NE(CGameLogicS::GetCardType(robot->GetPendingPlay() + 1, robot->GetPendingPlay()[0]),
+            CT_INVALID);
 }

@@ -115,8 +115,8 @@ class TimedSeat final : public ITableSeat {
     WORD current = INVALID_CHAIR;
     if (sub == SUB_S_DEAL && size == sizeof(CMD_S_Deal))
       current = static_cast<const CMD_S_Deal*>(data)->wCurrentUser;
-    m_log->push_back({m_chair, sub, current, ++m_line->seq, m_line->Frame(),
-                      m_robot->GetQueueCount()});
+    m_log->push_back(
+        {m_chair, sub, current, ++m_line->seq, m_line->Frame(), m_robot->GetQueueCount()});
     return ok;
   }
 
@@ -145,9 +145,9 @@ class ClockedGame : public ::testing::Test {
     // What a request changes at the table.
     tableClock.state = [this] {
       const std::uint64_t values[] = {
-          table->GetGameStatus(),    table->GetCurrentUser(), table->GetTopBid(),
+          table->GetGameStatus(),    table->GetCurrentUser(),  table->GetTopBid(),
           table->GetStandingCount(), table->GetGameEndCount(), table->GetRedealCount(),
-          table->GetHandCount(0),    table->GetHandCount(1),  table->GetHandCount(2)};
+          table->GetHandCount(0),    table->GetHandCount(1),   table->GetHandCount(2)};
       std::uint64_t h = 0;
       for (std::uint64_t v : values) h = h * 1000003u + v;
       return h;
@@ -187,7 +187,11 @@ class ClockedGame : public ::testing::Test {
     const std::uint64_t frames = line.clock.GetFrameCount();
     // 1. Each pump runs at its interval: after f frames it has run as often as its interval
     //    fits into f frames (the odd run of slack either way).
-    struct PumpCase { const char* what; const Scheduled* pump; double interval; };
+    struct PumpCase {
+      const char* what;
+      const Scheduled* pump;
+      double interval;
+    };
     std::vector<PumpCase> pumps = {{"table", &Pump(tableClock), CTableFrameSink::kPumpSeconds}};
     for (auto& c : robotClock)
       pumps.push_back({"robot", &Pump(*c), CAndroidUserItemSink::kPumpSeconds});
@@ -325,9 +329,8 @@ TEST(VirtualTableClock, CallbacksMayScheduleAndCancelWhileTheClockRuns) {
   });
   clock.Advance(4 * kFrame + 1e-6);
   const std::vector<std::pair<char, std::uint64_t>> expected = {
-      {'a', 1}, {'c', 1},            // b was scheduled during frame 1: not in it
-      {'a', 2}, {'c', 2}, {'d', 2}, {'b', 2},
-      {'a', 3},                      // a cancelled c before c's turn in frame 3
+      {'a', 1}, {'c', 1},  // b was scheduled during frame 1: not in it
+      {'a', 2}, {'c', 2}, {'d', 2}, {'b', 2}, {'a', 3},  // a cancelled c before c's turn in frame 3
       {'a', 4},
   };
   EXPECT_EQ(ran, expected);

@@ -68,7 +68,8 @@ class TableTest : public ::testing::Test {
   void SetUp() override {
     table = CTableFrameSink::create(&clock);
     table->SetSeedWithTime(false);
-    for (WORD i = 0; i < GAME_PLAYER; i++) seats.emplace_back(std::make_unique<RecordingSeat>(i, &log));
+    for (WORD i = 0; i < GAME_PLAYER; i++)
+      seats.emplace_back(std::make_unique<RecordingSeat>(i, &log));
     table->SetGameClient(seats[0].get());
     table->SetGameAndroid(seats[1].get(), seats[2].get());
     table->GetRandom().Seed(12345);

@@ -15,7 +15,8 @@ Deal RocketBombDeal() { return Deal::Fill({0x4E, 0x4F, 0x05, 0x15, 0x25, 0x35}, 
 
 bool IsSortedDescending(const BYTE* cards, unsigned n) {
   for (unsigned i = 1; i < n; i++) {
-    BYTE a = CGameLogicS::GetCardLogicValue(cards[i - 1]), b = CGameLogicS::GetCardLogicValue(cards[i]);
+    BYTE a = CGameLogicS::GetCardLogicValue(cards[i - 1]),
+         b = CGameLogicS::GetCardLogicValue(cards[i]);
     if (a < b || (a == b && cards[i - 1] < cards[i])) return false;
   }
   return true;
@@ -137,10 +138,19 @@ TEST_F(TableFlow, BidsNotAboveTheTopBidOrOutOfRangeAreRefusedWithoutEffect) {
   Start(Deal::Fill({}, {}, {}), 0);
   ASSERT_TRUE(Bid(0, 1));
   log.clear();
-  struct Case { WORD chair; BYTE score; const char* what; };
+  struct Case {
+    WORD chair;
+    BYTE score;
+    const char* what;
+  };
   const Case cases[] = {
-      {1, 1, "equal to the top bid"}, {1, 0, "zero"}, {1, 4, "four"}, {1, 100, "a hundred"},
-      {1, 254, "254"}, {2, 2, "not the current chair"}, {0, 2, "the chair that just bid"},
+      {1, 1, "equal to the top bid"},
+      {1, 0, "zero"},
+      {1, 4, "four"},
+      {1, 100, "a hundred"},
+      {1, 254, "254"},
+      {2, 2, "not the current chair"},
+      {0, 2, "the chair that just bid"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -216,7 +226,11 @@ TEST_F(TableFlow, InvalidPlaysAreRefusedWithoutEffect) {
   Start(Deal::Fill({0x03, 0x13, 0x05}, {0x04}, {}), 0);
   ASSERT_TRUE(Bid(0, 3));
   const BYTE held = table->GetHandCards(0)[0];
-  struct Case { const char* what; WORD chair; std::vector<BYTE> record; };
+  struct Case {
+    const char* what;
+    WORD chair;
+    std::vector<BYTE> record;
+  };
   std::vector<Case> cases = {
       {"not the current chair", 1, {1, table->GetHandCards(1)[0]}},
       {"a chair out of range", 3, {1, held}},
@@ -232,7 +246,8 @@ TEST_F(TableFlow, InvalidPlaysAreRefusedWithoutEffect) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     log.clear();
-    EXPECT_FALSE(table->OnGameMessage(c.chair, SUB_C_PLAY, c.record.empty() ? nullptr : c.record.data(),
+    EXPECT_FALSE(table->OnGameMessage(c.chair, SUB_C_PLAY,
+                                      c.record.empty() ? nullptr : c.record.data(),
                                       static_cast<WORD>(c.record.size())));
     EXPECT_TRUE(log.empty());
     EXPECT_EQ(table->GetHandCount(0), MAX_COUNT);
@@ -289,7 +304,8 @@ TEST_F(TableFlow, SpringMultiplierCapAndScores) {
       CMD_C_Play p{};
       p.cbCardCount = static_cast<BYTE>(s.size());
       std::copy(s.begin(), s.end(), p.cbCardData);
-      ASSERT_TRUE(table->OnGameMessage(c.landlord, SUB_C_PLAY, &p, static_cast<WORD>(1 + s.size())));
+      ASSERT_TRUE(
+          table->OnGameMessage(c.landlord, SUB_C_PLAY, &p, static_cast<WORD>(1 + s.size())));
       if (s.size() == 4) {
         ASSERT_TRUE(Pass((c.landlord + 1) % 3));
         ASSERT_TRUE(Pass((c.landlord + 2) % 3));
@@ -319,7 +335,12 @@ TEST_F(TableFlow, SpringMultiplierCapAndScores) {
 }
 
 TEST_F(TableFlow, AntiSpringNeedsExactlyOneLandlordPlay) {
-  struct Case { const char* what; int landlordPlays; BYTE spring; std::int32_t farmer; };
+  struct Case {
+    const char* what;
+    int landlordPlays;
+    BYTE spring;
+    std::int32_t farmer;
+  };
   const Case cases[] = {
       {"the landlord played once", 1, SPRING_ANTI, 600},
       {"the landlord played twice", 2, SPRING_NONE, 300},
@@ -365,18 +386,23 @@ TEST_F(TableFlow, TheShapedDealKeepsItsPromises) {
     shaped++;
     EXPECT_EQ(table->GetFirstUser(), 1);
     const BYTE* s = table->GetHandCards(1);
-    auto holds = [&](BYTE card) { return std::find(s, s + NORMAL_COUNT, card) != s + NORMAL_COUNT; };
+    auto holds = [&](BYTE card) {
+      return std::find(s, s + NORMAL_COUNT, card) != s + NORMAL_COUNT;
+    };
     auto holdsFace = [&](int face) {
-      return std::any_of(s, s + NORMAL_COUNT, [&](BYTE b) { return b != 0x4E && b != 0x4F && (b & 0x0F) == face; });
+      return std::any_of(s, s + NORMAL_COUNT,
+                         [&](BYTE b) { return b != 0x4E && b != 0x4F && (b & 0x0F) == face; });
     };
     EXPECT_TRUE(holds(0x4E) && holds(0x4F));
     EXPECT_TRUE(holds(0x02));
     int bombFace = 0;
     for (int face = 10; face <= 13; face++)
-      if (holds(BYTE(face)) && holds(BYTE(0x10 | face)) && holds(BYTE(0x20 | face)) && holds(BYTE(0x30 | face)))
+      if (holds(BYTE(face)) && holds(BYTE(0x10 | face)) && holds(BYTE(0x20 | face)) &&
+          holds(BYTE(0x30 | face)))
         bombFace = face;
     ASSERT_NE(bombFace, 0);
-    for (int face = bombFace - 1; face >= bombFace - 5; face--) EXPECT_TRUE(holdsFace(face)) << face;
+    for (int face = bombFace - 1; face >= bombFace - 5; face--)
+      EXPECT_TRUE(holdsFace(face)) << face;
     for (WORD c : {WORD(0), WORD(2)}) {
       tagAnalyseResult a;
       CGameLogicS::AnalysebCardData(table->GetHandCards(c), NORMAL_COUNT, a);

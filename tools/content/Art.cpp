@@ -21,7 +21,8 @@ const RGBA kSkin{255, 214, 176, 255};
 
 // Deterministic per-pixel noise in [0, 1).
 float Noise(int x, int y, uint32_t seed) {
-  uint32_t h = static_cast<uint32_t>(x) * 374761393u + static_cast<uint32_t>(y) * 668265263u + seed * 2246822519u;
+  uint32_t h = static_cast<uint32_t>(x) * 374761393u + static_cast<uint32_t>(y) * 668265263u +
+               seed * 2246822519u;
   h = (h ^ (h >> 13)) * 1274126177u;
   return ((h ^ (h >> 16)) & 0xFFFF) / 65536.0f;
 }
@@ -62,7 +63,9 @@ void Suit(Canvas& c, int suit, float cx, float cy, float s, RGBA col) {
       std::vector<Pt> tri{P(-0.485f, -0.14f), P(0.485f, -0.14f), P(0, 0.46f)};
       Pt a = P(-0.235f, -0.2f), b = P(0.235f, -0.2f);
       float r = 0.255f * s;
-      sdf = [=](Pt p) { return std::min({SdCircle(p, a, r), SdCircle(p, b, r), SdPolygon(p, tri)}); };
+      sdf = [=](Pt p) {
+        return std::min({SdCircle(p, a, r), SdCircle(p, b, r), SdPolygon(p, tri)});
+      };
       break;
     }
     case 3: {
@@ -71,7 +74,8 @@ void Suit(Canvas& c, int suit, float cx, float cy, float s, RGBA col) {
       Pt a = P(-0.225f, 0.14f), b = P(0.225f, 0.14f);
       float r = 0.24f * s;
       sdf = [=](Pt p) {
-        return std::min({SdCircle(p, a, r), SdCircle(p, b, r), SdPolygon(p, tri), SdPolygon(p, stem)});
+        return std::min(
+            {SdCircle(p, a, r), SdCircle(p, b, r), SdPolygon(p, tri), SdPolygon(p, stem)});
       };
       break;
     }
@@ -80,8 +84,8 @@ void Suit(Canvas& c, int suit, float cx, float cy, float s, RGBA col) {
       float r = 0.22f * s;
       std::vector<Pt> stem{P(0, 0.0f), P(0.17f, 0.5f), P(-0.17f, 0.5f)};
       sdf = [=](Pt p) {
-        return std::min({SdCircle(p, t, r), SdCircle(p, l, r), SdCircle(p, rr, r), SdCircle(p, m, r * 0.6f),
-                         SdPolygon(p, stem)});
+        return std::min({SdCircle(p, t, r), SdCircle(p, l, r), SdCircle(p, rr, r),
+                         SdCircle(p, m, r * 0.6f), SdPolygon(p, stem)});
       };
       break;
     }
@@ -100,8 +104,8 @@ void Star(Canvas& c, float cx, float cy, float r, RGBA col, float rot = 0, int p
 }
 
 // A small card back (used by animations and the wheel's cards).
-void CardBack(Canvas& c, Fonts& f, float x, float y, float w, float h, RGBA base = {40, 80, 170, 255},
-              const std::string& mark = "") {
+void CardBack(Canvas& c, Fonts& f, float x, float y, float w, float h,
+              RGBA base = {40, 80, 170, 255}, const std::string& mark = "") {
   float r = std::max(2.0f, w * 0.08f);
   c.roundRect(x, y, w, h, r, kWhite);
   c.roundFrame(x, y, w, h, r, 1, RGBA{120, 120, 130, 255});
@@ -112,21 +116,25 @@ void CardBack(Canvas& c, Fonts& f, float x, float y, float w, float h, RGBA base
   float step = std::max(4.0f, w / 7);
   RGBA lineCol = WithAlpha(Shade(base, 1.6f), 150);
   Pt ctr{ix + iw / 2, iy + ih / 2};
-  c.fill(ix, iy, ix + iw, iy + ih,
-         [=](Pt p) {
-           float inside = SdRoundBox(p, ctr, iw / 2 - 1, ih / 2 - 1, r * 0.5f);
-           float u = std::fmod(std::fabs(p.x - ix + p.y - iy), step) - step / 2;
-           float v = std::fmod(std::fabs(p.x - ix - (p.y - iy) + 1000 * step), step) - step / 2;
-           float d = std::min(std::fabs(std::fabs(u) - step / 2), std::fabs(std::fabs(v) - step / 2)) - 0.6f;
-           return std::max(inside, d);
-         },
-         lineCol);
+  c.fill(
+      ix, iy, ix + iw, iy + ih,
+      [=](Pt p) {
+        float inside = SdRoundBox(p, ctr, iw / 2 - 1, ih / 2 - 1, r * 0.5f);
+        float u = std::fmod(std::fabs(p.x - ix + p.y - iy), step) - step / 2;
+        float v = std::fmod(std::fabs(p.x - ix - (p.y - iy) + 1000 * step), step) - step / 2;
+        float d =
+            std::min(std::fabs(std::fabs(u) - step / 2), std::fabs(std::fabs(v) - step / 2)) - 0.6f;
+        return std::max(inside, d);
+      },
+      lineCol);
   c.roundFrame(ix + 2, iy + 2, iw - 4, ih - 4, r * 0.4f, 1, WithAlpha(kWhite, 160));
-  if (!mark.empty()) c.text(f, mark, int(w * 0.45f), x + w / 2, y + h / 2, kWhite, w * 0.8f, 2, RGBA{0, 0, 0, 160});
+  if (!mark.empty())
+    c.text(f, mark, int(w * 0.45f), x + w / 2, y + h / 2, kWhite, w * 0.8f, 2, RGBA{0, 0, 0, 160});
 }
 
 // A card face with rank and suit (animations only; the real sheets use DrawCardSheet).
-void MiniFace(Canvas& c, Fonts& f, float x, float y, float w, float h, int suit, const std::string& rank) {
+void MiniFace(Canvas& c, Fonts& f, float x, float y, float w, float h, int suit,
+              const std::string& rank) {
   float r = std::max(2.0f, w * 0.08f);
   c.roundRect(x, y, w, h, r, kWhite);
   c.roundFrame(x, y, w, h, r, 1, RGBA{120, 120, 130, 255});
@@ -170,7 +178,8 @@ void Panel(Canvas& c, Fonts& f, const Entry& e) {
   RGBA border = Hex(e.get("color2"), kGold);
   float r = std::min(18.0f, std::min(w, h) * 0.12f);
   c.roundRect(3, 5, w - 6, h - 6, r, RGBA{0, 0, 0, 90});
-  c.roundRectV(0, 0, w - 4, h - 6, r, WithAlpha(Shade(fillc, 1.25f), 240), WithAlpha(Shade(fillc, 0.8f), 240));
+  c.roundRectV(0, 0, w - 4, h - 6, r, WithAlpha(Shade(fillc, 1.25f), 240),
+               WithAlpha(Shade(fillc, 0.8f), 240));
   c.roundFrame(0, 0, w - 4, h - 6, r, 3, border);
   c.roundFrame(6, 6, w - 16, h - 18, r * 0.7f, 1, WithAlpha(border, 110));
   const std::string title = e.get("text");
@@ -201,8 +210,10 @@ void Label(Canvas& c, Fonts& f, const Entry& e) {
   }
   int px = e.getInt("px", int(h * (sub.empty() ? 0.62f : 0.42f)));
   float cy = sub.empty() ? (h - 4) / 2 : h * 0.36f;
-  c.text(f, e.get("text"), px, (w - 4) / 2, cy, col, w - 24, std::max(2, px / 12), RGBA{40, 15, 5, 230});
-  if (!sub.empty()) c.text(f, sub, int(px * 0.62f), (w - 4) / 2, h * 0.74f, kWhite, w - 24, 1, RGBA{0, 0, 0, 200});
+  c.text(f, e.get("text"), px, (w - 4) / 2, cy, col, w - 24, std::max(2, px / 12),
+         RGBA{40, 15, 5, 230});
+  if (!sub.empty())
+    c.text(f, sub, int(px * 0.62f), (w - 4) / 2, h * 0.74f, kWhite, w - 24, 1, RGBA{0, 0, 0, 200});
 }
 
 void Badge(Canvas& c, Fonts& f, const Entry& e) {
@@ -212,7 +223,8 @@ void Badge(Canvas& c, Fonts& f, const Entry& e) {
   c.circle(w / 2 + 1, h / 2 + 2, r, kShadow);
   c.circleV(w / 2, h / 2, r, Shade(col, 1.3f), Shade(col, 0.8f));
   c.ring(w / 2, h / 2, r - 1, 2, e.props.count("ring") ? Hex(e.get("ring")) : kWhite);
-  c.text(f, e.get("text"), int(r * 0.8f), w / 2, h / 2, kWhite, r * 1.6f, 1, WithAlpha(Shade(col, 0.35f), 220));
+  c.text(f, e.get("text"), int(r * 0.8f), w / 2, h / 2, kWhite, r * 1.6f, 1,
+         WithAlpha(Shade(col, 0.35f), 220));
 }
 
 const char* kServerNames[] = {"单机场", "初级场", "中级场", "高级场"};
@@ -231,12 +243,13 @@ void Tag(Canvas& c, Fonts& f, const Entry& e) {
 void Coin(Canvas& c, float cx, float cy, float r) {
   c.circleV(cx, cy, r, RGBA{255, 226, 110, 255}, RGBA{210, 150, 20, 255});
   c.ring(cx, cy, r * 0.78f, std::max(1.5f, r * 0.1f), RGBA{180, 120, 10, 255});
-  c.fill(cx - r, cy - r, cx + r, cy + r,
-         [=](Pt p) {
-           // A square hole, as an old copper coin.
-           return -SdRoundBox(p, {cx, cy}, r * 0.22f, r * 0.22f, 1);
-         },
-         RGBA{0, 0, 0, 0});
+  c.fill(
+      cx - r, cy - r, cx + r, cy + r,
+      [=](Pt p) {
+        // A square hole, as an old copper coin.
+        return -SdRoundBox(p, {cx, cy}, r * 0.22f, r * 0.22f, 1);
+      },
+      RGBA{0, 0, 0, 0});
   c.roundFrame(cx - r * 0.24f, cy - r * 0.24f, r * 0.48f, r * 0.48f, 1, std::max(1.5f, r * 0.12f),
                RGBA{160, 100, 10, 255});
 }
@@ -248,19 +261,29 @@ void Coupon(Canvas& c, Fonts& f, float x, float y, float w, float h) {
   c.text(f, "券", int(h * 0.62f), x + w * 0.64f, y + h / 2, kWhite, w * 0.6f);
 }
 
-const RGBA kGemColours[] = {{150, 155, 165, 255}, {230, 50, 60, 255}, {250, 200, 40, 255},
-                            {50, 130, 240, 255},  {160, 70, 220, 255}};
+const RGBA kGemColours[] = {{150, 155, 165, 255},
+                            {230, 50, 60, 255},
+                            {250, 200, 40, 255},
+                            {50, 130, 240, 255},
+                            {160, 70, 220, 255}};
 
 void Gem(Canvas& c, float cx, float cy, float s, RGBA col) {
-  std::vector<Pt> outer{{cx - s * 0.5f, cy - s * 0.15f}, {cx - s * 0.25f, cy - s * 0.42f},
-                        {cx + s * 0.25f, cy - s * 0.42f}, {cx + s * 0.5f, cy - s * 0.15f}, {cx, cy + s * 0.48f}};
+  std::vector<Pt> outer{{cx - s * 0.5f, cy - s * 0.15f},
+                        {cx - s * 0.25f, cy - s * 0.42f},
+                        {cx + s * 0.25f, cy - s * 0.42f},
+                        {cx + s * 0.5f, cy - s * 0.15f},
+                        {cx, cy + s * 0.48f}};
   c.polygon(outer, Shade(col, 0.8f));
-  std::vector<Pt> top{{cx - s * 0.5f, cy - s * 0.15f}, {cx - s * 0.25f, cy - s * 0.42f},
-                      {cx + s * 0.25f, cy - s * 0.42f}, {cx + s * 0.5f, cy - s * 0.15f}};
+  std::vector<Pt> top{{cx - s * 0.5f, cy - s * 0.15f},
+                      {cx - s * 0.25f, cy - s * 0.42f},
+                      {cx + s * 0.25f, cy - s * 0.42f},
+                      {cx + s * 0.5f, cy - s * 0.15f}};
   c.polygon(top, Shade(col, 1.35f));
-  std::vector<Pt> mid{{cx - s * 0.2f, cy - s * 0.15f}, {cx + s * 0.2f, cy - s * 0.15f}, {cx, cy + s * 0.45f}};
+  std::vector<Pt> mid{
+      {cx - s * 0.2f, cy - s * 0.15f}, {cx + s * 0.2f, cy - s * 0.15f}, {cx, cy + s * 0.45f}};
   c.polygon(mid, Shade(col, 1.1f));
-  c.line(cx - s * 0.3f, cy - s * 0.32f, cx - s * 0.15f, cy - s * 0.32f, 1.5f, RGBA{255, 255, 255, 200});
+  c.line(cx - s * 0.3f, cy - s * 0.32f, cx - s * 0.15f, cy - s * 0.32f, 1.5f,
+         RGBA{255, 255, 255, 200});
 }
 
 void Chest(Canvas& c, Fonts& f, const Entry& e) {
@@ -275,17 +298,21 @@ void Chest(Canvas& c, Fonts& f, const Entry& e) {
   float bodyH = label.empty() ? h * 0.62f : h * 0.45f;
   float top = label.empty() ? h * 0.2f : h * 0.12f;
   float x = w * 0.12f, bw = w * 0.76f;
-  c.roundRectV(x, top + dy, bw, bodyH * 0.45f, 6, Shade(wood, 1.2f), wood);          // lid
+  c.roundRectV(x, top + dy, bw, bodyH * 0.45f, 6, Shade(wood, 1.2f), wood);                   // lid
   c.roundRectV(x, top + bodyH * 0.42f + dy, bw, bodyH * 0.58f, 4, wood, Shade(wood, 0.75f));  // box
   c.rect(x + bw * 0.1f, top + dy, bw * 0.1f, bodyH, col);
   c.rect(x + bw * 0.8f, top + dy, bw * 0.1f, bodyH, col);
   c.rect(x, top + bodyH * 0.4f + dy, bw, bodyH * 0.08f, col);
-  c.roundRect(x + bw * 0.42f, top + bodyH * 0.32f + dy, bw * 0.16f, bodyH * 0.28f, 2, Shade(col, 1.2f));
-  if (state == "normal" && label.empty()) Star(c, x + bw * 0.88f, top + dy, w * 0.1f, RGBA{255, 250, 200, 255});
+  c.roundRect(x + bw * 0.42f, top + bodyH * 0.32f + dy, bw * 0.16f, bodyH * 0.28f, 2,
+              Shade(col, 1.2f));
+  if (state == "normal" && label.empty())
+    Star(c, x + bw * 0.88f, top + dy, w * 0.1f, RGBA{255, 250, 200, 255});
   if (!label.empty()) {
     RGBA tagc = state == "disabled" ? RGBA{120, 120, 120, 255} : Shade(col, 0.9f);
-    c.roundRectV(w * 0.08f, h * 0.64f + dy, w * 0.84f, h * 0.3f, h * 0.12f, Shade(tagc, 1.2f), Shade(tagc, 0.8f));
-    c.text(f, label, int(h * 0.2f), w / 2, h * 0.79f + dy, kWhite, w * 0.8f, 1, RGBA{60, 30, 0, 220});
+    c.roundRectV(w * 0.08f, h * 0.64f + dy, w * 0.84f, h * 0.3f, h * 0.12f, Shade(tagc, 1.2f),
+                 Shade(tagc, 0.8f));
+    c.text(f, label, int(h * 0.2f), w / 2, h * 0.79f + dy, kWhite, w * 0.8f, 1,
+           RGBA{60, 30, 0, 220});
   }
 }
 
@@ -295,7 +322,8 @@ void Bubble(Canvas& c, Fonts& f, const std::string& text, int px) {
   c.roundRect(2, 3, w - 4, bh, 12, RGBA{0, 0, 0, 60});
   c.roundRect(0, 0, w - 4, bh, 12, RGBA{255, 252, 235, 250});
   c.roundFrame(0, 0, w - 4, bh, 12, 2, RGBA{180, 150, 90, 255});
-  c.polygon({{w * 0.18f, bh - 2}, {w * 0.32f, bh - 2}, {w * 0.14f, h - 1}}, RGBA{255, 252, 235, 250});
+  c.polygon({{w * 0.18f, bh - 2}, {w * 0.32f, bh - 2}, {w * 0.14f, h - 1}},
+            RGBA{255, 252, 235, 250});
   c.line(w * 0.18f, bh - 1, w * 0.14f, h - 1, 2, RGBA{180, 150, 90, 255});
   c.line(w * 0.32f, bh - 1, w * 0.14f, h - 1, 2, RGBA{180, 150, 90, 255});
   c.textWrapped(f, text, px, (w - 4) / 2, bh / 2, kInk, int(w - 22));
@@ -319,17 +347,22 @@ const char* kPhrases[] = {
 };
 
 // The nine daily duties of the lucky hand.
-const char* kDuties[] = {"完成12局游戏", "赢得12局游戏", "当地主12次",  "打出炸弹10次", "打出火箭10次",
-                         "打出春天10次", "打出飞机10次", "打出顺子12次", "打出连对12次"};
+const char* kDuties[] = {"完成12局游戏", "赢得12局游戏", "当地主12次",
+                         "打出炸弹10次", "打出火箭10次", "打出春天10次",
+                         "打出飞机10次", "打出顺子12次", "打出连对12次"};
 
 // ---- Figures ------------------------------------------------------------------------------
 
-const RGBA kFigureColours[] = {{100, 120, 140, 255}, {200, 74, 58, 255}, {58, 154, 90, 255},
-                               {138, 90, 192, 255},  {224, 138, 42, 255}};
+const RGBA kFigureColours[] = {{100, 120, 140, 255},
+                               {200, 74, 58, 255},
+                               {58, 154, 90, 255},
+                               {138, 90, 192, 255},
+                               {224, 138, 42, 255}};
 
 // One figure frame in the box (x0, 0, fw, fh). pose and t (0..1 within the action) pick the
 // arm angles and body offset.
-void Figure(Canvas& c, Fonts& f, float x0, float fw, float fh, int fig, const std::string& pose, float t) {
+void Figure(Canvas& c, Fonts& f, float x0, float fw, float fh, int fig, const std::string& pose,
+            float t) {
   RGBA body = kFigureColours[std::clamp(fig, 0, 4)];
   RGBA dark = Shade(body, 0.6f);
   float cx = x0 + fw / 2;
@@ -337,26 +370,69 @@ void Figure(Canvas& c, Fonts& f, float x0, float fw, float fh, int fig, const st
   float armL = 200, armR = 160;  // degrees, 90 = straight down (y down), measured from +x
   bool smile = true, frown = false, card = false, fan = false, question = false, tear = false;
   float wave = std::sin(t * 2 * kPi);
-  if (pose == "wait") { armL = 115; armR = 65; }
-  if (pose == "wave") { armL = 115; armR = -60 + 35 * wave; }
-  if (pose == "play") { armL = 115; armR = -10 + 50 * t; card = true; lean = 4 * t; }
-  if (pose == "win") { armL = 220 + 15 * wave; armR = -40 - 15 * wave; bob = -10 * std::fabs(std::sin(t * kPi * 2)) - 4; }
-  if (pose == "lose") { armL = 100; armR = 80; bob = 6 + 3 * t; smile = false; frown = true; tear = t > 0.3f; }
-  if (pose == "pass") { armL = 120; armR = 60; lean = 6 * wave; smile = false; }
-  if (pose == "game") { armL = 40; armR = 140; fan = true; bob = 2 * wave; }
-  if (pose == "think") { armL = 115; armR = -120; question = t > 0.2f; lean = -3; smile = false; }
+  if (pose == "wait") {
+    armL = 115;
+    armR = 65;
+  }
+  if (pose == "wave") {
+    armL = 115;
+    armR = -60 + 35 * wave;
+  }
+  if (pose == "play") {
+    armL = 115;
+    armR = -10 + 50 * t;
+    card = true;
+    lean = 4 * t;
+  }
+  if (pose == "win") {
+    armL = 220 + 15 * wave;
+    armR = -40 - 15 * wave;
+    bob = -10 * std::fabs(std::sin(t * kPi * 2)) - 4;
+  }
+  if (pose == "lose") {
+    armL = 100;
+    armR = 80;
+    bob = 6 + 3 * t;
+    smile = false;
+    frown = true;
+    tear = t > 0.3f;
+  }
+  if (pose == "pass") {
+    armL = 120;
+    armR = 60;
+    lean = 6 * wave;
+    smile = false;
+  }
+  if (pose == "game") {
+    armL = 40;
+    armR = 140;
+    fan = true;
+    bob = 2 * wave;
+  }
+  if (pose == "think") {
+    armL = 115;
+    armR = -120;
+    question = t > 0.2f;
+    lean = -3;
+    smile = false;
+  }
   float by = fh * 0.48f + bob;
   float headR = fw * 0.17f;
   Pt head{cx + lean, by - fh * 0.2f};
   // Shadow, legs, body.
-  c.fill(x0, fh * 0.9f, x0 + fw, fh, [=](Pt p) {
-    float dx = (p.x - cx) / (fw * 0.3f), dy = (p.y - fh * 0.94f) / (fh * 0.03f);
-    return (std::sqrt(dx * dx + dy * dy) - 1) * 6;
-  }, RGBA{0, 0, 0, 70});
-  c.line(cx - fw * 0.09f, by + fh * 0.2f, cx - fw * 0.11f, fh * 0.9f + bob * 0.3f, fw * 0.09f, dark);
-  c.line(cx + fw * 0.09f, by + fh * 0.2f, cx + fw * 0.11f, fh * 0.9f + bob * 0.3f, fw * 0.09f, dark);
-  c.roundRectV(cx - fw * 0.2f + lean * 0.5f, by - fh * 0.08f, fw * 0.4f, fh * 0.34f, fw * 0.1f, Shade(body, 1.2f),
-               body);
+  c.fill(
+      x0, fh * 0.9f, x0 + fw, fh,
+      [=](Pt p) {
+        float dx = (p.x - cx) / (fw * 0.3f), dy = (p.y - fh * 0.94f) / (fh * 0.03f);
+        return (std::sqrt(dx * dx + dy * dy) - 1) * 6;
+      },
+      RGBA{0, 0, 0, 70});
+  c.line(cx - fw * 0.09f, by + fh * 0.2f, cx - fw * 0.11f, fh * 0.9f + bob * 0.3f, fw * 0.09f,
+         dark);
+  c.line(cx + fw * 0.09f, by + fh * 0.2f, cx + fw * 0.11f, fh * 0.9f + bob * 0.3f, fw * 0.09f,
+         dark);
+  c.roundRectV(cx - fw * 0.2f + lean * 0.5f, by - fh * 0.08f, fw * 0.4f, fh * 0.34f, fw * 0.1f,
+               Shade(body, 1.2f), body);
   // Arms from the shoulders.
   auto arm = [&](float sx, float deg) {
     float a = deg * kPi / 180;
@@ -381,27 +457,43 @@ void Figure(Canvas& c, Fonts& f, float x0, float fw, float fh, int fig, const st
     }
   // Head: face, hair in the figure's colour, eyes and mouth.
   c.circle(head.x, head.y, headR, kSkin);
-  c.fill(head.x - headR, head.y - headR - 2, head.x + headR, head.y, [=](Pt p) {
-    return std::max(SdCircle(p, {head.x, head.y - 1}, headR + 1), p.y - (head.y - headR * 0.35f));
-  }, dark);
+  c.fill(
+      head.x - headR, head.y - headR - 2, head.x + headR, head.y,
+      [=](Pt p) {
+        return std::max(SdCircle(p, {head.x, head.y - 1}, headR + 1),
+                        p.y - (head.y - headR * 0.35f));
+      },
+      dark);
   float eyeY = head.y - headR * 0.05f;
   c.circle(head.x - headR * 0.38f, eyeY, headR * 0.12f, kInk);
   c.circle(head.x + headR * 0.38f, eyeY, headR * 0.12f, kInk);
   if (smile)
-    c.fill(head.x - headR * 0.4f, head.y, head.x + headR * 0.4f, head.y + headR * 0.6f, [=](Pt p) {
-      return std::max(std::fabs(SdCircle(p, {head.x, head.y + headR * 0.1f}, headR * 0.38f)) - 1.2f,
-                      head.y + headR * 0.15f - p.y);
-    }, kInk);
+    c.fill(
+        head.x - headR * 0.4f, head.y, head.x + headR * 0.4f, head.y + headR * 0.6f,
+        [=](Pt p) {
+          return std::max(
+              std::fabs(SdCircle(p, {head.x, head.y + headR * 0.1f}, headR * 0.38f)) - 1.2f,
+              head.y + headR * 0.15f - p.y);
+        },
+        kInk);
   else if (frown)
-    c.fill(head.x - headR * 0.4f, head.y + headR * 0.2f, head.x + headR * 0.4f, head.y + headR * 0.7f, [=](Pt p) {
-      return std::max(std::fabs(SdCircle(p, {head.x, head.y + headR * 0.75f}, headR * 0.3f)) - 1.2f,
-                      p.y - (head.y + headR * 0.62f));
-    }, kInk);
+    c.fill(
+        head.x - headR * 0.4f, head.y + headR * 0.2f, head.x + headR * 0.4f, head.y + headR * 0.7f,
+        [=](Pt p) {
+          return std::max(
+              std::fabs(SdCircle(p, {head.x, head.y + headR * 0.75f}, headR * 0.3f)) - 1.2f,
+              p.y - (head.y + headR * 0.62f));
+        },
+        kInk);
   else
-    c.line(head.x - headR * 0.25f, head.y + headR * 0.45f, head.x + headR * 0.25f, head.y + headR * 0.45f, 2, kInk);
-  if (tear) c.circle(head.x + headR * 0.45f, eyeY + headR * 0.35f + 6 * t, 2.5f, RGBA{80, 160, 255, 255});
-  if (question) c.text(f, "?", int(fh * 0.2f), x0 + fw * 0.85f, fh * 0.12f, RGBA{255, 230, 80, 255}, 0, 2);
-  if (pose == "pass") c.text(f, "不要", int(fh * 0.1f), x0 + fw * 0.8f, fh * 0.1f, kWhite, fw * 0.4f, 1);
+    c.line(head.x - headR * 0.25f, head.y + headR * 0.45f, head.x + headR * 0.25f,
+           head.y + headR * 0.45f, 2, kInk);
+  if (tear)
+    c.circle(head.x + headR * 0.45f, eyeY + headR * 0.35f + 6 * t, 2.5f, RGBA{80, 160, 255, 255});
+  if (question)
+    c.text(f, "?", int(fh * 0.2f), x0 + fw * 0.85f, fh * 0.12f, RGBA{255, 230, 80, 255}, 0, 2);
+  if (pose == "pass")
+    c.text(f, "不要", int(fh * 0.1f), x0 + fw * 0.8f, fh * 0.1f, kWhite, fw * 0.4f, 1);
 }
 
 // ---- Animations ---------------------------------------------------------------------------
@@ -432,22 +524,32 @@ void Rocket(Canvas& c, Fonts& f, const Entry& e) {
   float base = h * 0.7f;
   for (int i = 0; i < 3; ++i) {
     float fw = w * (0.2f - 0.05f * i);
-    RGBA col = i == 0 ? RGBA{255, 120, 20, 230} : i == 1 ? RGBA{255, 200, 40, 240} : RGBA{255, 255, 200, 255};
+    RGBA col = i == 0   ? RGBA{255, 120, 20, 230}
+               : i == 1 ? RGBA{255, 200, 40, 240}
+                        : RGBA{255, 255, 200, 255};
     float len = flame * (1 - 0.25f * i) * (1 + 0.1f * ((k + i) % 2));
-    c.polygon({{cx - fw / 2, base}, {cx + fw / 2, base}, {cx + fw * 0.1f * ((k % 2) ? 1 : -1), base + len}}, col);
+    c.polygon({{cx - fw / 2, base},
+               {cx + fw / 2, base},
+               {cx + fw * 0.1f * ((k % 2) ? 1 : -1), base + len}},
+              col);
   }
   // Body, nose, fins, window.
-  c.roundRectV(cx - w * 0.17f, h * 0.22f, w * 0.34f, h * 0.5f, 16, RGBA{240, 70, 60, 255}, RGBA{170, 30, 30, 255});
-  c.polygon({{cx - w * 0.17f, h * 0.24f}, {cx + w * 0.17f, h * 0.24f}, {cx, h * 0.04f}}, RGBA{255, 210, 60, 255});
-  c.polygon({{cx - w * 0.17f, h * 0.55f}, {cx - w * 0.36f, h * 0.74f}, {cx - w * 0.17f, h * 0.7f}}, RGBA{255, 210, 60, 255});
-  c.polygon({{cx + w * 0.17f, h * 0.55f}, {cx + w * 0.36f, h * 0.74f}, {cx + w * 0.17f, h * 0.7f}}, RGBA{255, 210, 60, 255});
+  c.roundRectV(cx - w * 0.17f, h * 0.22f, w * 0.34f, h * 0.5f, 16, RGBA{240, 70, 60, 255},
+               RGBA{170, 30, 30, 255});
+  c.polygon({{cx - w * 0.17f, h * 0.24f}, {cx + w * 0.17f, h * 0.24f}, {cx, h * 0.04f}},
+            RGBA{255, 210, 60, 255});
+  c.polygon({{cx - w * 0.17f, h * 0.55f}, {cx - w * 0.36f, h * 0.74f}, {cx - w * 0.17f, h * 0.7f}},
+            RGBA{255, 210, 60, 255});
+  c.polygon({{cx + w * 0.17f, h * 0.55f}, {cx + w * 0.36f, h * 0.74f}, {cx + w * 0.17f, h * 0.7f}},
+            RGBA{255, 210, 60, 255});
   c.circle(cx, h * 0.32f, w * 0.09f, RGBA{160, 220, 255, 255});
   c.ring(cx, h * 0.32f, w * 0.09f, 4, RGBA{255, 230, 120, 255});
   std::string label = "王炸";
   c.text(f, SplitChars(label)[0], int(w * 0.2f), cx, h * 0.47f, kWhite, 0, 2, RGBA{90, 0, 0, 220});
   c.text(f, SplitChars(label)[1], int(w * 0.2f), cx, h * 0.6f, kWhite, 0, 2, RGBA{90, 0, 0, 220});
   for (int i = 0; i < 6; ++i)  // sparks that move each frame
-    Star(c, cx + std::sin(i * 2.1f + k) * w * 0.4f, base + flame * 0.3f + i * 14 + k * 5, 5, RGBA{255, 240, 150, 220});
+    Star(c, cx + std::sin(i * 2.1f + k) * w * 0.4f, base + flame * 0.3f + i * 14 + k * 5, 5,
+         RGBA{255, 240, 150, 220});
 }
 
 void Plane(Canvas& c, Fonts& f, const Entry& e) {
@@ -459,18 +561,28 @@ void Plane(Canvas& c, Fonts& f, const Entry& e) {
     float y = cy - 30 + i * 20, x = w * 0.8f + ((k + i) % 3) * 8;
     c.line(x, y, x + w * 0.15f, y, 3, RGBA{255, 255, 255, 140});
   }
-  c.roundRectV(w * 0.12f, cy - h * 0.12f, w * 0.7f, h * 0.24f, h * 0.12f, RGBA{250, 250, 255, 255}, RGBA{170, 190, 215, 255});
-  c.polygon({{w * 0.65f, cy - h * 0.1f}, {w * 0.78f, cy - h * 0.42f}, {w * 0.86f, cy - h * 0.42f}, {w * 0.82f, cy - h * 0.05f}},
+  c.roundRectV(w * 0.12f, cy - h * 0.12f, w * 0.7f, h * 0.24f, h * 0.12f, RGBA{250, 250, 255, 255},
+               RGBA{170, 190, 215, 255});
+  c.polygon({{w * 0.65f, cy - h * 0.1f},
+             {w * 0.78f, cy - h * 0.42f},
+             {w * 0.86f, cy - h * 0.42f},
+             {w * 0.82f, cy - h * 0.05f}},
             RGBA{220, 60, 50, 255});  // tail fin
-  c.polygon({{w * 0.35f, cy}, {w * 0.55f, cy}, {w * 0.62f, cy + h * 0.42f}, {w * 0.5f, cy + h * 0.42f}},
-            RGBA{210, 50, 45, 255});  // wing
-  c.polygon({{w * 0.38f, cy - h * 0.04f}, {w * 0.52f, cy - h * 0.04f}, {w * 0.56f, cy - h * 0.3f}, {w * 0.47f, cy - h * 0.3f}},
+  c.polygon(
+      {{w * 0.35f, cy}, {w * 0.55f, cy}, {w * 0.62f, cy + h * 0.42f}, {w * 0.5f, cy + h * 0.42f}},
+      RGBA{210, 50, 45, 255});  // wing
+  c.polygon({{w * 0.38f, cy - h * 0.04f},
+             {w * 0.52f, cy - h * 0.04f},
+             {w * 0.56f, cy - h * 0.3f},
+             {w * 0.47f, cy - h * 0.3f}},
             RGBA{170, 35, 35, 255});  // far wing
-  for (int i = 0; i < 4; ++i) c.circle(w * 0.25f + i * w * 0.08f, cy - h * 0.03f, h * 0.035f, RGBA{70, 140, 220, 255});
+  for (int i = 0; i < 4; ++i)
+    c.circle(w * 0.25f + i * w * 0.08f, cy - h * 0.03f, h * 0.035f, RGBA{70, 140, 220, 255});
   // Propeller: blades at a different angle in each frame.
   float px = w * 0.1f;
   float a = k * 0.9f;
-  c.line(px, cy + std::sin(a) * h * 0.3f, px, cy - std::sin(a) * h * 0.3f, 6, RGBA{60, 60, 60, 230});
+  c.line(px, cy + std::sin(a) * h * 0.3f, px, cy - std::sin(a) * h * 0.3f, 6,
+         RGBA{60, 60, 60, 230});
   c.circle(px, cy, 7, RGBA{255, 200, 40, 255});
   c.text(f, "飞机", int(h * 0.14f), w * 0.5f, cy + h * 0.02f, RGBA{200, 40, 40, 255}, 0, 1, kWhite);
 }
@@ -494,11 +606,13 @@ void Sweep(Canvas& c, Fonts& f, const Entry& e) {
   float grow = std::clamp((t - 0.3f) / 0.3f, 0.0f, 1.0f);
   if (grow > 0) {
     int px = std::max(8, int(h * 0.36f * (0.5f + 0.5f * grow)));
-    c.text(f, e.get("text"), px, w / 2, h * 0.7f, RGBA{255, 220, 60, 255}, w * 0.9f, 3, RGBA{150, 40, 0, 230});
+    c.text(f, e.get("text"), px, w / 2, h * 0.7f, RGBA{255, 220, 60, 255}, w * 0.9f, 3,
+           RGBA{150, 40, 0, 230});
   }
   if (t > 0.6f) {
     float sx = w * (t - 0.6f) / 0.4f * 1.2f - w * 0.1f;
-    c.polygon({{sx, h * 0.5f}, {sx + 18, h * 0.5f}, {sx - 2, h * 0.92f}, {sx - 20, h * 0.92f}}, RGBA{255, 255, 255, 120});
+    c.polygon({{sx, h * 0.5f}, {sx + 18, h * 0.5f}, {sx - 2, h * 0.92f}, {sx - 20, h * 0.92f}},
+              RGBA{255, 255, 255, 120});
   }
 }
 
@@ -528,14 +642,18 @@ void Burst(Canvas& c, Fonts& f, const Entry& e) {
   // A column of smoke rising above the burst.
   for (int i = 0; i < 5; ++i) {
     float y = groundY - r * 0.5f - i * h * 0.1f * (0.5f + t);
-    c.circle(w / 2 + std::sin(i * 1.7f) * 20, y, w * (0.1f + 0.03f * i) * (0.6f + t), RGBA{150, 140, 130, static_cast<uint8_t>(fade * 0.35f)});
+    c.circle(w / 2 + std::sin(i * 1.7f) * 20, y, w * (0.1f + 0.03f * i) * (0.6f + t),
+             RGBA{150, 140, 130, static_cast<uint8_t>(fade * 0.35f)});
   }
   for (int i = 0; i < 8; ++i) {
     float a = i * kPi / 4 + 0.3f;
     float d = r * (0.9f + 0.6f * t);
-    c.circle(w / 2 + std::cos(a) * d, groundY + std::sin(a) * d * 0.6f, 5, RGBA{255, 180, 60, fade});
+    c.circle(w / 2 + std::cos(a) * d, groundY + std::sin(a) * d * 0.6f, 5,
+             RGBA{255, 180, 60, fade});
   }
-  if (t < 0.8f) c.text(f, "炸弹", int(w * 0.16f), w / 2, groundY, RGBA{255, 255, 255, fade}, 0, 3, RGBA{150, 20, 0, fade});
+  if (t < 0.8f)
+    c.text(f, "炸弹", int(w * 0.16f), w / 2, groundY, RGBA{255, 255, 255, fade}, 0, 3,
+           RGBA{150, 20, 0, fade});
 }
 
 void Deal(Canvas& c, Fonts& f, const Entry& e) {
@@ -553,7 +671,8 @@ void Deal(Canvas& c, Fonts& f, const Entry& e) {
       CardBack(c, f, targets[s].x + i * 2, targets[s].y - i * 2, cw, ch);
   }
   int left = 51 - dealt;
-  for (int i = 0; i < std::min(6, left / 8 + 1); ++i) CardBack(c, f, deck.x + i, deck.y - i * 2, cw, ch);
+  for (int i = 0; i < std::min(6, left / 8 + 1); ++i)
+    CardBack(c, f, deck.x + i, deck.y - i * 2, cw, ch);
   if (k < of) {
     int seat = dealt % 3;
     float t = 0.5f;
@@ -577,9 +696,11 @@ void Spring(Canvas& c, Fonts& f, const Entry& e) {
     c.circle(p.x, p.y, 9, WithAlpha(Shade(col, 1.5f), fade));
     c.circle(p.x, p.y, 4, RGBA{255, 240, 120, fade});
   }
-  c.circle(w / 2, h / 2, w * 0.3f * grow + 1, RGBA{255, 255, 255, static_cast<uint8_t>(fade * 0.25f)});
+  c.circle(w / 2, h / 2, w * 0.3f * grow + 1,
+           RGBA{255, 255, 255, static_cast<uint8_t>(fade * 0.25f)});
   int px = std::max(8, int(w * 0.28f * (0.4f + 0.6f * grow)));
-  c.text(f, e.get("text"), px, w / 2, h / 2, WithAlpha(col, fade), w * 0.9f, 4, RGBA{255, 255, 255, fade});
+  c.text(f, e.get("text"), px, w / 2, h / 2, WithAlpha(col, fade), w * 0.9f, 4,
+         RGBA{255, 255, 255, fade});
 }
 
 void Flip(Canvas& c, Fonts& f, const Entry& e) {
@@ -614,16 +735,19 @@ void Light(Canvas& c, const Entry& e) {
                {w / 2 + std::cos(a + 0.08f) * r0, h / 2 + std::sin(a + 0.08f) * r0}},
               RGBA{255, 230, 120, static_cast<uint8_t>(150 * pulse)});
   }
-  c.roundFrame(w * 0.12f, h * 0.1f, w * 0.76f, h * 0.8f, 10, 6, RGBA{255, 240, 150, static_cast<uint8_t>(220 * pulse)});
+  c.roundFrame(w * 0.12f, h * 0.1f, w * 0.76f, h * 0.8f, 10, 6,
+               RGBA{255, 240, 150, static_cast<uint8_t>(220 * pulse)});
 }
 
 // The pointing hand; its fingertip is at (tx, ty), pointing up-left.
 void Hand(Canvas& c, float tx, float ty, float s, RGBA skin, RGBA outline) {
   auto draw = [&](float grow, RGBA col) {
-    c.line(tx + 3, ty + 3, tx + s * 0.45f, ty + s * 0.45f, s * 0.2f + grow, col);     // index finger
-    c.circle(tx + s * 0.62f, ty + s * 0.62f, s * 0.26f + grow / 2, col);               // palm
-    c.line(tx + s * 0.42f, ty + s * 0.72f, tx + s * 0.3f, ty + s * 0.55f, s * 0.14f + grow, col);  // thumb
-    c.line(tx + s * 0.7f, ty + s * 0.75f, tx + s * 0.9f, ty + s * 0.95f, s * 0.22f + grow, col);   // wrist
+    c.line(tx + 3, ty + 3, tx + s * 0.45f, ty + s * 0.45f, s * 0.2f + grow, col);  // index finger
+    c.circle(tx + s * 0.62f, ty + s * 0.62f, s * 0.26f + grow / 2, col);           // palm
+    c.line(tx + s * 0.42f, ty + s * 0.72f, tx + s * 0.3f, ty + s * 0.55f, s * 0.14f + grow,
+           col);  // thumb
+    c.line(tx + s * 0.7f, ty + s * 0.75f, tx + s * 0.9f, ty + s * 0.95f, s * 0.22f + grow,
+           col);  // wrist
   };
   draw(4, outline);
   draw(0, skin);
@@ -639,12 +763,13 @@ void Fly(Canvas& c, Fonts& f, const Entry& e) {
   float x = w * 0.55f + std::cos(a) * w * 0.18f, y = h * 0.45f + std::sin(a) * h * 0.25f;
   for (int i = 1; i <= 4; ++i) {
     float b = a - i * 0.35f;
-    Star(c, w * 0.55f + std::cos(b) * w * 0.18f + 20, h * 0.45f + std::sin(b) * h * 0.25f + 20, 7 - i,
-         RGBA{255, 240, 140, static_cast<uint8_t>(230 - i * 45)}, b);
+    Star(c, w * 0.55f + std::cos(b) * w * 0.18f + 20, h * 0.45f + std::sin(b) * h * 0.25f + 20,
+         7 - i, RGBA{255, 240, 140, static_cast<uint8_t>(230 - i * 45)}, b);
   }
   Hand(c, x, y, 48, kSkin, RGBA{120, 70, 30, 255});
-  c.text(f, "点击领取", 24, w * 0.2f, h * 0.5f, RGBA{255, 230, 80, static_cast<uint8_t>(160 + 95 * std::fabs(std::sin(a)))},
-         0, 2, RGBA{90, 30, 0, 220});
+  c.text(f, "点击领取", 24, w * 0.2f, h * 0.5f,
+         RGBA{255, 230, 80, static_cast<uint8_t>(160 + 95 * std::fabs(std::sin(a)))}, 0, 2,
+         RGBA{90, 30, 0, 220});
 }
 
 // ---- Style table --------------------------------------------------------------------------
@@ -679,19 +804,25 @@ bool DrawStyle(const std::string& art, const Entry& e, Canvas& c, Fonts& f) {
         RGBA base = Mix(RGBA{16, 62, 38, 255}, RGBA{46, 128, 78, 255}, v + n - 0.03f);
         c.blend(x, y, base, 1);
       }
-    c.fill(0, 0, w, h, [=](Pt p) {
-      float dx = (p.x - w / 2) / (w * 0.46f), dy = (p.y - h * 0.47f) / (h * 0.4f);
-      return std::fabs(std::sqrt(dx * dx + dy * dy) - 1) * (w * 0.4f) - 1.5f;
-    }, RGBA{200, 230, 200, 40});
+    c.fill(
+        0, 0, w, h,
+        [=](Pt p) {
+          float dx = (p.x - w / 2) / (w * 0.46f), dy = (p.y - h * 0.47f) / (h * 0.4f);
+          return std::fabs(std::sqrt(dx * dx + dy * dy) - 1) * (w * 0.4f) - 1.5f;
+        },
+        RGBA{200, 230, 200, 40});
     return true;
   }
   if (art == "bg") {
     c.gradientV(col, Hex(e.get("color2"), Shade(col, 0.5f)));
     for (int i = 0; i < 24; ++i)  // faint suits scattered over the background
-      Suit(c, i % 4, Noise(i, 1, 3) * w, Noise(i, 2, 3) * h, 30 + Noise(i, 3, 3) * 40, RGBA{255, 255, 255, 18});
+      Suit(c, i % 4, Noise(i, 1, 3) * w, Noise(i, 2, 3) * h, 30 + Noise(i, 3, 3) * 40,
+           RGBA{255, 255, 255, 18});
     float ty = std::stof(e.get("ty", "0.35")) * h;
-    c.text(f, e.get("text"), int(h * 0.2f), w / 2, ty, RGBA{255, 214, 80, 255}, w * 0.8f, 6, RGBA{90, 20, 0, 230});
-    c.text(f, e.get("sub"), int(h * 0.05f), w / 2, ty + h * 0.15f, RGBA{255, 240, 220, 255}, w * 0.8f, 2);
+    c.text(f, e.get("text"), int(h * 0.2f), w / 2, ty, RGBA{255, 214, 80, 255}, w * 0.8f, 6,
+           RGBA{90, 20, 0, 230});
+    c.text(f, e.get("sub"), int(h * 0.05f), w / 2, ty + h * 0.15f, RGBA{255, 240, 220, 255},
+           w * 0.8f, 2);
     return true;
   }
   if (art == "dim") return c.clear(RGBA{0, 0, 0, 150}), true;
@@ -699,13 +830,15 @@ bool DrawStyle(const std::string& art, const Entry& e, Canvas& c, Fonts& f) {
     c.gradientV(WithAlpha(Shade(col, 1.5f), 225), WithAlpha(col, 235));
     c.rect(0, 0, w, 2, WithAlpha(kGold, 200));
     c.rect(0, h - 2, w, 2, WithAlpha(kGold, 200));
-    c.text(f, e.get("text"), int(h * 0.5f), w / 2, h / 2, RGBA{255, 224, 138, 255}, w * 0.5f, 2, RGBA{60, 20, 0, 220});
+    c.text(f, e.get("text"), int(h * 0.5f), w / 2, h / 2, RGBA{255, 224, 138, 255}, w * 0.5f, 2,
+           RGBA{60, 20, 0, 220});
     return true;
   }
   if (art == "frame") {
     float th = e.getInt("thick", 4);
     bool pressed = e.get("state") == "pressed";
-    if (e.getInt("fill", 0)) c.roundRect(0, 0, w, h, 14, pressed ? RGBA{60, 60, 80, 170} : RGBA{0, 0, 0, 110});
+    if (e.getInt("fill", 0))
+      c.roundRect(0, 0, w, h, 14, pressed ? RGBA{60, 60, 80, 170} : RGBA{0, 0, 0, 110});
     c.roundFrame(0, 0, w, h, 14, th, col);
     c.roundFrame(th + 1, th + 1, w - 2 * th - 2, h - 2 * th - 2, 10, 1, WithAlpha(col, 120));
     return true;
@@ -729,7 +862,8 @@ bool DrawStyle(const std::string& art, const Entry& e, Canvas& c, Fonts& f) {
   if (art == "tray") {
     c.roundRectV(0, 0, w, h, 12, RGBA{40, 20, 10, 170}, RGBA{20, 10, 5, 200});
     c.roundFrame(0, 0, w, h, 12, 2, WithAlpha(kGold, 200));
-    c.text(f, e.get("text"), int(h * 0.32f), w * 0.5f, h * 0.78f, RGBA{255, 224, 138, 255}, w * 0.3f);
+    c.text(f, e.get("text"), int(h * 0.32f), w * 0.5f, h * 0.78f, RGBA{255, 224, 138, 255},
+           w * 0.3f);
     return true;
   }
   if (art == "dots") {
@@ -738,12 +872,16 @@ bool DrawStyle(const std::string& art, const Entry& e, Canvas& c, Fonts& f) {
     float x0 = (w - tw - 40) / 2;
     c.roundRect(0, 0, w, h, h / 2, RGBA{0, 0, 0, 120});
     c.text(f, e.get("text"), int(h * 0.55f), x0 + tw / 2.0f, h / 2, kWhite);
-    for (int i = 0; i < n; ++i) c.circle(x0 + tw + 8 + i * 10, h * 0.62f, 3, RGBA{255, 214, 80, 255});
+    for (int i = 0; i < n; ++i)
+      c.circle(x0 + tw + 8 + i * 10, h * 0.62f, 3, RGBA{255, 214, 80, 255});
     return true;
   }
   if (art == "coupon") return Coupon(c, f, 1, h * 0.15f, w - 2, h * 0.7f), true;
   if (art == "coin") return Coin(c, w / 2, h / 2, std::min(w, h) / 2 - 1), true;
-  if (art == "gem") return Gem(c, w / 2, h / 2, std::min(w, h) * 0.95f, kGemColours[std::clamp(e.getInt("gem", 1), 1, 5) - 1]), true;
+  if (art == "gem")
+    return Gem(c, w / 2, h / 2, std::min(w, h) * 0.95f,
+               kGemColours[std::clamp(e.getInt("gem", 1), 1, 5) - 1]),
+           true;
   if (art == "dot") {
     c.circle(w / 2, h / 2, w / 2 - 1, kWhite);
     c.circle(w / 2, h / 2, w / 2 - 3, col);
@@ -753,13 +891,15 @@ bool DrawStyle(const std::string& art, const Entry& e, Canvas& c, Fonts& f) {
     std::vector<std::string> labels = SplitBar(e.get("labels"));
     float cw = w / std::max<size_t>(labels.size(), 1);
     for (size_t i = 0; i < labels.size(); ++i)
-      c.text(f, labels[i], int(h * 0.72f), cw * i + cw / 2, h / 2, RGBA{255, 230, 90, 255}, cw - 6, 3, RGBA{90, 30, 0, 230});
+      c.text(f, labels[i], int(h * 0.72f), cw * i + cw / 2, h / 2, RGBA{255, 230, 90, 255}, cw - 6,
+             3, RGBA{90, 30, 0, 230});
     return true;
   }
   if (art == "recorder") {
     c.roundRectV(0, 0, w, h, 10, RGBA{250, 244, 225, 235}, RGBA{225, 210, 175, 235});
     c.roundFrame(0, 0, w, h, 10, 2, RGBA{150, 110, 50, 255});
-    const char* ranks[] = {"3", "4", "5", "6", "7", "8", "9", "10", "J", "Q", "K", "A", "2", "小", "大"};
+    const char* ranks[] = {"3", "4", "5", "6", "7", "8",  "9", "10",
+                           "J", "Q", "K", "A", "2", "小", "大"};
     for (int s = 0; s < 15; ++s) {
       float x = 35 + 21.4f * s;  // over each counter label
       c.text(f, ranks[s], 15, x, 13, s >= 13 ? kRed : kInk);
@@ -771,7 +911,9 @@ bool DrawStyle(const std::string& art, const Entry& e, Canvas& c, Fonts& f) {
   if (art == "recordericon") {
     c.roundRect(w * 0.18f, h * 0.08f, w * 0.64f, h * 0.84f, 4, kWhite);
     c.roundFrame(w * 0.18f, h * 0.08f, w * 0.64f, h * 0.84f, 4, 2, RGBA{60, 110, 200, 255});
-    for (int i = 0; i < 3; ++i) c.line(w * 0.3f, h * (0.3f + 0.2f * i), w * 0.7f, h * (0.3f + 0.2f * i), 2, RGBA{60, 110, 200, 255});
+    for (int i = 0; i < 3; ++i)
+      c.line(w * 0.3f, h * (0.3f + 0.2f * i), w * 0.7f, h * (0.3f + 0.2f * i), 2,
+             RGBA{60, 110, 200, 255});
     return true;
   }
   if (art == "prize") {
@@ -780,7 +922,8 @@ bool DrawStyle(const std::string& art, const Entry& e, Canvas& c, Fonts& f) {
     float s = w * 0.7f;
     if (kind == 1) {
       c.roundRect(w / 2 - s * 0.32f, h / 2 - s * 0.42f, s * 0.64f, s * 0.84f, 5, kWhite);
-      c.roundFrame(w / 2 - s * 0.32f, h / 2 - s * 0.42f, s * 0.64f, s * 0.84f, 5, 2, RGBA{60, 110, 200, 255});
+      c.roundFrame(w / 2 - s * 0.32f, h / 2 - s * 0.42f, s * 0.64f, s * 0.84f, 5, 2,
+                   RGBA{60, 110, 200, 255});
       c.text(f, "记牌", int(s * 0.26f), w / 2, h / 2, RGBA{60, 110, 200, 255});
     } else if (kind == 2) {
       Coin(c, w / 2, h / 2, s / 2);
@@ -823,7 +966,8 @@ bool DrawStyle(const std::string& art, const Entry& e, Canvas& c, Fonts& f) {
     MiniFace(c, f, w * 0.2f, h * 0.12f, 50, 68, 2, "A");
     MiniFace(c, f, w * 0.37f, h * 0.09f, 50, 68, 3, "K");
     MiniFace(c, f, w * 0.54f, h * 0.12f, 50, 68, 0, "Q");
-    c.text(f, e.get("text"), 44, (w - 4) / 2, h * 0.58f, RGBA{255, 224, 100, 255}, w - 20, 3, RGBA{80, 10, 0, 230});
+    c.text(f, e.get("text"), 44, (w - 4) / 2, h * 0.58f, RGBA{255, 224, 100, 255}, w - 20, 3,
+           RGBA{80, 10, 0, 230});
     c.text(f, "三人经典玩法", 18, (w - 4) / 2, h * 0.72f, kWhite, w - 20);
     return true;
   }
@@ -840,7 +984,9 @@ bool DrawStyle(const std::string& art, const Entry& e, Canvas& c, Fonts& f) {
   if (art == "tube") {
     c.roundRect(w * 0.2f, 0, w * 0.6f, h * 0.92f, w * 0.3f, RGBA{240, 240, 250, 200});
     c.roundFrame(w * 0.2f, 0, w * 0.6f, h * 0.92f, w * 0.3f, 3, RGBA{120, 130, 150, 255});
-    for (int i = 1; i <= 5; ++i) c.line(w * 0.2f, h * 0.92f * (1 - i / 5.5f), w * 0.4f, h * 0.92f * (1 - i / 5.5f), 2, RGBA{120, 130, 150, 255});
+    for (int i = 1; i <= 5; ++i)
+      c.line(w * 0.2f, h * 0.92f * (1 - i / 5.5f), w * 0.4f, h * 0.92f * (1 - i / 5.5f), 2,
+             RGBA{120, 130, 150, 255});
     return true;
   }
   if (art == "ball") {
@@ -863,13 +1009,18 @@ bool DrawStyle(const std::string& art, const Entry& e, Canvas& c, Fonts& f) {
   }
   if (art == "medal") {
     bool earned = e.get("state") != "disabled";
-    const RGBA medals[] = {{230, 180, 40, 255}, {200, 200, 210, 255}, {205, 127, 50, 255}, {90, 160, 240, 255}};
+    const RGBA medals[] = {
+        {230, 180, 40, 255}, {200, 200, 210, 255}, {205, 127, 50, 255}, {90, 160, 240, 255}};
     RGBA m = earned ? medals[std::clamp(e.getInt("medal", 1), 1, 4) - 1] : RGBA{120, 120, 120, 255};
-    c.polygon({{w * 0.3f, 0}, {w * 0.45f, 0}, {w * 0.55f, h * 0.45f}, {w * 0.4f, h * 0.45f}}, earned ? kRed : Grey(kRed));
-    c.polygon({{w * 0.55f, 0}, {w * 0.7f, 0}, {w * 0.6f, h * 0.45f}, {w * 0.45f, h * 0.45f}}, earned ? RGBA{40, 90, 200, 255} : Grey(RGBA{40, 90, 200, 255}));
+    c.polygon({{w * 0.3f, 0}, {w * 0.45f, 0}, {w * 0.55f, h * 0.45f}, {w * 0.4f, h * 0.45f}},
+              earned ? kRed : Grey(kRed));
+    c.polygon({{w * 0.55f, 0}, {w * 0.7f, 0}, {w * 0.6f, h * 0.45f}, {w * 0.45f, h * 0.45f}},
+              earned ? RGBA{40, 90, 200, 255} : Grey(RGBA{40, 90, 200, 255}));
     c.circleV(w / 2, h * 0.62f, w * 0.33f, Shade(m, 1.3f), Shade(m, 0.75f));
-    Star(c, w / 2, h * 0.63f, w * 0.2f, earned ? RGBA{255, 255, 230, 255} : RGBA{170, 170, 170, 255});
-    c.text(f, std::to_string(e.getInt("medal", 1)), int(h * 0.2f), w / 2, h * 0.64f, Shade(m, 0.5f));
+    Star(c, w / 2, h * 0.63f, w * 0.2f,
+         earned ? RGBA{255, 255, 230, 255} : RGBA{170, 170, 170, 255});
+    c.text(f, std::to_string(e.getInt("medal", 1)), int(h * 0.2f), w / 2, h * 0.64f,
+           Shade(m, 0.5f));
     return true;
   }
   if (art == "offer") {
@@ -882,9 +1033,10 @@ bool DrawStyle(const std::string& art, const Entry& e, Canvas& c, Fonts& f) {
     c.roundRectV(pressed ? 1 : 0, dy, w - 3, h - 4, 14, top, bottom);
     c.roundFrame(pressed ? 1 : 0, dy, w - 3, h - 4, 14, 2, RGBA{120, 60, 0, 255});
     Coin(c, 44, h / 2 + dy, 26);
-    c.text(f, std::to_string(price) + "元", 34, w * 0.6f, h * 0.34f + dy, kWhite, w * 0.6f, 2, RGBA{110, 50, 0, 220});
-    c.text(f, "得" + std::to_string(price) + "万金币", 20, w * 0.6f, h * 0.7f + dy, RGBA{255, 248, 220, 255}, w * 0.6f, 1,
-           RGBA{110, 50, 0, 200});
+    c.text(f, std::to_string(price) + "元", 34, w * 0.6f, h * 0.34f + dy, kWhite, w * 0.6f, 2,
+           RGBA{110, 50, 0, 220});
+    c.text(f, "得" + std::to_string(price) + "万金币", 20, w * 0.6f, h * 0.7f + dy,
+           RGBA{255, 248, 220, 255}, w * 0.6f, 1, RGBA{110, 50, 0, 200});
     return true;
   }
   if (art == "options") {
@@ -900,7 +1052,8 @@ bool DrawStyle(const std::string& art, const Entry& e, Canvas& c, Fonts& f) {
   if (art == "hand") {
     bool pressed = e.get("state") == "pressed";
     float s = pressed ? w * 0.85f : w * 0.95f;
-    Hand(c, 1, 1, s, pressed ? Shade(kSkin, 0.85f) : kSkin, pressed ? RGBA{200, 60, 20, 255} : RGBA{110, 60, 25, 255});
+    Hand(c, 1, 1, s, pressed ? Shade(kSkin, 0.85f) : kSkin,
+         pressed ? RGBA{200, 60, 20, 255} : RGBA{110, 60, 25, 255});
     return true;
   }
   if (art == "figure") {
@@ -973,7 +1126,8 @@ void DrawCardSheet(Canvas& c, Fonts& f, int cw, int ch) {
     c.text(f, chars[1], px, x + cornerW / 2 + 1, y4 + ch * 0.34f, ink, cornerW + 2);
     Star(c, x + cw * 0.64f, y4 + ch * 0.56f, cw * 0.3f, ink);
     Star(c, x + cw * 0.64f, y4 + ch * 0.56f, cw * 0.14f, j == 0 ? RGBA{255, 220, 60, 255} : kWhite);
-    c.text(f, "JOKER", std::max(8, int(ch * 0.11f)), x + cw * 0.64f, y4 + ch * 0.87f, ink, cw * 0.6f);
+    c.text(f, "JOKER", std::max(8, int(ch * 0.11f)), x + cw * 0.64f, y4 + ch * 0.87f, ink,
+           cw * 0.6f);
   }
   CardBack(c, f, 2.0f * cw + 0.5f, y4 + 0.5f, cw - 1, ch - 1);
   c.roundRect(3.0f * cw + 0.5f, y4 + 0.5f, cw - 1, ch - 1, r, RGBA{20, 50, 140, 115});

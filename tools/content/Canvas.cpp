@@ -71,7 +71,7 @@ float SdPolygon(Pt p, const std::vector<Pt>& v) {
     float h = std::clamp((wx * ex + wy * ey) / (ex * ex + ey * ey), 0.0f, 1.0f);
     float bx = wx - ex * h, by = wy - ey * h;
     d = std::min(d, bx * bx + by * by);
-    bool c1 = p.y >= v[i].y, c2 = p.y < v[j].y, c3 = ex * wy > ey * wx;
+    bool c1 = p.y >= v[i].y, c2 = p.y<v[j].y, c3 = ex * wy> ey * wx;
     if ((c1 && c2 && c3) || (!c1 && !c2 && !c3)) s = -s;
   }
   return s * std::sqrt(d);
@@ -96,7 +96,8 @@ bool Fonts::open() {
   }
   FcChar8* file = nullptr;
   int idx = 0;
-  if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) path_ = reinterpret_cast<char*>(file);
+  if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch)
+    path_ = reinterpret_cast<char*>(file);
   if (FcPatternGetInteger(match, FC_INDEX, 0, &idx) == FcResultMatch) index_ = idx;
   FcPatternDestroy(match);
   if (path_.empty()) {
@@ -210,7 +211,8 @@ void Canvas::fill(float x0, float y0, float x1, float y1, const std::function<fl
     }
 }
 
-void Canvas::fill(float x0, float y0, float x1, float y1, const std::function<float(Pt)>& sdf, RGBA c) {
+void Canvas::fill(float x0, float y0, float x1, float y1, const std::function<float(Pt)>& sdf,
+                  RGBA c) {
   fill(x0, y0, x1, y1, sdf, [c](Pt) { return c; });
 }
 
@@ -218,46 +220,73 @@ void Canvas::rect(float x, float y, float w, float h, RGBA c) { roundRect(x, y, 
 
 void Canvas::roundRect(float x, float y, float w, float h, float r, RGBA c) {
   Pt ctr{x + w / 2, y + h / 2};
-  fill(x, y, x + w, y + h, [=](Pt p) { return SdRoundBox(p, ctr, w / 2, h / 2, r); }, c);
+  fill(
+      x, y, x + w, y + h, [=](Pt p) { return SdRoundBox(p, ctr, w / 2, h / 2, r); }, c);
 }
 
 void Canvas::roundRectV(float x, float y, float w, float h, float r, RGBA top, RGBA bottom) {
   Pt ctr{x + w / 2, y + h / 2};
-  fill(x, y, x + w, y + h, [=](Pt p) { return SdRoundBox(p, ctr, w / 2, h / 2, r); },
-       [=](Pt p) { return Mix(top, bottom, std::clamp((p.y - y) / std::max(h, 1.0f), 0.0f, 1.0f)); });
+  fill(
+      x, y, x + w, y + h, [=](Pt p) { return SdRoundBox(p, ctr, w / 2, h / 2, r); },
+      [=](Pt p) {
+        return Mix(top, bottom, std::clamp((p.y - y) / std::max(h, 1.0f), 0.0f, 1.0f));
+      });
 }
 
 void Canvas::roundFrame(float x, float y, float w, float h, float r, float thick, RGBA c) {
   Pt ctr{x + w / 2, y + h / 2};
-  fill(x, y, x + w, y + h,
-       [=](Pt p) { return std::fabs(SdRoundBox(p, ctr, w / 2 - thick / 2, h / 2 - thick / 2, r)) - thick / 2; }, c);
+  fill(
+      x, y, x + w, y + h,
+      [=](Pt p) {
+        return std::fabs(SdRoundBox(p, ctr, w / 2 - thick / 2, h / 2 - thick / 2, r)) - thick / 2;
+      },
+      c);
 }
 
 void Canvas::circle(float cx, float cy, float r, RGBA c) {
-  fill(cx - r, cy - r, cx + r, cy + r, [=](Pt p) { return SdCircle(p, {cx, cy}, r); }, c);
+  fill(
+      cx - r, cy - r, cx + r, cy + r,
+      [=](Pt p) {
+        return SdCircle(p, {cx, cy}, r);
+      },
+      c);
 }
 
 void Canvas::circleV(float cx, float cy, float r, RGBA top, RGBA bottom) {
-  fill(cx - r, cy - r, cx + r, cy + r, [=](Pt p) { return SdCircle(p, {cx, cy}, r); },
-       [=](Pt p) { return Mix(top, bottom, std::clamp((p.y - cy + r) / (2 * r), 0.0f, 1.0f)); });
+  fill(
+      cx - r, cy - r, cx + r, cy + r,
+      [=](Pt p) {
+        return SdCircle(p, {cx, cy}, r);
+      },
+      [=](Pt p) { return Mix(top, bottom, std::clamp((p.y - cy + r) / (2 * r), 0.0f, 1.0f)); });
 }
 
 void Canvas::ring(float cx, float cy, float r, float thick, RGBA c) {
-  fill(cx - r - thick, cy - r - thick, cx + r + thick, cy + r + thick,
-       [=](Pt p) { return std::fabs(SdCircle(p, {cx, cy}, r)) - thick / 2; }, c);
+  fill(
+      cx - r - thick, cy - r - thick, cx + r + thick, cy + r + thick,
+      [=](Pt p) {
+        return std::fabs(SdCircle(p, {cx, cy}, r)) - thick / 2;
+      },
+      c);
 }
 
 void Canvas::line(float x0, float y0, float x1, float y1, float thick, RGBA c) {
   float t = thick / 2 + 1;
-  fill(std::min(x0, x1) - t, std::min(y0, y1) - t, std::max(x0, x1) + t, std::max(y0, y1) + t,
-       [=](Pt p) { return SdSegment(p, {x0, y0}, {x1, y1}, thick / 2); }, c);
+  fill(
+      std::min(x0, x1) - t, std::min(y0, y1) - t, std::max(x0, x1) + t, std::max(y0, y1) + t,
+      [=](Pt p) {
+        return SdSegment(p, {x0, y0}, {x1, y1}, thick / 2);
+      },
+      c);
 }
 
 void Canvas::polygon(const std::vector<Pt>& pts, RGBA c) {
   if (pts.size() < 3) return;
   float x0 = pts[0].x, x1 = pts[0].x, y0 = pts[0].y, y1 = pts[0].y;
-  for (Pt p : pts) x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
-  fill(x0, y0, x1, y1, [&pts](Pt p) { return SdPolygon(p, pts); }, c);
+  for (Pt p : pts)
+    x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+  fill(
+      x0, y0, x1, y1, [&pts](Pt p) { return SdPolygon(p, pts); }, c);
 }
 
 void Canvas::gradientV(RGBA top, RGBA bottom) {
@@ -314,7 +343,8 @@ void Canvas::textWrapped(Fonts& f, const std::string& utf8, int px, float cx, fl
       lines.emplace_back();
       continue;
     }
-    if (!lines.back().empty() && TextWidth(f, lines.back() + ch, px) > maxWidth) lines.emplace_back();
+    if (!lines.back().empty() && TextWidth(f, lines.back() + ch, px) > maxWidth)
+      lines.emplace_back();
     lines.back() += ch;
   }
   // 2. A last line of one character (often a lone punctuation mark) takes one more along.

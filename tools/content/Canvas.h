@@ -20,9 +20,9 @@ struct RGBA {
 };
 
 RGBA Hex(const std::string& rrggbb, RGBA def = {128, 128, 128, 255});  // "e08a1e"
-RGBA Mix(RGBA x, RGBA y, float t);                                    // t = 0 gives x
-RGBA Shade(RGBA c, float f);        // f < 1 darker, f > 1 lighter (towards white)
-RGBA Grey(RGBA c);                  // desaturated, slightly lighter
+RGBA Mix(RGBA x, RGBA y, float t);                                     // t = 0 gives x
+RGBA Shade(RGBA c, float f);  // f < 1 darker, f > 1 lighter (towards white)
+RGBA Grey(RGBA c);            // desaturated, slightly lighter
 RGBA WithAlpha(RGBA c, uint8_t a);
 
 struct Pt {

@@ -10,10 +10,10 @@ namespace content {
 namespace {
 
 bool ParseKind(const std::string& s, Kind& k) {
-  static const std::map<std::string, Kind> kKinds = {
-      {"image", Kind::Image}, {"cards", Kind::Cards}, {"sheet", Kind::Sheet},
-      {"frame", Kind::Frame}, {"font", Kind::Font},   {"sound", Kind::Sound},
-      {"music", Kind::Music}};
+  static const std::map<std::string, Kind> kKinds = {{"image", Kind::Image}, {"cards", Kind::Cards},
+                                                     {"sheet", Kind::Sheet}, {"frame", Kind::Frame},
+                                                     {"font", Kind::Font},   {"sound", Kind::Sound},
+                                                     {"music", Kind::Music}};
   auto it = kKinds.find(s);
   if (it == kKinds.end()) return false;
   k = it->second;
@@ -133,13 +133,20 @@ const Entry* Manifest::find(const std::string& name) const {
 
 const char* KindName(Kind k) {
   switch (k) {
-    case Kind::Image: return "image";
-    case Kind::Cards: return "cards";
-    case Kind::Sheet: return "sheet";
-    case Kind::Frame: return "frame";
-    case Kind::Font: return "font";
-    case Kind::Sound: return "sound";
-    case Kind::Music: return "music";
+    case Kind::Image:
+      return "image";
+    case Kind::Cards:
+      return "cards";
+    case Kind::Sheet:
+      return "sheet";
+    case Kind::Frame:
+      return "frame";
+    case Kind::Font:
+      return "font";
+    case Kind::Sound:
+      return "sound";
+    case Kind::Music:
+      return "music";
   }
   return "?";
 }
@@ -186,7 +193,8 @@ bool ParseManifest(const std::string& text, Manifest& out, std::string& error) {
     if (proto.kind == Kind::Frame) {
       if (tok.size() < 3) return fail("a frame needs a sheet and a name");
       proto.sheet = tok[1];
-      if (!sheets.count(proto.sheet)) return fail("frame of an unknown sheet '" + proto.sheet + "'");
+      if (!sheets.count(proto.sheet))
+        return fail("frame of an unknown sheet '" + proto.sheet + "'");
       at = 2;
     }
     if (tok.size() <= at || tok[at].find('=') != std::string::npos) return fail("missing name");
@@ -195,7 +203,8 @@ bool ParseManifest(const std::string& text, Manifest& out, std::string& error) {
     // 2. key=value pairs.
     for (; at < tok.size(); ++at) {
       size_t eq = tok[at].find('=');
-      if (eq == std::string::npos || eq == 0) return fail("expected key=value, got '" + tok[at] + "'");
+      if (eq == std::string::npos || eq == 0)
+        return fail("expected key=value, got '" + tok[at] + "'");
       proto.props[tok[at].substr(0, eq)] = tok[at].substr(eq + 1);
     }
 
@@ -203,7 +212,8 @@ bool ParseManifest(const std::string& text, Manifest& out, std::string& error) {
     std::vector<int> numbers;
     bool series = name.find("%d") != std::string::npos;
     if (series) {
-      if (!ParseRange(proto.get("range"), numbers)) return fail("series '" + name + "' needs range=A-B");
+      if (!ParseRange(proto.get("range"), numbers))
+        return fail("series '" + name + "' needs range=A-B");
     } else {
       if (proto.props.count("range")) return fail("range= on a name without %d");
       numbers.push_back(-1);
@@ -220,12 +230,14 @@ bool ParseManifest(const std::string& text, Manifest& out, std::string& error) {
       if ((e.kind == Kind::Image || e.kind == Kind::Frame || e.kind == Kind::Cards) && e.width == 0)
         return fail("'" + e.name + "' needs size=WxH");
       if (e.kind == Kind::Frame) {
-        if (!frames.insert(e.sheet + "|" + e.name).second) return fail("frame '" + e.name + "' twice");
+        if (!frames.insert(e.sheet + "|" + e.name).second)
+          return fail("frame '" + e.name + "' twice");
       } else {
         if (!files.insert(e.name).second) return fail("'" + e.name + "' twice");
         if (e.kind == Kind::Sheet) {
           sheets.insert(e.name);
-          if (!files.insert(SheetTexture(e)).second) return fail("texture of '" + e.name + "' twice");
+          if (!files.insert(SheetTexture(e)).second)
+            return fail("texture of '" + e.name + "' twice");
         }
         if (e.kind == Kind::Font && !files.insert(FontPage(e)).second)
           return fail("page of '" + e.name + "' twice");

@@ -26,11 +26,11 @@ enum class Kind { Image, Cards, Sheet, Frame, Font, Sound, Music };
 
 struct Entry {
   Kind kind = Kind::Image;
-  std::string name;    // path under the content folder; for a frame, the frame's name
-  std::string sheet;   // frames only: the sheet's path
-  int index = -1;      // the series number, -1 outside a series
-  int line = 0;        // manifest line, for messages
-  int width = 0;       // from size=, 0 when absent
+  std::string name;   // path under the content folder; for a frame, the frame's name
+  std::string sheet;  // frames only: the sheet's path
+  int index = -1;     // the series number, -1 outside a series
+  int line = 0;       // manifest line, for messages
+  int width = 0;      // from size=, 0 when absent
   int height = 0;
   std::map<std::string, std::string> props;
 

@@ -31,7 +31,8 @@ struct Mixer {
     double phase = 0;
     for (size_t i = 0; i < n && s0 + i < buf.size(); ++i) {
       double t = i / double(kSampleRate);
-      double env = std::min(1.0, t / 0.006) * std::exp(-decay * t) * std::min(1.0, (len - t) / 0.01);
+      double env =
+          std::min(1.0, t / 0.006) * std::exp(-decay * t) * std::min(1.0, (len - t) / 0.01);
       double f = hz * (1 + vibrato * std::sin(2 * kPi * 5.5 * t));
       phase += 2 * kPi * f / kSampleRate;
       double v = 0;

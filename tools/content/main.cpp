@@ -48,11 +48,16 @@ bool WriteText(const fs::path& p, const std::string& text) {
 std::string XmlEscape(const std::string& s) {
   std::string r;
   for (char c : s) {
-    if (c == '&') r += "&amp;";
-    else if (c == '<') r += "&lt;";
-    else if (c == '>') r += "&gt;";
-    else if (c == '"') r += "&quot;";
-    else r += c;
+    if (c == '&')
+      r += "&amp;";
+    else if (c == '<')
+      r += "&lt;";
+    else if (c == '>')
+      r += "&gt;";
+    else if (c == '"')
+      r += "&quot;";
+    else
+      r += c;
   }
   return r;
 }
@@ -116,7 +121,8 @@ class Writer {
     } else {
       rc = IMG_SavePNG(job.surface, p.c_str());
     }
-    if (rc != 0) std::fprintf(stderr, "ddz-content: cannot write %s: %s\n", p.c_str(), IMG_GetError());
+    if (rc != 0)
+      std::fprintf(stderr, "ddz-content: cannot write %s: %s\n", p.c_str(), IMG_GetError());
     return rc == 0;
   }
 
@@ -156,8 +162,8 @@ void Pack(const std::vector<const Entry*>& frames, std::vector<Placed>& out, int
   texH = y + rowH;
 }
 
-bool WriteSheet(const Manifest& m, const Entry& sheet, const fs::path& outDir, Fonts& fonts, Writer& writer,
-                std::string& error) {
+bool WriteSheet(const Manifest& m, const Entry& sheet, const fs::path& outDir, Fonts& fonts,
+                Writer& writer, std::string& error) {
   std::vector<const Entry*> frames = m.framesOf(sheet.name);
   if (frames.empty()) {
     error = "line " + std::to_string(sheet.line) + ": sheet " + sheet.name + " has no frames";
@@ -178,7 +184,8 @@ bool WriteSheet(const Manifest& m, const Entry& sheet, const fs::path& outDir, F
         << "<key>frame</key><string>{{" << p.x << "," << p.y << "},{" << p.frame->width << ","
         << p.frame->height << "}}</string>"
         << "<key>offset</key><string>{0,0}</string><key>rotated</key><false/>"
-        << "<key>sourceSize</key><string>{" << p.frame->width << "," << p.frame->height << "}</string></dict>\n";
+        << "<key>sourceSize</key><string>{" << p.frame->width << "," << p.frame->height
+        << "}</string></dict>\n";
   }
   // The texture's path relative to the sheet's folder.
   fs::path texPath = SheetTexture(sheet);
@@ -194,7 +201,8 @@ bool WriteSheet(const Manifest& m, const Entry& sheet, const fs::path& outDir, F
   return true;
 }
 
-bool WriteFont(const Entry& e, const fs::path& outDir, Fonts& fonts, Writer& writer, std::string& error) {
+bool WriteFont(const Entry& e, const fs::path& outDir, Fonts& fonts, Writer& writer,
+               std::string& error) {
   const std::string glyphs = e.get("glyphs", "0123456789");
   const int px = e.getInt("px", 24);
   const int outline = std::max(1, px / 12);
@@ -220,7 +228,8 @@ bool WriteFont(const Entry& e, const fs::path& outDir, Fonts& fonts, Writer& wri
     uint32_t id = static_cast<unsigned char>(ch[0]);
     if (ch.size() > 1) {  // decode the UTF-8 sequence
       id &= 0xFF >> (ch.size() + 1);
-      for (size_t i = 1; i < ch.size(); ++i) id = (id << 6) | (static_cast<unsigned char>(ch[i]) & 0x3F);
+      for (size_t i = 1; i < ch.size(); ++i)
+        id = (id << 6) | (static_cast<unsigned char>(ch[i]) & 0x3F);
     }
     SDL_Surface* es = TTF_RenderUTF8_Blended(edge, ch.c_str(), white);
     SDL_Surface* bs = TTF_RenderUTF8_Blended(body, ch.c_str(), white);
@@ -241,7 +250,8 @@ bool WriteFont(const Entry& e, const fs::path& outDir, Fonts& fonts, Writer& wri
     // Lighten the upper half for a little relief.
     for (int yy = 0; yy < g.body->h / 2; ++yy)
       for (int xx = 0; xx < g.body->w; ++xx) {
-        uint8_t* p = static_cast<uint8_t*>(tinted.surface()->pixels) + yy * tinted.surface()->pitch + xx * 4;
+        uint8_t* p =
+            static_cast<uint8_t*>(tinted.surface()->pixels) + yy * tinted.surface()->pitch + xx * 4;
         for (int k = 0; k < 3; ++k) p[k] = static_cast<uint8_t>(p[k] + (255 - p[k]) * 0.35f);
       }
     page.draw(tinted.surface(), g.x + outline, outline);
@@ -249,16 +259,19 @@ bool WriteFont(const Entry& e, const fs::path& outDir, Fonts& fonts, Writer& wri
   // 3. The descriptor.
   std::ostringstream fnt;
   fnt << "info face=\"" << fs::path(fonts.path()).stem().string() << "\" size=" << px
-      << " bold=0 italic=0 charset=\"\" unicode=1 stretchH=100 smooth=1 aa=1 padding=0,0,0,0 spacing=2,0\n"
-      << "common lineHeight=" << cellH << " base=" << (TTF_FontAscent(body) + outline) << " scaleW=" << page.width()
-      << " scaleH=" << page.height() << " pages=1 packed=0\n"
+      << " bold=0 italic=0 charset=\"\" unicode=1 stretchH=100 smooth=1 aa=1 padding=0,0,0,0 "
+         "spacing=2,0\n"
+      << "common lineHeight=" << cellH << " base=" << (TTF_FontAscent(body) + outline)
+      << " scaleW=" << page.width() << " scaleH=" << page.height() << " pages=1 packed=0\n"
       << "page id=0 file=\"" << fs::path(FontPage(e)).filename().string() << "\"\n"
       << "chars count=" << list.size() << "\n";
   for (const Glyph& g : list) {
     int minx = 0, maxx = 0, miny = 0, maxy = 0, advance = 0;
     TTF_GlyphMetrics32(body, g.id, &minx, &maxx, &miny, &maxy, &advance);
-    fnt << "char id=" << g.id << " x=" << g.x << " y=0 width=" << g.edge->w << " height=" << g.edge->h
-        << " xoffset=0 yoffset=0 xadvance=" << std::max(advance + outline, 1) << " page=0 chnl=15\n";
+    fnt << "char id=" << g.id << " x=" << g.x << " y=0 width=" << g.edge->w
+        << " height=" << g.edge->h
+        << " xoffset=0 yoffset=0 xadvance=" << std::max(advance + outline, 1)
+        << " page=0 chnl=15\n";
     SDL_FreeSurface(g.edge);
     SDL_FreeSurface(g.body);
   }
@@ -303,7 +316,8 @@ bool Generate(const Manifest& m, const fs::path& outDir, std::string& error) {
       case Kind::Sound:
       case Kind::Music: {
         fs::path p = outDir / e.name;
-        auto samples = e.kind == Kind::Music ? SynthTune(e.get("tune", "hall")) : SynthEffect(e.get("tone", "click"), e.name);
+        auto samples = e.kind == Kind::Music ? SynthTune(e.get("tune", "hall"))
+                                             : SynthEffect(e.get("tone", "click"), e.name);
         if (!MakeParent(p) || !WriteWav(p.string(), samples)) {
           error = "cannot write " + e.name;
           ok = false;
@@ -346,6 +360,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf("ddz-content: %zu entries written to %s in %.2f s\n", m.entries.size(), argv[2], secs);
+  std::printf("ddz-content: %zu entries written to %s in %.2f s\n", m.entries.size(), argv[2],
+              secs);
   return 0;
 }

@@ -7,10 +7,10 @@
 // until the peer closes or T seconds (default 10) pass. Diagnostics go to stderr.
 // Exit status: 0 when the peer closed or the time ran out, 1 when the connection failed,
 // 2 on a usage error.
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cctype>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -28,7 +28,8 @@ struct Frame {
 
 int Usage(const char* why) {
   std::fprintf(stderr, "ddz-netprobe: %s\n", why);
-  std::fprintf(stderr, "usage: ddz-netprobe HOST PORT [--send MAIN SUB HEXPAYLOAD]... [--seconds T]\n");
+  std::fprintf(stderr,
+               "usage: ddz-netprobe HOST PORT [--send MAIN SUB HEXPAYLOAD]... [--seconds T]\n");
   return 2;
 }
 
@@ -55,11 +56,13 @@ bool ParseHex(const std::string& text, std::string& out) {
 
 class Printer : public NetworkDelegate {
  public:
-  Printer(ClientSocket& socket, const std::vector<Frame>& frames) : m_Socket(socket), m_Frames(frames) {}
+  Printer(ClientSocket& socket, const std::vector<Frame>& frames)
+      : m_Socket(socket), m_Frames(frames) {}
 
   bool OnEventTCPSocketLink(unsigned short, int) override {
     for (const Frame& f : m_Frames) {
-      if (!m_Socket.Send(f.main, f.sub, f.payload.data(), static_cast<int>(f.payload.size()))) failed = true;
+      if (!m_Socket.Send(f.main, f.sub, f.payload.data(), static_cast<int>(f.payload.size())))
+        failed = true;
     }
     return true;
   }
@@ -68,7 +71,8 @@ class Printer : public NetworkDelegate {
                             unsigned short size) override {
     const auto* p = static_cast<const unsigned char*>(data);
     if (main == 0xFFFF) {
-      std::printf("%u %u %u %s\n", main, sub, size, p != nullptr ? reinterpret_cast<const char*>(p) : "");
+      std::printf("%u %u %u %s\n", main, sub, size,
+                  p != nullptr ? reinterpret_cast<const char*>(p) : "");
       if (sub != 4) failed = true;
     } else {
       std::printf("%u %u %u ", main, sub, size);
@@ -105,7 +109,8 @@ int main(int argc, char** argv) {
       Frame f;
       if (!ParseNumber(argv[i + 1], 0, 65535, main) || !ParseNumber(argv[i + 2], 0, 65535, sub))
         return Usage("MAIN and SUB must be 0-65535");
-      if (!ParseHex(argv[i + 3], f.payload)) return Usage("HEXPAYLOAD must be pairs of hex digits, or -");
+      if (!ParseHex(argv[i + 3], f.payload))
+        return Usage("HEXPAYLOAD must be pairs of hex digits, or -");
       f.main = static_cast<int>(main);
       f.sub = static_cast<int>(sub);
       frames.push_back(f);

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "shell/DeploymentConfig.h"
-#include "engine/Engine.h"
 #include "client/GlobalUtil.h"
-#include "hall/ClientServices.h"
+#include "engine/Engine.h"
 #include "engine/sdl/SdlBackends.h"
+#include "hall/ClientServices.h"
+#include "shell/DeploymentConfig.h"
 
 namespace {
 

@@ -39,8 +39,9 @@ void EngineSocketPump::SchedulePump(ClientSocket& socket) {
     return;
   }
   ClientSocket* target = &socket;
-  s->schedule(m_Anchor.get(), [target](float dt) { target->SocketFrameHandler(dt); }, KeyOf(socket), 0.0f,
-              engine::Scheduler::kRepeatForever, 0.0f, false);
+  s->schedule(
+      m_Anchor.get(), [target](float dt) { target->SocketFrameHandler(dt); }, KeyOf(socket), 0.0f,
+      engine::Scheduler::kRepeatForever, 0.0f, false);
 }
 
 void EngineSocketPump::UnschedulePump(ClientSocket& socket) {

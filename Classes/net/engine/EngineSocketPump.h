@@ -4,9 +4,9 @@
 // without the engine (the loopback peer, a server).
 #pragma once
 
-#include "net/ClientSocket.h"
 #include "engine/Object.h"
 #include "engine/Scheduler.h"
+#include "net/ClientSocket.h"
 
 class EngineSocketPump : public SocketPumpHost {
  public:

@@ -49,7 +49,8 @@ bool CSocketVUZ::OnEventTCPSocketShut(unsigned short wSocketID, unsigned char cb
 }
 
 bool CSocketVUZ::OnEventTCPSocketRead(unsigned short wSocketID, unsigned short wMainCmdID,
-                                      unsigned short wSubCmdID, void* pData, unsigned short wDataSize) {
+                                      unsigned short wSubCmdID, void* pData,
+                                      unsigned short wDataSize) {
   // 1. A status event of the channel: the observers first (the player sees the tip before
   //    the screen hears of the failure). A copy, so an observer may unsubscribe meanwhile.
   if (wMainCmdID == kStatusMain && !m_StatusObservers.empty()) {
@@ -59,13 +60,16 @@ bool CSocketVUZ::OnEventTCPSocketRead(unsigned short wSocketID, unsigned short w
     }
   }
   // 2. Whatever the command, the current screen gets the event unchanged.
-  if (m_pHandler != nullptr) m_pHandler->OnEventTCPSocketRead(wSocketID, wMainCmdID, wSubCmdID, pData, wDataSize);
+  if (m_pHandler != nullptr)
+    m_pHandler->OnEventTCPSocketRead(wSocketID, wMainCmdID, wSubCmdID, pData, wDataSize);
   return true;
 }
 
 void CSocketVUZ::AddStatusObserver(ISocketStatusObserver* pObserver) {
   if (pObserver == nullptr) return;
-  if (std::find(m_StatusObservers.begin(), m_StatusObservers.end(), pObserver) != m_StatusObservers.end()) return;
+  if (std::find(m_StatusObservers.begin(), m_StatusObservers.end(), pObserver) !=
+      m_StatusObservers.end())
+    return;
   m_StatusObservers.push_back(pObserver);
 }
 
@@ -96,7 +100,8 @@ int CSocketVUZ::Disconnect() {
 
 bool CSocketVUZ::IsConnected() const { return m_pSocket && m_pSocket->IsConnected(); }
 
-void CSocketVUZ::Send(unsigned short wMainCmdID, unsigned short wSubCmdID, void* pData, unsigned short wDataSize) {
+void CSocketVUZ::Send(unsigned short wMainCmdID, unsigned short wSubCmdID, void* pData,
+                      unsigned short wDataSize) {
   if (m_pSocket) m_pSocket->Send(wMainCmdID, wSubCmdID, static_cast<const char*>(pData), wDataSize);
 }
 
@@ -111,11 +116,16 @@ void CSocketVUZ::ForgetHandler(const NetworkDelegate* pHandler) {
 
 // ---- Free functions ------------------------------------------------------------------------
 
-int TCPSocketConnect(const char* pszServer, int nPort) { return g_SocketVUZ.Connect(pszServer, nPort); }
+int TCPSocketConnect(const char* pszServer, int nPort) {
+  return g_SocketVUZ.Connect(pszServer, nPort);
+}
 
-int TCPSocketConnect(unsigned long dwServerIP, int nPort) { return g_SocketVUZ.Connect(dwServerIP, nPort); }
+int TCPSocketConnect(unsigned long dwServerIP, int nPort) {
+  return g_SocketVUZ.Connect(dwServerIP, nPort);
+}
 
-void TCPSocketSendData(unsigned short wMainCmdID, unsigned short wSubCmdID, void* pData, unsigned short wDataSize) {
+void TCPSocketSendData(unsigned short wMainCmdID, unsigned short wSubCmdID, void* pData,
+                       unsigned short wDataSize) {
   g_SocketVUZ.Send(wMainCmdID, wSubCmdID, pData, wDataSize);
 }
 
@@ -123,6 +133,8 @@ int TCPSocketClose() { return g_SocketVUZ.Disconnect(); }
 
 bool TCPSocketIsConnected() { return g_SocketVUZ.IsConnected(); }
 
-NetworkDelegate* TCPSocketsetHandler(NetworkDelegate* pHandler) { return g_SocketVUZ.SetHandler(pHandler); }
+NetworkDelegate* TCPSocketsetHandler(NetworkDelegate* pHandler) {
+  return g_SocketVUZ.SetHandler(pHandler);
+}
 
 void TCPSocketkillHandler() { g_SocketVUZ.KillHandler(); }

@@ -13,8 +13,8 @@
 #include <memory>
 #include <vector>
 
-#include "net/ClientSocket.h"
 #include "engine/Engine.h"
+#include "net/ClientSocket.h"
 
 // ---- Screens ------------------------------------------------------------------------------
 
@@ -49,8 +49,9 @@ class CSocketVUZ : public engine::Object, public NetworkDelegate {
   bool OnEventTCPSocketLink(unsigned short wSocketID, int nErrorCode) override;
   bool OnEventTCPSocketShut(unsigned short wSocketID, unsigned char cbShutReason) override;
   // A status event goes to the status observers first; then every event goes to the handler.
-  bool OnEventTCPSocketRead(unsigned short wSocketID, unsigned short wMainCmdID, unsigned short wSubCmdID,
-                            void* pData, unsigned short wDataSize) override;
+  bool OnEventTCPSocketRead(unsigned short wSocketID, unsigned short wMainCmdID,
+                            unsigned short wSubCmdID, void* pData,
+                            unsigned short wDataSize) override;
 
   // ---- Status observers (not owned; each added once) ----
   void AddStatusObserver(ISocketStatusObserver* pObserver);
@@ -64,7 +65,8 @@ class CSocketVUZ : public engine::Object, public NetworkDelegate {
   int Connect(unsigned long dwServerIP, int nPort);
   int Disconnect();
   bool IsConnected() const;
-  void Send(unsigned short wMainCmdID, unsigned short wSubCmdID, void* pData, unsigned short wDataSize);
+  void Send(unsigned short wMainCmdID, unsigned short wSubCmdID, void* pData,
+            unsigned short wDataSize);
 
   // ---- Handler ----
   NetworkDelegate* SetHandler(NetworkDelegate* pHandler);
@@ -76,8 +78,8 @@ class CSocketVUZ : public engine::Object, public NetworkDelegate {
   ClientSocket* GetSocket() const { return m_pSocket.get(); }
 
  private:
-  std::unique_ptr<ClientSocket> m_pSocket;  // owned, never replaced
-  NetworkDelegate* m_pHandler = nullptr;    // the current screen, not owned
+  std::unique_ptr<ClientSocket> m_pSocket;                // owned, never replaced
+  NetworkDelegate* m_pHandler = nullptr;                  // the current screen, not owned
   std::vector<ISocketStatusObserver*> m_StatusObservers;  // in the order added
 };
 
@@ -86,11 +88,11 @@ extern CSocketVUZ g_SocketVUZ;
 
 // ---- Free functions (all on g_SocketVUZ) --------------------------------------------------
 
-int TCPSocketConnect(const char* pszServer, int nPort);       // 1
-int TCPSocketConnect(unsigned long dwServerIP, int nPort);    // 1; address in network order
+int TCPSocketConnect(const char* pszServer, int nPort);     // 1
+int TCPSocketConnect(unsigned long dwServerIP, int nPort);  // 1; address in network order
 void TCPSocketSendData(unsigned short wMainCmdID, unsigned short wSubCmdID, void* pData,
-                       unsigned short wDataSize);             // queued; the pump writes
-int TCPSocketClose();                                          // 1; raises no event
-bool TCPSocketIsConnected();  // from the start of an attempt until closed
+                       unsigned short wDataSize);  // queued; the pump writes
+int TCPSocketClose();                              // 1; raises no event
+bool TCPSocketIsConnected();                       // from the start of an attempt until closed
 NetworkDelegate* TCPSocketsetHandler(NetworkDelegate* pHandler);  // returns pHandler
 void TCPSocketkillHandler();  // later events reach no screen (status observers still hear them)

@@ -7,8 +7,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 
@@ -23,8 +23,8 @@ constexpr int kSliceMs = 20;  // waits are cut in slices so that a stop request 
 constexpr int kMaxClientFrame = net::kKeyFrameLimits.maxSize;
 
 std::string Describe(const PeerFrame& f) {
-  return std::to_string(f.main) + "/" + std::to_string(f.sub) + " with " + std::to_string(f.payload.size()) +
-         " payload bytes";
+  return std::to_string(f.main) + "/" + std::to_string(f.sub) + " with " +
+         std::to_string(f.payload.size()) + " payload bytes";
 }
 
 }  // namespace
@@ -149,7 +149,8 @@ PeerConnection::ReadResult PeerConnection::ReadFrame(PeerFrame& out, int timeout
       case ServerCodec::Result::NeedMore:
         break;
     }
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return ReadResult::Timeout;
     bool closed = false;
     ReadSome(static_cast<int>(std::min<long long>(left.count(), kSliceMs)), closed);
@@ -338,12 +339,13 @@ ScriptedPeer& ScriptedPeer::Send(std::uint16_t main, std::uint16_t sub, const By
 }
 
 ScriptedPeer& ScriptedPeer::SendTogether(const std::vector<OutFrame>& frames) {
-  return Add("send " + std::to_string(frames.size()) + " frame(s)", [this, frames](std::string& why) {
-    if (!NeedConnection(why)) return false;
-    if (m_pConnection->SendFrames(frames)) return true;
-    why = "write failed";
-    return false;
-  });
+  return Add("send " + std::to_string(frames.size()) + " frame(s)",
+             [this, frames](std::string& why) {
+               if (!NeedConnection(why)) return false;
+               if (m_pConnection->SendFrames(frames)) return true;
+               why = "write failed";
+               return false;
+             });
 }
 
 ScriptedPeer& ScriptedPeer::SendRaw(const Bytes& bytes) {
@@ -377,7 +379,7 @@ ScriptedPeer& ScriptedPeer::SendSplit(std::uint16_t main, std::uint16_t sub, con
 bool ScriptedPeer::WaitForRelease(std::string& why) {
   std::unique_lock<std::mutex> lock(m_Mutex);
   bool released = m_Released.wait_for(lock, std::chrono::milliseconds(kStepTimeoutMs),
-                                       [this] { return m_nReleases > 0 || m_bStop; });
+                                      [this] { return m_nReleases > 0 || m_bStop; });
   if (!released || m_nReleases == 0) {
     why = "not released";
     return false;

@@ -26,7 +26,7 @@ struct PeerFrame {
   std::uint16_t main = 0;
   std::uint16_t sub = 0;
   Bytes payload;
-  int wireSize = 0;        // bytes on the wire, key field included
+  int wireSize = 0;         // bytes on the wire, key field included
   bool carriedKey = false;  // the client's first frame
 };
 
@@ -138,13 +138,13 @@ class ScriptedPeer {
   bool IsListening() const { return m_Listener.Port() != 0; }
 
   // ---- Steps ----
-  ScriptedPeer& Accept();                                                // next connection
-  ScriptedPeer& Expect(std::uint16_t main, std::uint16_t sub);           // any payload
+  ScriptedPeer& Accept();                                       // next connection
+  ScriptedPeer& Expect(std::uint16_t main, std::uint16_t sub);  // any payload
   ScriptedPeer& Expect(std::uint16_t main, std::uint16_t sub, const Bytes& payload);
   ScriptedPeer& Expect(std::uint16_t main, std::uint16_t sub, FrameCheck check);
   ScriptedPeer& Send(std::uint16_t main, std::uint16_t sub, const Bytes& payload);
   ScriptedPeer& SendDetect(const Bytes& payload) { return Send(0, 1, payload); }
-  ScriptedPeer& SendTogether(const std::vector<OutFrame>& frames);       // one write
+  ScriptedPeer& SendTogether(const std::vector<OutFrame>& frames);  // one write
   ScriptedPeer& SendRaw(const Bytes& bytes);
   // Writes one frame in pieces cut at the given offsets, waiting for Release() before
   // each piece after the first.
@@ -158,7 +158,7 @@ class ScriptedPeer {
 
   // ---- Running ----
   void Start();
-  void Release();               // lets one WaitRelease (or split piece) go on
+  void Release();  // lets one WaitRelease (or split piece) go on
   bool IsDone() const { return m_bDone; }
   // Waits for the script to end (at most timeoutMs, then stops it); true when it ran
   // through without an error.
