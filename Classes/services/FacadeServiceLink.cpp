@@ -8,6 +8,7 @@ CFacadeServiceLink::CFacadeServiceLink(std::string host, int port)
 
 void CFacadeServiceLink::ConnectLogon(NetworkDelegate* handler) {
   if (TCPSocketIsConnected()) TCPSocketClose();
+  ApplySendQueueLimit();
   TCPSocketsetHandler(handler);
   const std::string host = m_strHost.empty() ? GetDeploymentConfig().szLogonHost1 : m_strHost;
   TCPSocketConnect(host.c_str(), m_nPort);

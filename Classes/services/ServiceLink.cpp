@@ -23,6 +23,10 @@ IServiceLink& GetServiceLink() {
 
 void SetServiceLink(IServiceLink* link) { g_pServiceLink = link; }
 
+void ApplySendQueueLimit() {
+  ClientSocket::SetDefaultSendQueueLimit(GetDeploymentConfig().dwSendQueueLimit);
+}
+
 CChannelServiceLink::CChannelServiceLink(std::string host, int port)
     : m_strHost(std::move(host)), m_nPort(port), m_pPump(std::make_unique<EngineSocketPump>()) {
   m_pSocket = ClientSocket::create(m_pPump.get());
@@ -36,6 +40,7 @@ CChannelServiceLink::~CChannelServiceLink() {
 
 void CChannelServiceLink::ConnectLogon(NetworkDelegate* handler) {
   if (m_pSocket->IsConnected()) m_pSocket->Disconnect();
+  ApplySendQueueLimit();
   m_pHandler = handler;
   const std::string host = m_strHost.empty() ? GetDeploymentConfig().szLogonHost1 : m_strHost;
   m_pSocket->Connect(host.c_str(), m_nPort);

@@ -37,6 +37,11 @@ IServiceLink& GetServiceLink();
 // default.
 void SetServiceLink(IServiceLink* link);
 
+// Hands the send queue limit of the deployment settings to every channel (the logon
+// connection is the first of every network session, so the room connections that follow
+// have it too).
+void ApplySendQueueLimit();
+
 // A channel of its own, pumped by the engine's scheduler, forwarding every event to the
 // current handler.
 class CChannelServiceLink : public IServiceLink, public NetworkDelegate {
