@@ -428,6 +428,48 @@ TEST_F(HallLogon, PressingNetworkPlayTwiceClosesTheFirstConnection) {
   EXPECT_EQ(loadings, 1);
 }
 
+// A reply that cannot be read fails the logon: the connection closes at once (the finish
+// behind it is never taken), the failed box shows, and neither the account nor the user's
+// data is kept.
+TEST_F(HallLogon, ARefusedReplyFailsTheLogonAndStoresNothing) {
+  const std::string success = SuccessBytes(5, 6);
+  struct Case {
+    const char* what;
+    netpeer::OutFrame reply;
+  } cases[] = {
+      {"user record of 83 bytes", {1, 100, success.substr(0, 83)}},
+      {"user record of 85 bytes", {1, 100, success + "x"}},
+      {"user record of 0 bytes", {1, 100, ""}},
+      {"logon error of 3 bytes", {1, 101, Le32(1).substr(0, 3)}},
+      {"TV notice of 68 bytes", {2647, 1, TVNotifyBytes(0, "TV1", "pw").substr(0, 68)}},
+      {"TV notice of 70 bytes", {2647, 1, TVNotifyBytes(0, "TV1", "pw") + "x"}},
+  };
+  for (const Case& c : cases) {
+    engine::UserDefault::get().setStringForKey("account", "");
+    g_GlobalUnits.m_GlobalUserData.lGold = 8;
+    netpeer::ScriptedPeer peer;
+    UsePeer(peer);
+    peer.Accept().Expect(2645, 1).SendTogether({c.reply, {1, 102, ""}}).ExpectClosed();
+    peer.Start();
+    OpenLogon();
+    Tap(logon->GetNetworkButton());
+    RunPeer(peer, [&] { return logon->getChildByTag(CLogon::kTagFailedBox) != nullptr; });
+    frames(10);
+    auto* box = dynamic_cast<MyMessageBox*>(logon->getChildByTag(CLogon::kTagFailedBox));
+    ASSERT_NE(box, nullptr) << c.what;
+    EXPECT_EQ(box->GetType(), MyMessageBox::kTypeOk) << c.what;
+    EXPECT_EQ(box->GetText(), "登陆失败,请稍后再试。") << c.what;
+    EXPECT_FALSE(InHall()) << c.what;
+    EXPECT_FALSE(Loading()) << c.what;
+    EXPECT_FALSE(TCPSocketIsConnected()) << c.what;
+    EXPECT_EQ(peer.Received().size(), 1u) << c.what << ": no registration, no other request";
+    EXPECT_EQ(engine::UserDefault::get().getStringForKey("account"), "") << c.what;
+    EXPECT_EQ(g_GlobalUnits.m_GlobalUserData.lGold, 8) << c.what;
+    logon = nullptr;
+    StopDirector();
+  }
+}
+
 TEST_F(HallLogon, RepliesOfTheWrongSizeChangeNothing) {
   OpenLogon();
   g_GlobalUnits.m_GlobalUserData.lGold = 8;
