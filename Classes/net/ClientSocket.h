@@ -78,6 +78,10 @@ namespace net {
 // Bytes of encoded frames a connection may hold unwritten: a server that stops reading
 // cannot make the client grow past this (32 frames of the largest size).
 inline constexpr std::size_t kDefaultSendQueueLimit = 256 * 1024;
+// Status reason of a request that got no answer in time (raised by the services' link,
+// never by the channel itself) and its info text.
+inline constexpr int kStatusTimeout = 5;
+inline constexpr const char* kInfoTimeout = "{['info']='Timeout'}";
 }  // namespace net
 
 class ClientSocket {

@@ -118,6 +118,9 @@ const char* Apply(const std::string& key, const std::string& value, tagDeploymen
   if (key == "send_queue_limit")
     return number(c.dwSendQueueLimit, kMinConfigSendQueueLimit, kMaxConfigSendQueueLimit,
                   "expected a number of bytes from 4096 to 67108864");
+  if (key == "request_timeout")
+    return number(c.dwRequestTimeout, 1, kMaxConfigRequestTimeout,
+                  "expected a number of seconds from 1 to 600");
   if (key == "content_dir") {
     if (value.size() > 4096) return "expected a folder";
     c.szContentDir = value;
