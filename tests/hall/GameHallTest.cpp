@@ -598,9 +598,9 @@ TEST_F(HallGameHall, BankReplyThatStopsMidFrameGivesUpAfterTheTimeout) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   ASSERT_GT(g_SocketVUZ.GetSocket()->GetRecvLength(), 0) << peer.Errors();
-  AdvanceSeconds(14.5);
+  AdvanceSeconds(13);  // a margin for the frames run while the peer worked
   EXPECT_NE(hall->getChildByTag(CLayerLoading::kTag), nullptr);
-  AdvanceSeconds(0.6);
+  AdvanceSeconds(2.1);
   frames(1);
   EXPECT_EQ(hall->getChildByTag(CLayerLoading::kTag), nullptr);
   EXPECT_FALSE(TCPSocketIsConnected());

@@ -508,10 +508,10 @@ TEST_F(HallLogon, ALogonWithoutAnswerGivesUpAfterTheTimeout) {
     Tap(logon->GetNetworkButton());
     const size_t requests = registration ? 2 : 1;
     ASSERT_TRUE(Await([&] { return peer.Received().size() == requests; })) << peer.Errors();
-    AdvanceSeconds(14.5);
+    AdvanceSeconds(13);                   // a margin for the frames run while the peer worked
     EXPECT_EQ(Loading(), !registration);  // the logon error's event took it down already
     EXPECT_TRUE(TCPSocketIsConnected()) << registration;
-    AdvanceSeconds(0.6);
+    AdvanceSeconds(2.1);
     frames(1);
     EXPECT_FALSE(Loading()) << registration;
     EXPECT_FALSE(TCPSocketIsConnected()) << registration;

@@ -357,9 +357,9 @@ TEST_F(ServicesIdCard, AQueryWithoutAnswerGivesUpAfterTheTimeout) {
   SetServiceLink(&facadeLink);
   CIdCard* card = Open(OwnInfo(), true);
   ASSERT_TRUE(AwaitServer([&] { return !peer.Received().empty(); })) << peer.Errors();
-  AdvanceSeconds(14.5);
+  AdvanceSeconds(13);  // a margin for the frames run while the peer worked
   EXPECT_NE(card->getChildByTag(CLayerLoading::kTag), nullptr);
-  AdvanceSeconds(0.6);
+  AdvanceSeconds(2.1);
   frames(1);
   EXPECT_EQ(card->getChildByTag(CLayerLoading::kTag), nullptr);
   EXPECT_FALSE(TCPSocketIsConnected());
