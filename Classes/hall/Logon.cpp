@@ -255,6 +255,16 @@ void CLogon::RegisterDeviceAccount() {
   SendRegPacket(DeviceAccount(deviceId), GetDeploymentConfig().szGuestPassword);
 }
 
+void CLogon::FailLogon(const char* pszRecord, unsigned short wDataSize) {
+  // A reply that cannot be read ends this logon: nothing of it is kept or stored, and
+  // nothing that follows it on the connection is taken.
+  engine::log("CLogon: %s of %u bytes refused, the logon failed", pszRecord,
+              static_cast<unsigned>(wDataSize));
+  GetServiceLink().Close();
+  HideLoading();
+  ShowLogonFailed();
+}
+
 void CLogon::ShowLogonFailed() {
   if (getChildByTag(kTagFailedBox) != nullptr) return;
   engine::RefPtr<MyMessageBox> box = MyMessageBox::create();
@@ -300,7 +310,12 @@ bool CLogon::OnSocketMainLogon(unsigned short wSubCmdID, void* pData, unsigned s
   switch (wSubCmdID) {
     case SUB_GP_LOGON_SUCCESS: {
       tagLogonSuccess success;
-      if (!wire::ReadExact(pData, wDataSize, success)) return false;
+      if (!wire::ReadExact(pData, wDataSize, success)) {
+        // Without the user's data the finish that follows would open the hall with an
+        // empty record and remember the account.
+        FailLogon("a user record", wDataSize);
+        return false;
+      }
       tagGlobalUserData& user = g_GlobalUnits.m_GlobalUserData;
       user.wFaceID = success.wFaceID;
       user.cbUserFlag = success.cbUserFlag;
@@ -319,7 +334,10 @@ bool CLogon::OnSocketMainLogon(unsigned short wSubCmdID, void* pData, unsigned s
     }
     case SUB_GP_LOGON_ERROR: {
       tagLogonError error;
-      if (!wire::ReadAtLeast(pData, wDataSize, error)) return false;
+      if (!wire::ReadAtLeast(pData, wDataSize, error)) {
+        FailLogon("a logon error", wDataSize);
+        return false;
+      }
       engine::log("LogonError:%d", static_cast<int>(error.lErrorCode));
       RegisterDeviceAccount();
       return true;
@@ -344,7 +362,10 @@ bool CLogon::OnSocketMainServerList(unsigned short wSubCmdID, void* pData,
 bool CLogon::OnSocketTVLogon(unsigned short wSubCmdID, void* pData, unsigned short wDataSize) {
   if (wSubCmdID != SUB_GP_TV_LOGON_NOTIFY) return false;
   tagTVLogonNotify notify;
-  if (!wire::ReadExact(pData, wDataSize, notify)) return false;
+  if (!wire::ReadExact(pData, wDataSize, notify)) {
+    FailLogon("a TV logon notice", wDataSize);
+    return false;
+  }
   wire::TerminateField(notify.szAccounts);
   wire::TerminateField(notify.szPassword);
   // 1. Remember the account handed over.

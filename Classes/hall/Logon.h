@@ -7,7 +7,8 @@
 //
 // A device account whose registration keeps failing is registered at most
 // kMaxRegisterAttempts times per choice of network play; then a one-button box says the
-// logon failed and the screen stays.
+// logon failed and the screen stays. A reply that cannot be read (a record of the wrong
+// size) fails the logon the same way, without storing anything.
 #pragma once
 
 #include <atomic>
@@ -78,7 +79,9 @@ class CLogon : public CNetworkLayer, public CFocusCallBack {
                             unsigned short wDataSize) override;
   bool OnEventTCPSocketLink(unsigned short wSocketID, int nErrorCode) override;
   bool OnEventTCPSocketShut(unsigned short wSocketID, unsigned char cbShutReason) override;
-  // Each returns false, changing nothing, for a record of the wrong size or another sub.
+  // Each returns false, changing nothing, for another sub. A record of the wrong size (the
+  // user data, a logon error under 4 bytes, the TV logon notice) fails the logon: the
+  // connection closes and the one-button "logon failed" box shows; nothing is stored.
   bool OnSocketMainLogon(unsigned short wSubCmdID, void* pData, unsigned short wDataSize);
   bool OnSocketMainServerList(unsigned short wSubCmdID, void* pData, unsigned short wDataSize);
   bool OnSocketTVLogon(unsigned short wSubCmdID, void* pData, unsigned short wDataSize);
@@ -123,6 +126,8 @@ class CLogon : public CNetworkLayer, public CFocusCallBack {
   // The bounded registration of the device account after a failed logon.
   void RegisterDeviceAccount();
   void ShowLogonFailed();
+  // A reply that cannot be read: closes, takes the loading layer down, the failed box.
+  void FailLogon(const char* pszRecord, unsigned short wDataSize);
   // Remembers the account and the obfuscated password in the settings store.
   static void StoreAccount(const std::string& strAccounts, const std::string& strPassword);
 

@@ -36,6 +36,8 @@ constexpr const char* kInfoClosed = "{['info']='Disconnect'}";
 
 bool IsRetryable(int err) { return err == EINTR || err == EAGAIN || err == EWOULDBLOCK; }
 
+std::size_t g_nDefaultSendQueueLimit = net::kDefaultSendQueueLimit;
+
 }  // namespace
 
 std::uint32_t GetTickCount() {
@@ -50,7 +52,17 @@ std::unique_ptr<ClientSocket> ClientSocket::create(SocketPumpHost* pumpHost) {
 }
 
 ClientSocket::ClientSocket(SocketPumpHost* pumpHost)
-    : m_pRecvBuffer(new std::uint8_t[net::kRecvBufferSize]()), m_pPumpHost(pumpHost) {}
+    : m_pRecvBuffer(new std::uint8_t[net::kRecvBufferSize]()),
+      m_pSendBlock(std::make_unique<CMD_SendData>()),
+      m_pPumpHost(pumpHost) {}
+
+std::size_t ClientSocket::GetSendQueueLimit() const {
+  return m_nSendQueueLimit != 0 ? m_nSendQueueLimit : g_nDefaultSendQueueLimit;
+}
+
+void ClientSocket::SetDefaultSendQueueLimit(std::size_t nBytes) {
+  g_nDefaultSendQueueLimit = nBytes != 0 ? nBytes : net::kDefaultSendQueueLimit;
+}
 
 ClientSocket::~ClientSocket() { Disconnect(); }
 
@@ -139,7 +151,11 @@ void ClientSocket::Disconnect() {
     close(m_nSocket);
     m_nSocket = -1;
   }
-  m_SendQueue.clear();
+  m_SendBytes.clear();
+  m_SendBytes.shrink_to_fit();
+  m_nSendHead = 0;
+  m_SendFrames.clear();
+  m_nFrontSent = 0;
 }
 
 void ClientSocket::RaiseStatus(int nReason, const char* pszInfo) {
@@ -186,8 +202,8 @@ bool ClientSocket::Send(int wMainCmdID, int wSubCmdID, const char* pData, int wD
     return false;
   }
   // Step 1. A zeroed block.
-  auto block = std::make_unique<CMD_SendData>();
-  std::memset(block.get(), 0, sizeof(CMD_SendData));
+  CMD_SendData* block = m_pSendBlock.get();
+  std::memset(block, 0, sizeof(CMD_SendData));
   // Step 2. Command and payload.
   net::StoreLE16(block->cbFrame + 4, static_cast<std::uint16_t>(wMainCmdID));
   net::StoreLE16(block->cbFrame + 6, static_cast<std::uint16_t>(wSubCmdID));
@@ -195,8 +211,25 @@ bool ClientSocket::Send(int wMainCmdID, int wSubCmdID, const char* pData, int wD
   // Step 3. Encode.
   block->nRemain = EncryptBuffer(block->cbFrame, static_cast<unsigned short>(wDataSize + 8),
                                  static_cast<unsigned short>(sizeof block->cbFrame));
-  // Step 4. Queue.
-  m_SendQueue.push_back(std::move(block));
+  if (block->nRemain <= 0) return false;
+  // Step 4. Queue the frame's bytes, unless a peer that stops reading would make the queue
+  // grow without end: then the connection is given up as a failed write. The frame was
+  // encoded, so the cipher state has moved on; the connection it belongs to is closed.
+  const std::size_t size = static_cast<std::size_t>(block->nRemain);
+  if (GetQueuedBytes() + size > GetSendQueueLimit()) {
+    NetLog("ClientSocket: %zu bytes queued, frame %d/%d of %zu bytes is past the limit of %zu",
+           GetQueuedBytes(), wMainCmdID, wSubCmdID, size, GetSendQueueLimit());
+    if (m_nSocket != -1) FailConnection(kReasonSend, kInfoSend);
+    return false;
+  }
+  if (m_nSendHead > 0 && m_nSendHead >= m_SendBytes.size() / 2) {
+    // Written bytes are dropped once they are at least half of what is held.
+    m_SendBytes.erase(m_SendBytes.begin(),
+                      m_SendBytes.begin() + static_cast<std::ptrdiff_t>(m_nSendHead));
+    m_nSendHead = 0;
+  }
+  m_SendBytes.insert(m_SendBytes.end(), block->cbFrame, block->cbFrame + size);
+  m_SendFrames.push_back(static_cast<std::uint16_t>(size));
   return true;
 }
 
@@ -276,7 +309,7 @@ void ClientSocket::SocketFrameHandler(float dt) {
   ProcessFrame();
 
   // Step 4. At most one write (not after the connection was closed in this run).
-  if (m_nSocket != -1 && !m_SendQueue.empty()) WriteOnce();
+  if (m_nSocket != -1 && !m_SendFrames.empty()) WriteOnce();
 }
 
 void ClientSocket::ReadOnce() {
@@ -300,18 +333,25 @@ void ClientSocket::ReadOnce() {
 }
 
 void ClientSocket::WriteOnce() {
-  CMD_SendData& block = *m_SendQueue.front();
-  ssize_t n = send(m_nSocket, block.cbFrame + block.nSent, static_cast<std::size_t>(block.nRemain),
-                   MSG_NOSIGNAL);
+  // The rest of the front frame, as one write.
+  const std::size_t remain = m_SendFrames.front() - m_nFrontSent;
+  ssize_t n = send(m_nSocket, m_SendBytes.data() + m_nSendHead, remain, MSG_NOSIGNAL);
   if (n < 0) {
     if (IsRetryable(errno)) return;
     NetLog("ClientSocket: write failed: %s", std::strerror(errno));
     FailConnection(kReasonSend, kInfoSend);
     return;
   }
-  block.nRemain -= static_cast<std::int32_t>(n);
-  block.nSent += static_cast<std::int32_t>(n);
-  if (block.nRemain <= 0) m_SendQueue.pop_front();
+  m_nSendHead += static_cast<std::size_t>(n);
+  m_nFrontSent += static_cast<std::size_t>(n);
+  if (m_nFrontSent >= m_SendFrames.front()) {
+    m_SendFrames.pop_front();
+    m_nFrontSent = 0;
+  }
+  if (m_SendFrames.empty()) {
+    m_SendBytes.clear();
+    m_nSendHead = 0;
+  }
 }
 
 int ClientSocket::PushStream(const void* pData, int nLength) {

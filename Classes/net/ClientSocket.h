@@ -6,13 +6,14 @@
 //   OnEventTCPSocketRead(0xFFFF, main, sub..)  a frame arrived
 //   OnEventTCPSocketRead(0xFFFF, 0xFFFF, reason, info text, 0)   a status event:
 //     0 socket cannot be created, 1 connect failed at once, 2 read failed (or the stream is
-//     not a frame stream), 3 write failed, 4 peer closed. The event comes before the
-//     channel closes itself.
+//     not a frame stream), 3 write failed (also: more bytes queued than the send queue
+//     limit allows), 4 peer closed. The event comes before the channel closes itself.
 #pragma once
 
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <vector>
 
 #include "net/ChannelCodec.h"
 
@@ -66,12 +67,22 @@ std::uint32_t GetTickCount();
 
 // ---- The channel ------------------------------------------------------------------------
 
-// One queued outgoing frame, owned by the queue until fully written.
+// The area one outgoing frame is built and encoded in (room for the pad and the key).
 struct CMD_SendData {
-  std::int32_t nRemain;                       // bytes not yet handed to the socket
+  std::int32_t nRemain;                       // bytes of the encoded frame
   std::int32_t nSent;                         // bytes already handed to the socket
   std::uint8_t cbFrame[net::kSendBlockSize];  // the encoded frame (room for pad and key)
 };
+
+namespace net {
+// Bytes of encoded frames a connection may hold unwritten: a server that stops reading
+// cannot make the client grow past this (32 frames of the largest size).
+inline constexpr std::size_t kDefaultSendQueueLimit = 256 * 1024;
+// Status reason of a request that got no answer in time (raised by the services' link,
+// never by the channel itself) and its info text.
+inline constexpr int kStatusTimeout = 5;
+inline constexpr const char* kInfoTimeout = "{['info']='Timeout'}";
+}  // namespace net
 
 class ClientSocket {
  public:
@@ -99,8 +110,16 @@ class ClientSocket {
   // ---- Sending ----
   // Builds, encodes and queues one frame; the pump writes it. Never touches the socket.
   // False (and a log line, nothing queued) when the frame would exceed 8192 bytes or the
-  // payload is missing.
+  // payload is missing. A frame that would take the bytes queued past the send queue limit
+  // is not queued either: false, and an open connection fails with status event 3.
   bool Send(int wMainCmdID, int wSubCmdID, const char* pData, int wDataSize);
+
+  // The bytes of encoded frames this channel may hold unwritten; 0 (the start) follows the
+  // process-wide limit.
+  void SetSendQueueLimit(std::size_t nBytes) { m_nSendQueueLimit = nBytes; }
+  std::size_t GetSendQueueLimit() const;
+  // The limit of every channel that sets none (kDefaultSendQueueLimit; 0 restores it).
+  static void SetDefaultSendQueueLimit(std::size_t nBytes);
 
   // ---- Pump ----
   // One run: wait at most 50 ms for the socket, read once, take at most one frame, write
@@ -134,7 +153,8 @@ class ClientSocket {
 
   // ---- Inspection (tests, the probe) ----
   int GetRecvLength() const { return m_nRecvLength; }
-  std::size_t GetQueuedFrames() const { return m_SendQueue.size(); }
+  std::size_t GetQueuedFrames() const { return m_SendFrames.size(); }
+  std::size_t GetQueuedBytes() const { return m_SendBytes.size() - m_nSendHead; }
   std::uint32_t GetSentFrames() const { return m_dwSentFrames; }
   std::uint32_t GetSendKey() const { return m_dwSendKey; }
   std::uint32_t GetRecvKey() const { return m_dwRecvKey; }
@@ -163,7 +183,15 @@ class ClientSocket {
   int m_nSocket = -1;
   int m_nRecvLength = 0;
   std::unique_ptr<std::uint8_t[]> m_pRecvBuffer;  // kRecvBufferSize: 8192 of stream + slack
-  std::deque<std::unique_ptr<CMD_SendData>> m_SendQueue;
+  // The send queue: the encoded frames back to back from m_nSendHead on (only their wire
+  // bytes, so a queue of small frames stays small), and each queued frame's size, oldest
+  // first; the front frame's first m_nFrontSent bytes are written.
+  std::vector<std::uint8_t> m_SendBytes;
+  std::size_t m_nSendHead = 0;
+  std::deque<std::uint16_t> m_SendFrames;
+  std::size_t m_nFrontSent = 0;
+  std::size_t m_nSendQueueLimit = 0;
+  std::unique_ptr<CMD_SendData> m_pSendBlock;  // where Send builds a frame
   std::uint8_t m_cbSendCursor = 0;
   std::uint8_t m_cbRecvCursor = 0;
   std::uint32_t m_dwSendKey = net::kConnectKey;

@@ -11,12 +11,18 @@ class CFacadeServiceLink : public IServiceLink {
   // host empty: the first-line logon host of the deployment settings (read at connect).
   explicit CFacadeServiceLink(std::string host = {}, int port = kLogonServerPort);
 
+  ~CFacadeServiceLink() override;
   void ConnectLogon(NetworkDelegate* handler) override;
-  bool Send(uint16_t wMainCmdID, uint16_t wSubCmdID, const void* pData,
-            uint16_t wDataSize) override;
   void Close() override;
   bool IsConnected() const override;
   void KillHandler(NetworkDelegate* handler) override;
+
+ protected:
+  bool SendFrame(uint16_t wMainCmdID, uint16_t wSubCmdID, const void* pData,
+                 uint16_t wDataSize) override;
+  NetworkDelegate* CurrentHandler() const override;
+  // Through the facade, as a channel status event (its status observers hear it too).
+  void DeliverStatus(unsigned short wReason, const char* pszInfo) override;
 
  private:
   std::string m_strHost;

@@ -253,7 +253,7 @@ void CIdCard::SendChangeHead(int face) {
   change.dwHeadIndex = static_cast<uint32_t>(face);
   IServiceLink& link = GetServiceLink();
   link.ConnectLogon(this);
-  link.Send(MDM_GP_ID_CARD, SUB_GP_CHANGE_HEAD, &change, sizeof(change));
+  link.Post(MDM_GP_ID_CARD, SUB_GP_CHANGE_HEAD, &change, sizeof(change));  // no answer comes
 }
 
 bool CIdCard::onTouchBegan(engine::Touch* touch) {

@@ -1,7 +1,12 @@
 #include "services/ServiceLink.h"
 
+#include <cstdio>
+
 #include "net/engine/EngineSocketPump.h"
 #include "shell/DeploymentConfig.h"
+#include "shell/MyMessageBox.h"
+#include "shell/TextEncoding.h"
+#include "texts/BuiltinTexts.h"
 #if DDZ_HAVE_SOCKET_FACADE
 #include "services/FacadeServiceLink.h"
 #endif
@@ -9,6 +14,8 @@
 namespace {
 
 IServiceLink* g_pServiceLink = nullptr;
+
+constexpr const char* kWaitKey = "ServiceLink.wait";
 
 }  // namespace
 
@@ -23,6 +30,81 @@ IServiceLink& GetServiceLink() {
 
 void SetServiceLink(IServiceLink* link) { g_pServiceLink = link; }
 
+void ApplySendQueueLimit() {
+  ClientSocket::SetDefaultSendQueueLimit(GetDeploymentConfig().dwSendQueueLimit);
+}
+
+// ---- The wait for an answer ------------------------------------------------------------------
+
+IServiceLink::IServiceLink() : m_Anchor(new engine::Object()) {}
+
+IServiceLink::~IServiceLink() { StopWaiting(); }
+
+bool IServiceLink::Send(uint16_t wMainCmdID, uint16_t wSubCmdID, const void* pData,
+                        uint16_t wDataSize) {
+  if (!SendFrame(wMainCmdID, wSubCmdID, pData, wDataSize)) return false;
+  StartWaiting();
+  return true;
+}
+
+void IServiceLink::StartWaiting() {
+  // The time counts from the latest request on the connection.
+  m_fWaited = 0;
+  m_fTimeout = static_cast<float>(GetDeploymentConfig().dwRequestTimeout);
+  m_pWaitHandler = CurrentHandler();
+  if (m_bWaiting) return;
+  engine::Director* director = engine::Director::get();
+  if (director == nullptr) return;  // no clock: nothing runs that could wait
+  m_bWaiting = true;
+  m_pWaitDirector = director;
+  director->scheduler().schedule(
+      m_Anchor.get(), [this](float dt) { OnWaitTick(dt); }, kWaitKey, 0.0f,
+      engine::Scheduler::kRepeatForever, 0.0f, false);
+}
+
+void IServiceLink::StopWaiting() {
+  if (!m_bWaiting) return;
+  m_bWaiting = false;
+  // A Director that went away took its schedule entries with it.
+  if (m_pWaitDirector != nullptr && engine::Director::get() == m_pWaitDirector)
+    m_pWaitDirector->scheduler().unschedule(m_Anchor.get(), kWaitKey);
+  m_pWaitDirector = nullptr;
+}
+
+void IServiceLink::OnWaitTick(float dt) {
+  if (!IsConnected() || CurrentHandler() != m_pWaitHandler) {
+    // The channel closed the connection itself (its status event and tip came first), or
+    // another screen took the connection over (a room connects through the same facade).
+    StopWaiting();
+    return;
+  }
+  m_fWaited += dt;
+  if (m_fWaited >= m_fTimeout) OnTimeout();
+}
+
+void IServiceLink::OnTimeout() {
+  engine::log("ServiceLink: no answer in %.0f s, the request gives up", m_fTimeout);
+  StopWaiting();
+  NetworkDelegate* handler = CurrentHandler();
+  Close();
+  // The screen takes its waiting layer down on the status event; a loading layer of its
+  // own goes in any case.
+  DeliverStatus(net::kStatusTimeout, net::kInfoTimeout);
+  if (auto* screen = dynamic_cast<engine::Node*>(handler);
+      screen != nullptr && handler == CurrentHandler()) {
+    screen->removeChildByTag(CLayerLoading::kTag);
+  }
+  engine::Director* director = engine::Director::get();
+  engine::Scene* scene = director ? director->getRunningScene() : nullptr;
+  if (scene == nullptr || scene->getChildByTag(kTagTimeoutBox) != nullptr) return;
+  engine::RefPtr<MyMessageBox> box = MyMessageBox::create();
+  box->Parameter(MyMessageBox::kTypeOk, GbToDisplay(txt::REQUEST_TIMEOUT), nullptr, nullptr,
+                 nullptr);
+  scene->addChild(box, kTimeoutBoxZOrder, kTagTimeoutBox);
+}
+
+// ---- A channel of its own ---------------------------------------------------------------------
+
 CChannelServiceLink::CChannelServiceLink(std::string host, int port)
     : m_strHost(std::move(host)), m_nPort(port), m_pPump(std::make_unique<EngineSocketPump>()) {
   m_pSocket = ClientSocket::create(m_pPump.get());
@@ -30,28 +112,42 @@ CChannelServiceLink::CChannelServiceLink(std::string host, int port)
 }
 
 CChannelServiceLink::~CChannelServiceLink() {
+  StopWaiting();
   m_pHandler = nullptr;
   m_pSocket->Disconnect();
 }
 
 void CChannelServiceLink::ConnectLogon(NetworkDelegate* handler) {
+  StopWaiting();
   if (m_pSocket->IsConnected()) m_pSocket->Disconnect();
+  ApplySendQueueLimit();
   m_pHandler = handler;
   const std::string host = m_strHost.empty() ? GetDeploymentConfig().szLogonHost1 : m_strHost;
   m_pSocket->Connect(host.c_str(), m_nPort);
 }
 
-bool CChannelServiceLink::Send(uint16_t wMainCmdID, uint16_t wSubCmdID, const void* pData,
-                               uint16_t wDataSize) {
+bool CChannelServiceLink::SendFrame(uint16_t wMainCmdID, uint16_t wSubCmdID, const void* pData,
+                                    uint16_t wDataSize) {
   return m_pSocket->Send(wMainCmdID, wSubCmdID, static_cast<const char*>(pData), wDataSize);
 }
 
-void CChannelServiceLink::Close() { m_pSocket->Disconnect(); }
+void CChannelServiceLink::Close() {
+  StopWaiting();
+  m_pSocket->Disconnect();
+}
 
 bool CChannelServiceLink::IsConnected() const { return m_pSocket->IsConnected(); }
 
 void CChannelServiceLink::KillHandler(NetworkDelegate* handler) {
-  if (m_pHandler == handler) m_pHandler = nullptr;
+  if (m_pHandler != handler) return;
+  m_pHandler = nullptr;
+  StopWaiting();
+}
+
+void CChannelServiceLink::DeliverStatus(unsigned short wReason, const char* pszInfo) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%s", pszInfo);
+  OnEventTCPSocketRead(0xFFFF, 0xFFFF, wReason, text, 0);
 }
 
 bool CChannelServiceLink::OnEventTCPSocketLink(unsigned short wSocketID, int nErrorCode) {

@@ -108,6 +108,19 @@ const char* Apply(const std::string& key, const std::string& value, tagDeploymen
     c.szDeviceId = value;
     return nullptr;
   }
+  auto number = [&](uint32_t& field, uint32_t lo, uint32_t hi, const char* reason) -> const char* {
+    if (value.empty() || value.size() > 10 || !IsDigits(value)) return reason;
+    const unsigned long long n = std::strtoull(value.c_str(), nullptr, 10);
+    if (n < lo || n > hi) return reason;
+    field = static_cast<uint32_t>(n);
+    return nullptr;
+  };
+  if (key == "send_queue_limit")
+    return number(c.dwSendQueueLimit, kMinConfigSendQueueLimit, kMaxConfigSendQueueLimit,
+                  "expected a number of bytes from 4096 to 67108864");
+  if (key == "request_timeout")
+    return number(c.dwRequestTimeout, 1, kMaxConfigRequestTimeout,
+                  "expected a number of seconds from 1 to 600");
   if (key == "content_dir") {
     if (value.size() > 4096) return "expected a folder";
     c.szContentDir = value;

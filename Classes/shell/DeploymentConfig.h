@@ -15,6 +15,10 @@
 //   device_id      =                    decimal digits (up to 29); empty: derived from the machine
 //   content_dir    =                    folder of pictures, sheets, fonts and sounds; empty: found
 //                                       by the program (beside it, or the build's)
+//   send_queue_limit = 262144           bytes a connection may hold unwritten (4096 to
+//                                       67108864); past it the connection fails
+//   request_timeout  = 15               seconds a request to the logon server waits for its
+//                                       answer (1 to 600); then it gives up
 //
 // A malformed line or an unknown key logs "FILE:LINE: ..." and keeps the default. Passwords
 // are never logged.
@@ -34,8 +38,10 @@ struct tagDeploymentConfig {
   std::string szBankPassword = "530217";
   std::vector<uint32_t> dwOfficialIds = {10000, 10001, 10002, 10003};
   std::string szSiteHost = "www.example.com";
-  std::string szDeviceId;    // empty: derived from the machine's id
-  std::string szContentDir;  // empty: the program finds its content folder
+  std::string szDeviceId;                  // empty: derived from the machine's id
+  std::string szContentDir;                // empty: the program finds its content folder
+  uint32_t dwSendQueueLimit = 256 * 1024;  // bytes
+  uint32_t dwRequestTimeout = 15;          // seconds
 
   // The page that a version update opens.
   std::string UpdatePage() const { return szUpdatePage.empty() ? szWebServer + "/" : szUpdatePage; }
@@ -45,6 +51,9 @@ struct tagDeploymentConfig {
 inline constexpr size_t kMaxConfigPasswordLength = 32;  // 33-byte fields with the zero
 inline constexpr size_t kMaxConfigDeviceIdLength = 29;  // "VM" + id in a 32-byte account
 inline constexpr size_t kMaxConfigOfficialIds = 255;
+inline constexpr uint32_t kMinConfigSendQueueLimit = 4096;
+inline constexpr uint32_t kMaxConfigSendQueueLimit = 64u * 1024 * 1024;
+inline constexpr uint32_t kMaxConfigRequestTimeout = 600;
 
 // Reads `path` over the defaults in `config`. False when the file cannot be opened (logged;
 // `config` unchanged) or when any line was rejected (each logged; the other lines apply).

@@ -18,6 +18,10 @@
 
 namespace {
 
+// PumpUntil runs the virtual clock far ahead of the real time the loopback peer takes, so the
+// tests that are not about the request timeout set one it never reaches.
+constexpr uint32_t kNoTimeout = 1000000;
+
 std::string Le32(int32_t v) {
   const auto u = static_cast<uint32_t>(v);
   return std::string{char(u & 0xFF), char((u >> 8) & 0xFF), char((u >> 16) & 0xFF), char(u >> 24)};
@@ -33,7 +37,9 @@ std::string Field(const std::string& text, size_t width) {
 class HallBank : public halltest::HallScreenTest {
  protected:
   void SetUp() override {
-    SetUpScreen(GetDeploymentConfig());
+    tagDeploymentConfig config = GetDeploymentConfig();
+    config.dwRequestTimeout = kNoTimeout;
+    SetUpScreen(config);
     std::memset(&g_GlobalUnits.m_GlobalUserData, 0, sizeof(g_GlobalUnits.m_GlobalUserData));
     StartScene();
     screen = engine::Layer::create();

@@ -35,6 +35,10 @@
 
 namespace {
 
+// PumpUntil runs the virtual clock far ahead of the real time the loopback peer takes, so the
+// tests that are not about the request timeout set one it never reaches.
+constexpr uint32_t kNoTimeout = 1000000;
+
 constexpr int kRoomListMark = 4343;  // tag of the stand-in room list scene
 int g_nRoomListKind = -1;
 
@@ -73,7 +77,9 @@ engine::Sprite* FindSprite(const engine::Node* root, const std::string& picture)
 class HallGameHall : public halltest::HallScreenTest {
  protected:
   void SetUp() override {
-    SetUpScreen(tagDeploymentConfig{});
+    tagDeploymentConfig config;
+    config.dwRequestTimeout = kNoTimeout;
+    SetUpScreen(config);
     SetUser(1234567, 200, 5000);
     NetworkGameHallScene::SetRoomListFactory(nullptr);
     g_nRoomListKind = -1;
@@ -566,6 +572,45 @@ TEST_F(HallGameHall, BankRequestLostOnTheNetworkTakesTheLoadingLayerDown) {
   EXPECT_NE(director->getRunningScene()->getChildByTag(CNetworkTips::kTipTag), nullptr);
   EXPECT_FALSE(hall->GetBankButton()->isEnabled());
   EXPECT_EQ(User().lBankGold, 5000);
+}
+
+// A bank reply that stops in the middle of its frame: the take gives up after the request
+// timeout, with the loading layer down and the one-button box on the scene.
+TEST_F(HallGameHall, BankReplyThatStopsMidFrameGivesUpAfterTheTimeout) {
+  tagDeploymentConfig config = GetDeploymentConfig();
+  config.dwRequestTimeout = 15;
+  SetDeploymentConfig(config);
+  netpeer::ScriptedPeer peer;
+  peer.Accept()
+      .Expect(MDM_GP_BANK, SUB_GP_BANK_TAKE)
+      .Call([](netpeer::PeerConnection& c, std::string&) {
+        const netpeer::Bytes frame =
+            c.Codec().Encode(MDM_GP_BANK, SUB_GP_BANK_RESULT, Result(0, 5200, 0));
+        return c.SendRaw(frame.substr(0, 10));
+      })
+      .ExpectClosed();
+  peer.Start();
+  UsePeer(peer);
+  OpenHall();
+  Tap(CentreOf(hall->GetBankButton()));
+  for (int i = 0; i < 500 && g_SocketVUZ.GetSocket()->GetRecvLength() == 0; ++i) {
+    frames(1);  // real pauses: the virtual clock stays near the peer's real time
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_GT(g_SocketVUZ.GetSocket()->GetRecvLength(), 0) << peer.Errors();
+  AdvanceSeconds(13);  // a margin for the frames run while the peer worked
+  EXPECT_NE(hall->getChildByTag(CLayerLoading::kTag), nullptr);
+  AdvanceSeconds(2.1);
+  frames(1);
+  EXPECT_EQ(hall->getChildByTag(CLayerLoading::kTag), nullptr);
+  EXPECT_FALSE(TCPSocketIsConnected());
+  auto* box = dynamic_cast<MyMessageBox*>(
+      director->getRunningScene()->getChildByTag(IServiceLink::kTagTimeoutBox));
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->GetText(), "服务器没有响应,请稍后再试。");
+  EXPECT_TRUE(peer.Finish()) << peer.Errors();
+  EXPECT_EQ(User().lBankGold, 5000);
+  EXPECT_FALSE(hall->GetBankButton()->isEnabled());
 }
 
 // ---- Pictures ---------------------------------------------------------------------------------

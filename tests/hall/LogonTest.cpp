@@ -36,6 +36,10 @@
 
 namespace {
 
+// PumpUntil runs the virtual clock far ahead of the real time the loopback peer takes, so the
+// tests that are not about the request timeout set one it never reaches.
+constexpr uint32_t kNoTimeout = 1000000;
+
 constexpr const char* kDeviceId = "123456789012345";
 constexpr const char* kGuestDigest = "3ce183c06ee60143556b8509991e3aa5";  // of "VMRA2473"
 
@@ -90,6 +94,7 @@ class HallLogon : public halltest::HallScreenTest {
   void SetUp() override {
     tagDeploymentConfig config;
     config.szDeviceId = kDeviceId;
+    config.dwRequestTimeout = kNoTimeout;
     SetUpScreen(config);
     std::memset(&g_GlobalUnits.m_GlobalUserData, 0, sizeof(tagGlobalUserData));
     GlobalUtil::SetLeaveSceneFactory(nullptr);
@@ -117,6 +122,15 @@ class HallLogon : public halltest::HallScreenTest {
   void RunPeer(netpeer::ScriptedPeer& peer, const std::function<bool()>& done) {
     EXPECT_TRUE(PumpUntil([&] { return peer.IsDone() && done(); })) << peer.Errors();
     EXPECT_TRUE(peer.Finish()) << peer.Errors();
+  }
+  // Frames with real pauses between them until done() (at most 5 s): the virtual clock
+  // stays near the real time the peer takes, for the tests of the request timeout.
+  bool Await(const std::function<bool()>& done) {
+    for (int i = 0; i < 500 && !done(); ++i) {
+      frames(1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return done();
   }
   static std::string StoredPassword() {
     std::string stored = engine::UserDefault::get().getStringForKey("password");
@@ -426,6 +440,93 @@ TEST_F(HallLogon, PressingNetworkPlayTwiceClosesTheFirstConnection) {
   int loadings = 0;
   for (const auto& child : logon->getChildren()) loadings += child->getTag() == CLayerLoading::kTag;
   EXPECT_EQ(loadings, 1);
+}
+
+// A reply that cannot be read fails the logon: the connection closes at once (the finish
+// behind it is never taken), the failed box shows, and neither the account nor the user's
+// data is kept.
+TEST_F(HallLogon, ARefusedReplyFailsTheLogonAndStoresNothing) {
+  const std::string success = SuccessBytes(5, 6);
+  struct Case {
+    const char* what;
+    netpeer::OutFrame reply;
+  } cases[] = {
+      {"user record of 83 bytes", {1, 100, success.substr(0, 83)}},
+      {"user record of 85 bytes", {1, 100, success + "x"}},
+      {"user record of 0 bytes", {1, 100, ""}},
+      {"logon error of 3 bytes", {1, 101, Le32(1).substr(0, 3)}},
+      {"TV notice of 68 bytes", {2647, 1, TVNotifyBytes(0, "TV1", "pw").substr(0, 68)}},
+      {"TV notice of 70 bytes", {2647, 1, TVNotifyBytes(0, "TV1", "pw") + "x"}},
+  };
+  for (const Case& c : cases) {
+    engine::UserDefault::get().setStringForKey("account", "");
+    g_GlobalUnits.m_GlobalUserData.lGold = 8;
+    netpeer::ScriptedPeer peer;
+    UsePeer(peer);
+    peer.Accept().Expect(2645, 1).SendTogether({c.reply, {1, 102, ""}}).ExpectClosed();
+    peer.Start();
+    OpenLogon();
+    Tap(logon->GetNetworkButton());
+    RunPeer(peer, [&] { return logon->getChildByTag(CLogon::kTagFailedBox) != nullptr; });
+    frames(10);
+    auto* box = dynamic_cast<MyMessageBox*>(logon->getChildByTag(CLogon::kTagFailedBox));
+    ASSERT_NE(box, nullptr) << c.what;
+    EXPECT_EQ(box->GetType(), MyMessageBox::kTypeOk) << c.what;
+    EXPECT_EQ(box->GetText(), "登陆失败,请稍后再试。") << c.what;
+    EXPECT_FALSE(InHall()) << c.what;
+    EXPECT_FALSE(Loading()) << c.what;
+    EXPECT_FALSE(TCPSocketIsConnected()) << c.what;
+    EXPECT_EQ(peer.Received().size(), 1u) << c.what << ": no registration, no other request";
+    EXPECT_EQ(engine::UserDefault::get().getStringForKey("account"), "") << c.what;
+    EXPECT_EQ(g_GlobalUnits.m_GlobalUserData.lGold, 8) << c.what;
+    logon = nullptr;
+    StopDirector();
+  }
+}
+
+// A logon or registration that gets no answer (a silent server, or one that stops in the
+// middle of a frame) gives up after the request timeout: the connection closes, the loading
+// layer goes, a one-button box says so, nothing is stored and no registration follows.
+TEST_F(HallLogon, ALogonWithoutAnswerGivesUpAfterTheTimeout) {
+  tagDeploymentConfig config = GetDeploymentConfig();
+  config.dwRequestTimeout = 15;
+  SetDeploymentConfig(config);
+  auto halfFrame = [](netpeer::PeerConnection& c, std::string&) {
+    const netpeer::Bytes frame = c.Codec().Encode(1, 100, SuccessBytes(5, 6));
+    return c.SendRaw(frame.substr(0, 40));
+  };
+  for (bool registration : {false, true}) {
+    engine::UserDefault::get().setStringForKey("account", "");
+    netpeer::ScriptedPeer peer;
+    UsePeer(peer);
+    peer.Accept().Expect(2645, 1);
+    if (registration) peer.Send(1, 101, ErrorBytes(1)).ExpectClosed().Accept().Expect(2645, 3);
+    if (registration) peer.Call(halfFrame);
+    peer.ExpectClosed();
+    peer.Start();
+    OpenLogon();
+    Tap(logon->GetNetworkButton());
+    const size_t requests = registration ? 2 : 1;
+    ASSERT_TRUE(Await([&] { return peer.Received().size() == requests; })) << peer.Errors();
+    AdvanceSeconds(13);                   // a margin for the frames run while the peer worked
+    EXPECT_EQ(Loading(), !registration);  // the logon error's event took it down already
+    EXPECT_TRUE(TCPSocketIsConnected()) << registration;
+    AdvanceSeconds(2.1);
+    frames(1);
+    EXPECT_FALSE(Loading()) << registration;
+    EXPECT_FALSE(TCPSocketIsConnected()) << registration;
+    auto* box = dynamic_cast<MyMessageBox*>(
+        director->getRunningScene()->getChildByTag(IServiceLink::kTagTimeoutBox));
+    ASSERT_NE(box, nullptr) << registration;
+    EXPECT_EQ(box->GetType(), MyMessageBox::kTypeOk);
+    EXPECT_EQ(box->GetText(), "服务器没有响应,请稍后再试。");
+    EXPECT_TRUE(peer.Finish()) << peer.Errors();
+    EXPECT_EQ(peer.Received().size(), requests) << registration;
+    EXPECT_FALSE(InHall());
+    EXPECT_EQ(engine::UserDefault::get().getStringForKey("account"), "") << registration;
+    logon = nullptr;
+    StopDirector();
+  }
 }
 
 TEST_F(HallLogon, RepliesOfTheWrongSizeChangeNothing) {

@@ -2,6 +2,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -433,3 +434,67 @@ TEST(NetConnect, PumpRunsOnTheHostWhileOpen) {
 }
 
 }  // namespace
+
+// ---- The send queue -------------------------------------------------------------------------
+
+// The queue holds the frames' wire bytes only, and refuses a frame past the limit; on a
+// closed channel that raises no event (there is no connection to give up).
+TEST(NetSendQueue, HoldsTheWireBytesAndRefusesFramesPastTheLimit) {
+  auto socket = ClientSocket::create();
+  Recorder rec;
+  socket->SetDelegate(&rec);
+  EXPECT_EQ(socket->GetSendQueueLimit(), net::kDefaultSendQueueLimit);
+  ASSERT_TRUE(socket->Send(1, 1, "abc", 3));  // first frame: 8 + 3 + the 4-byte key
+  ASSERT_TRUE(socket->Send(1, 1, "abc", 3));
+  ASSERT_TRUE(socket->Send(1, 2, nullptr, 0));
+  EXPECT_EQ(socket->GetQueuedFrames(), 3u);
+  EXPECT_EQ(socket->GetQueuedBytes(), 15u + 11u + 8u);
+
+  socket->SetSendQueueLimit(60);
+  EXPECT_TRUE(socket->Send(1, 3, "0123456789", 10));  // 34 + 18 = 52
+  EXPECT_FALSE(socket->Send(1, 3, "0123456789", 10));
+  EXPECT_EQ(socket->GetQueuedFrames(), 4u);
+  EXPECT_EQ(socket->GetQueuedBytes(), 52u);
+  EXPECT_TRUE(rec.events.empty());
+  socket->Disconnect();
+  EXPECT_EQ(socket->GetQueuedBytes(), 0u);
+
+  // The process-wide limit applies to channels that set none.
+  auto other = ClientSocket::create();
+  ClientSocket::SetDefaultSendQueueLimit(4096);
+  EXPECT_EQ(other->GetSendQueueLimit(), 4096u);
+  ClientSocket::SetDefaultSendQueueLimit(0);
+  EXPECT_EQ(other->GetSendQueueLimit(), net::kDefaultSendQueueLimit);
+}
+
+// A server that floods detect frames and never reads: the client answers each one, the
+// socket's buffers fill, and the queue stops at the limit with the send-error event and the
+// close, instead of growing with every frame received.
+TEST_F(NetChannel, AServerThatStopsReadingEndsAtTheSendQueueLimit) {
+  constexpr std::size_t kLimit = 64 * 1024;
+  socket->SetSendQueueLimit(kLimit);
+  const Bytes payload(8000, 'd');
+  peer.Accept().Expect(1, 1).Call([&](netpeer::PeerConnection& c, std::string&) {
+    for (int i = 0; i < 4000; ++i)
+      if (!c.SendFrame(0, 1, payload)) return true;  // the client gave up
+    return true;
+  });
+  peer.Start();
+  Connect();
+  socket->Send(1, 1, "hi", 2);
+  std::size_t most = 0;
+  ASSERT_TRUE(PumpUntil(
+      *socket,
+      [&] {
+        most = std::max(most, socket->GetQueuedBytes());
+        return recorder.Reads() > 0;
+      },
+      30000))
+      << "the queue grew to " << socket->GetQueuedBytes() << " bytes without an end";
+  ExpectStatus(recorder.LastRead(), 3, "{['info']='Send Error'}");
+  EXPECT_LE(most, kLimit);
+  EXPECT_GT(most, kLimit - 8200) << "the limit was reached";
+  EXPECT_FALSE(socket->IsConnected());
+  EXPECT_EQ(socket->GetQueuedBytes(), 0u);
+  FinishPeer();
+}

@@ -346,6 +346,32 @@ TEST_F(ServicesIdCard, ChooserBackChangesNothing) {
 
 namespace {
 
+// A card query the server never answers gives up after the request timeout: the loading
+// layer goes and the one-button box says so; the card stays as it was.
+TEST_F(ServicesIdCard, AQueryWithoutAnswerGivesUpAfterTheTimeout) {
+  SetDeploymentConfig(tagDeploymentConfig());
+  netpeer::ScriptedPeer peer;
+  peer.Accept().Expect(2650, 3).ExpectClosed();
+  peer.Start();
+  CFacadeServiceLink facadeLink("127.0.0.1", peer.Port());
+  SetServiceLink(&facadeLink);
+  CIdCard* card = Open(OwnInfo(), true);
+  ASSERT_TRUE(AwaitServer([&] { return !peer.Received().empty(); })) << peer.Errors();
+  AdvanceSeconds(13);  // a margin for the frames run while the peer worked
+  EXPECT_NE(card->getChildByTag(CLayerLoading::kTag), nullptr);
+  AdvanceSeconds(2.1);
+  frames(1);
+  EXPECT_EQ(card->getChildByTag(CLayerLoading::kTag), nullptr);
+  EXPECT_FALSE(TCPSocketIsConnected());
+  auto* box = dynamic_cast<MyMessageBox*>(scene->getChildByTag(IServiceLink::kTagTimeoutBox));
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->GetText(), "服务器没有响应,请稍后再试。");
+  EXPECT_TRUE(peer.Finish()) << peer.Errors();
+  EXPECT_EQ(Text(card, CIdCard::kTagScore), "0");
+  card->removeFromParent();
+  SetServiceLink(nullptr);
+}
+
 // The same exchange through the program's socket facade.
 TEST_F(ServicesIdCard, QueryThroughTheSocketFacade) {
   netpeer::ScriptedPeer peer;

@@ -5,14 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "engine/Engine.h"
 #include "net/peer/NetPeer.h"
 #include "services/ServiceLink.h"
+#include "shell/DeploymentConfig.h"
 #include "shell/GlobalUnits.h"
 #include "tests/support/SceneFixture.h"
 
@@ -27,6 +31,10 @@ class ServicesTest : public ddztest::SceneTest {
     scene->addChild(screen);
     savedUser = g_GlobalUnits.m_GlobalUserData;
     std::memset(&g_GlobalUnits.m_GlobalUserData, 0, sizeof(g_GlobalUnits.m_GlobalUserData));
+    savedConfig = GetDeploymentConfig();
+    tagDeploymentConfig config = savedConfig;
+    config.dwRequestTimeout = kNoTimeout;
+    SetDeploymentConfig(config);
   }
   void TearDown() override {
     screen = nullptr;
@@ -34,6 +42,19 @@ class ServicesTest : public ddztest::SceneTest {
     SetServiceLink(nullptr);
     SceneTest::TearDown();
     g_GlobalUnits.m_GlobalUserData = savedUser;
+    SetDeploymentConfig(savedConfig);
+  }
+  // PumpUntil runs the virtual clock far ahead of the real time the loopback peer takes, so
+  // the tests that are not about the request timeout set one it never reaches.
+  static constexpr uint32_t kNoTimeout = 1000000;
+  // Frames with real pauses between them until done() (at most 5 s): the clock stays near
+  // the real time the peer takes, for the tests of the request timeout.
+  bool AwaitServer(const std::function<bool()>& done) {
+    for (int i = 0; i < 500 && !done(); ++i) {
+      frames(1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return done();
   }
   // The services talk to `peer` from now on.
   void UsePeer(netpeer::ScriptedPeer& peer) {
@@ -48,6 +69,7 @@ class ServicesTest : public ddztest::SceneTest {
   engine::RefPtr<engine::Layer> screen;
   std::unique_ptr<CChannelServiceLink> link;
   tagGlobalUserData savedUser{};
+  tagDeploymentConfig savedConfig;
 };
 
 // Little-endian bytes of values, for expected payloads.

@@ -52,6 +52,8 @@ TEST_F(ShellConfig, DefaultsAreThoseOfTheDeployment) {
   EXPECT_EQ(c.dwOfficialIds, (std::vector<uint32_t>{10000, 10001, 10002, 10003}));
   EXPECT_EQ(c.szSiteHost, "www.example.com");
   EXPECT_EQ(c.szDeviceId, "");
+  EXPECT_EQ(c.dwSendQueueLimit, 256u * 1024);
+  EXPECT_EQ(c.dwRequestTimeout, 15u);
 }
 
 TEST_F(ShellConfig, EveryKeyIsRead) {
@@ -68,7 +70,9 @@ TEST_F(ShellConfig, EveryKeyIsRead) {
       "official_ids = 1, 2,3\n"
       "site_host = site.test\n"
       "device_id = 123456789012345\n"
-      "content_dir = /opt/ddz/content\n");
+      "content_dir = /opt/ddz/content\n"
+      "send_queue_limit = 65536\n"
+      "request_timeout = 30\n");
   tagDeploymentConfig c;
   EXPECT_TRUE(LoadDeploymentConfig(path_.c_str(), c)) << AllLog();
   EXPECT_EQ(c.szLogonHost1, "logon1.test");
@@ -82,6 +86,8 @@ TEST_F(ShellConfig, EveryKeyIsRead) {
   EXPECT_EQ(c.szSiteHost, "site.test");
   EXPECT_EQ(c.szDeviceId, "123456789012345");
   EXPECT_EQ(c.szContentDir, "/opt/ddz/content");
+  EXPECT_EQ(c.dwSendQueueLimit, 65536u);
+  EXPECT_EQ(c.dwRequestTimeout, 30u);
   EXPECT_TRUE(log_.empty()) << AllLog();
 }
 
@@ -103,6 +109,12 @@ TEST_F(ShellConfig, MalformedLinesAreNamedAndKeepTheDefault) {
       {"official_ids = 0", "official_ids: expected up to 255 user ids"},
       {"device_id = 12a45", "device_id: expected up to 29 decimal digits"},
       {"device_id = 123456789012345678901234567890", "device_id: expected up to 29"},
+      {"send_queue_limit = 4095", "send_queue_limit: expected a number of bytes from 4096"},
+      {"send_queue_limit = 67108865", "send_queue_limit: expected a number of bytes"},
+      {"send_queue_limit = 64k", "send_queue_limit: expected a number of bytes"},
+      {"request_timeout = 0", "request_timeout: expected a number of seconds from 1 to 600"},
+      {"request_timeout = 601", "request_timeout: expected a number of seconds"},
+      {"request_timeout = -5", "request_timeout: expected a number of seconds"},
       {"colour = blue", "colour: unknown setting"},
       {"guest password VMRA = 2473", "(unreadable key): unknown setting"},
   };
@@ -125,6 +137,8 @@ TEST_F(ShellConfig, MalformedLinesAreNamedAndKeepTheDefault) {
     EXPECT_EQ(config.szBankPassword, defaults.szBankPassword) << c.line;
     EXPECT_EQ(config.dwOfficialIds, defaults.dwOfficialIds) << c.line;
     EXPECT_EQ(config.szDeviceId, defaults.szDeviceId) << c.line;
+    EXPECT_EQ(config.dwSendQueueLimit, defaults.dwSendQueueLimit) << c.line;
+    EXPECT_EQ(config.dwRequestTimeout, defaults.dwRequestTimeout) << c.line;
     ASSERT_EQ(log_.size(), 1u) << c.line << "\n" << AllLog();
     EXPECT_NE(log_[0].find(path_ + ":2: " + c.logged), std::string::npos) << log_[0];
   }
