@@ -544,7 +544,7 @@ bool CGameClientDlg::OnSubGameEnd(const void* pData, WORD wDataSize) {
     nOffset += cbCount;
   }
   pView->GetHandControl(1)->setRespone(false);
-  pView->GetHandControl(1)->SetFocusLayer(false);
+  pView->SetHandFocus(false);
   // 3. Offline the player's coins follow the score.
   if (IsValidChair(wMe)) m_pLink->AddGameScore(wMe, End.lScore[wMe]);
   // 4. The end panel; a spring has doubled the shown multiplier.
@@ -790,6 +790,8 @@ void CGameClientDlg::OnStart() {
 // start and game-end buttons and the ready clock.
 void CGameClientDlg::ClearTableForNextGame() {
   CGameClientView* pView = m_pGameClientView;
+  // The game end took the hand's focus layer away: the next game's cards take it again.
+  pView->SetHandFocus(true);
   pView->SetUserOperate(INVALID_CHAIR, 0);
   pView->SetUserStatus(INVALID_CHAIR, false);
   pView->SetCribber(nullptr, 0, true);

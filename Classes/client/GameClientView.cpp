@@ -427,7 +427,7 @@ void CGameClientView::RegisterFocus() {
     const int right = i + 1 < items.size() ? items[i + 1].first : -1;
     pTop->AddItem(items[i].second, items[i].first, -1, -1, left, right);
   }
-  if (CFocusLayer* pHand = m_pHandCard[1]->GetFocusLayer()) pHand->SetUpLinkID(kLayerTop);
+  LinkHandFocus();
   if (m_nActiveLayer != -1) {
     const int nLayer = m_nActiveLayer;
     m_nActiveLayer = -1;
@@ -502,6 +502,18 @@ void CGameClientView::SwitchButtonLayer(int nLayer, bool bOn) {
   if (nLayer == kLayerEnd) nFirst = kItemContinue;
   if (nFirst != -1) pLayer->SetSelect(nFirst);
   if (pGroup) pGroup->SetSelect(nLayer);
+}
+
+void CGameClientView::SetHandFocus(bool bOn) {
+  m_pHandCard[1]->SetFocusLayer(bOn);
+  if (bOn && isRunning()) LinkHandFocus();
+}
+
+void CGameClientView::LinkHandFocus() {
+  CFocusLayer* pHand = m_pHandCard[1]->GetFocusLayer();
+  if (pHand == nullptr) return;
+  const bool bButtons = m_nActiveLayer != -1 && CFocusMain::GetInstance()->Search(m_nActiveLayer);
+  pHand->SetUpLinkID(bButtons ? m_nActiveLayer : kLayerTop);
 }
 
 void CGameClientView::SelectHandFocus() {

@@ -182,6 +182,9 @@ class CGameClientView : public engine::Layer, public CFocusCallBack, public ICha
   void ShowTrusteeButton(bool bAutoPlay);
   // Focus for the button layer kLayer* that is active now, or the hand.
   void SelectHandFocus();
+  // The own hand's focus layer on (linked below the active button layer, else the top
+  // bar) or off (the game end takes it away; the next game gives it back).
+  void SetHandFocus(bool bOn);
 
   // ---- Elements ---------------------------------------------------------------------------
   CCardControl* GetHandControl(WORD wViewChair) const { return m_pHandCard[wViewChair % 3]; }
@@ -227,6 +230,8 @@ class CGameClientView : public engine::Layer, public CFocusCallBack, public ICha
   void menuCallback(engine::Object* sender);
   // Registers the top layer and the hand's layer (the table's focus group).
   void RegisterFocus();
+  // Points the hand's up link at the active button layer, else the top bar.
+  void LinkHandFocus();
   // Switches button layer nLayer (kLayerStart .. kLayerEnd) on or off.
   void SwitchButtonLayer(int nLayer, bool bOn);
   void ToggleRecorder();
