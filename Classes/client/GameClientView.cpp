@@ -403,7 +403,8 @@ void CGameClientView::onEnter() {
 void CGameClientView::onExit() {
   CFocusLayerManager* pGroup = CFocusMain::GetInstance()->SearchManager(kFocusZ);
   if (pGroup != nullptr) {
-    for (int id : {kLayerTop, kLayerBid, kLayerPlay, kLayerEnd, kLayerStart}) pGroup->Del(id);
+    for (int id : {kLayerTop, kLayerBid, kLayerPlay, kLayerEnd, kLayerStart, kLayerTool})
+      pGroup->Del(id);
   }
   engine::Layer::onExit();
 }
@@ -427,6 +428,7 @@ void CGameClientView::RegisterFocus() {
     const int right = i + 1 < items.size() ? items[i + 1].first : -1;
     pTop->AddItem(items[i].second, items[i].first, -1, -1, left, right);
   }
+  RegisterToolFocus();
   LinkHandFocus();
   if (m_nActiveLayer != -1) {
     const int nLayer = m_nActiveLayer;
@@ -506,14 +508,41 @@ void CGameClientView::SwitchButtonLayer(int nLayer, bool bOn) {
 
 void CGameClientView::SetHandFocus(bool bOn) {
   m_pHandCard[1]->SetFocusLayer(bOn);
-  if (bOn && isRunning()) LinkHandFocus();
+  if (isRunning()) LinkHandFocus();
 }
 
 void CGameClientView::LinkHandFocus() {
+  CFocusMain* pRoot = CFocusMain::GetInstance();
   CFocusLayer* pHand = m_pHandCard[1]->GetFocusLayer();
-  if (pHand == nullptr) return;
-  const bool bButtons = m_nActiveLayer != -1 && CFocusMain::GetInstance()->Search(m_nActiveLayer);
-  pHand->SetUpLinkID(bButtons ? m_nActiveLayer : kLayerTop);
+  const bool bButtons = m_nActiveLayer != -1 && pRoot->Search(m_nActiveLayer) != nullptr;
+  const int nAbove = bButtons ? m_nActiveLayer : kLayerTop;
+  if (pHand != nullptr) {
+    pHand->SetUpLinkID(nAbove);
+    pHand->SetDownLinkID(kLayerTool);
+  }
+  if (CFocusLayer* pTool = pRoot->Search(kLayerTool)) {
+    pTool->SetUpLinkID(pHand != nullptr ? kLayerHand : nAbove);
+  }
+}
+
+void CGameClientView::RegisterToolFocus() {
+  CFocusLayer* pTool = CFocusLayer::create(this);
+  if (CFocusMain::GetInstance()->AddFocusLayer(pTool, kLayerTool, kFocusZ, kLayerHand, -1, -1,
+                                               -1) == 0) {
+    delete pTool;
+    return;
+  }
+  // Left to right as they stand on the bar; automatic play is the button shown now.
+  const int nTrustee = m_pButtons[kBtnTrusteeOff]->isVisible() ? kBtnTrusteeOff : kBtnTrusteeOn;
+  std::vector<std::pair<int, engine::Node*>> items = {{kItemTrustee, m_pButtons[nTrustee]}};
+  for (int i = 0; i < 6; i++) items.push_back({kItemHintFirst + i, m_pButtons[50 + i]});
+  items.push_back({kItemSort, m_pButtons[kBtnSort]});
+  items.push_back({kItemTheLast, m_pButtons[kBtnTheLast]});
+  for (size_t i = 0; i < items.size(); i++) {
+    const int left = i > 0 ? items[i - 1].first : -1;
+    const int right = i + 1 < items.size() ? items[i + 1].first : -1;
+    pTool->AddItem(items[i].second, items[i].first, -1, -1, left, right);
+  }
 }
 
 void CGameClientView::SelectHandFocus() {
@@ -536,7 +565,7 @@ void CGameClientView::OnFocusEvent(enFocusEvent event, engine::Node* node, int) 
       if (m_pFocusIcon) m_pFocusIcon->PlayAnimation();
       auto* pItem = dynamic_cast<engine::MenuItem*>(node);
       if (pItem == nullptr || !pItem->isVisible() || !pItem->isEnabled()) break;
-      OnButton(pItem->getTag());
+      menuCallback(pItem);  // as a tap: the tool bar's hints carry their category as tag
       break;
     }
     default:
@@ -665,6 +694,14 @@ void CGameClientView::keyArrowClicked(int nCode) {
   CFocusMain::GetInstance()->keyArrowClicked(nCode);
 }
 
+void CGameClientView::keyMenuClicked() {
+  // Only while the table holds the focus: a dialog above it keeps the key.
+  CFocusLayerManager* pCurrent = CFocusMain::GetInstance()->GetCurManager();
+  if (m_pDialog != nullptr || (pCurrent != nullptr && pCurrent->GetZOrder() != kFocusZ)) return;
+  HideOneInfo();
+  OpenOptions();
+}
+
 void CGameClientView::ToggleRecorder() {
   engine::Node* pRecorder = GetRecorder();
   if (pRecorder == nullptr) return;
@@ -766,6 +803,13 @@ void CGameClientView::ShowExitButton(bool bShow) {
 void CGameClientView::ShowTrusteeButton(bool bAutoPlay) {
   m_pButtons[kBtnTrusteeOn]->setVisible(!bAutoPlay);
   m_pButtons[kBtnTrusteeOff]->setVisible(bAutoPlay);
+  // The tool bar's item stands for the button shown; the icon follows when it is focused.
+  CFocusLayer* pTool = CFocusMain::GetInstance()->Search(kLayerTool);
+  tagFocusItme* pItem = pTool != nullptr ? pTool->SearchItem(kItemTrustee) : nullptr;
+  if (pItem == nullptr || pItem->pCallBack != this) return;
+  pItem->pNode = m_pButtons[bAutoPlay ? kBtnTrusteeOff : kBtnTrusteeOn];
+  if (CFocusMain::GetInstance()->GetFocusItem() == pItem)
+    OnFocusEvent(enFocusIn, pItem->pNode, kItemTrustee);
 }
 
 // ---- Seats

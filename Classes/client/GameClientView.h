@@ -7,7 +7,8 @@
 // fractions of the visible size (960 x 640).
 //
 // Remote control: the focus group of z order 1 holds the top bar (layer 1), one button
-// layer at a time (5 start, 2 bidding, 3 playing, 4 game end) and the own hand (10).
+// layer at a time (5 start, 2 bidding, 3 playing, 4 game end), the own hand (10) and below
+// it the tool bar (6). The menu key opens the options.
 #pragma once
 
 #include <cstdint>
@@ -103,6 +104,9 @@ class CGameClientView : public engine::Layer, public CFocusCallBack, public ICha
   static constexpr int kLayerEnd = 4;
   static constexpr int kLayerStart = 5;
   static constexpr int kLayerHand = 10;
+  // The tool bar below the hand: automatic play, the six category hints, sort, the
+  // previous play, left to right.
+  static constexpr int kLayerTool = 6;
   static constexpr int kItemStart = 1;
   static constexpr int kItemOutCard = 2;
   static constexpr int kItemPass = 3;
@@ -117,6 +121,10 @@ class CGameClientView : public engine::Layer, public CFocusCallBack, public ICha
   static constexpr int kItemRecorder = 13;
   static constexpr int kItemOptions = 14;
   static constexpr int kItemLeave = 15;
+  static constexpr int kItemTrustee = 16;    // the automatic-play button shown (on or off)
+  static constexpr int kItemHintFirst = 17;  // + category 0..5
+  static constexpr int kItemSort = 23;
+  static constexpr int kItemTheLast = 24;
 
   static constexpr int kGameEndZ = 10;
   static constexpr int kChatZ = 110;
@@ -213,6 +221,7 @@ class CGameClientView : public engine::Layer, public CFocusCallBack, public ICha
   void keyBackClicked() override;
   void keyEnterClicked() override;
   void keyArrowClicked(int nCode) override;
+  void keyMenuClicked() override;
   void OnFocusEvent(enFocusEvent event, engine::Node* node, int id) override;
 
   // The command behind a button tag (a tap or enter on its focus item).
@@ -230,8 +239,11 @@ class CGameClientView : public engine::Layer, public CFocusCallBack, public ICha
   void menuCallback(engine::Object* sender);
   // Registers the top layer and the hand's layer (the table's focus group).
   void RegisterFocus();
-  // Points the hand's up link at the active button layer, else the top bar.
+  // Points the hand's up link at the active button layer, else the top bar, and its down
+  // link at the tool bar; the tool bar's up link at the hand, else the active buttons.
   void LinkHandFocus();
+  // Registers the tool bar's layer (below the hand).
+  void RegisterToolFocus();
   // Switches button layer nLayer (kLayerStart .. kLayerEnd) on or off.
   void SwitchButtonLayer(int nLayer, bool bOn);
   void ToggleRecorder();

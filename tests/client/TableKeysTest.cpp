@@ -97,4 +97,103 @@ TEST_F(TableKeysTest, SecondGameOfASessionReachesTheHand) {
   }
 }
 
+// The tool bar by keys: below the hand, its own layer, left to right automatic play, the
+// six category hints, sort and the previous play; enter acts as a tap does. The menu key
+// opens the options. The table's other layers keep their ids and links.
+TEST_F(TableKeysTest, ToolBarHasALayerBelowTheHand) {
+  // The player holds a bomb of threes and bids first.
+  std::vector<BYTE> deck;
+  for (int face = 1; face <= 13; face++) {
+    for (int colour = 0; colour < 4; colour++) deck.push_back(tabletest::C(colour, face));
+  }
+  deck.push_back(tabletest::kSmallJoker);
+  deck.push_back(tabletest::kBigJoker);
+  std::vector<BYTE> bomb = {tabletest::C(0, 3), tabletest::C(1, 3), tabletest::C(2, 3),
+                            tabletest::C(3, 3)};
+  std::vector<BYTE> rest;
+  for (BYTE c : deck) {
+    if ((c & 0x0F) != 3 || c >= 0x4E) rest.push_back(c);
+  }
+  std::vector<BYTE> h0 = bomb;
+  h0.insert(h0.end(), rest.begin(), rest.begin() + 13);
+  const std::vector<BYTE> h1(rest.begin() + 13, rest.begin() + 30);
+  const std::vector<BYTE> h2(rest.begin() + 30, rest.begin() + 47);
+  const std::vector<BYTE> bottom(rest.begin() + 47, rest.end());
+  Deal(h0, h1, h2, bottom, 0);
+  Run(3.0);
+  ASSERT_EQ(view->GetActiveButtonLayer(), CGameClientView::kLayerBid);
+
+  CFocusLayer* tool = Layer(CGameClientView::kLayerTool);
+  ASSERT_NE(tool, nullptr);
+  EXPECT_EQ(tool->GetZOrder(), CGameClientView::kFocusZ);
+  EXPECT_EQ(tool->GetUpLinkID(), CGameClientView::kLayerHand);
+  EXPECT_EQ(Layer(CGameClientView::kLayerHand)->GetDownLinkID(), CGameClientView::kLayerTool);
+  EXPECT_EQ(Layer(CGameClientView::kLayerHand)->GetUpLinkID(), CGameClientView::kLayerBid);
+  EXPECT_EQ(Layer(CGameClientView::kLayerBid)->GetDownLinkID(), CGameClientView::kLayerHand);
+  EXPECT_EQ(Layer(CGameClientView::kLayerTop)->GetDownLinkID(), CGameClientView::kLayerBid);
+  const std::vector<std::pair<int, int>> items = {
+      {CGameClientView::kItemTrustee, CGameClientView::kBtnTrusteeOn},
+      {CGameClientView::kItemHintFirst + 0, 50},
+      {CGameClientView::kItemHintFirst + 1, 51},
+      {CGameClientView::kItemHintFirst + 2, 52},
+      {CGameClientView::kItemHintFirst + 3, 53},
+      {CGameClientView::kItemHintFirst + 4, 54},
+      {CGameClientView::kItemHintFirst + 5, 55},
+      {CGameClientView::kItemSort, CGameClientView::kBtnSort},
+      {CGameClientView::kItemTheLast, CGameClientView::kBtnTheLast}};
+  for (size_t i = 0; i < items.size(); i++) {
+    tagFocusItme* item = tool->SearchItem(items[i].first);
+    ASSERT_NE(item, nullptr) << i;
+    EXPECT_EQ(item->pNode, Button(items[i].second)) << i;
+    if (i + 1 < items.size()) {
+      EXPECT_EQ(tool->GetItemRightLinkID(items[i].first), items[i + 1].first) << i;
+    }
+  }
+
+  // Down, down: from the bid buttons over the hand to the tool bar; the icon follows.
+  Key(K::Down);
+  EXPECT_EQ(FocusedLayer(), CGameClientView::kLayerHand);
+  Key(K::Down);
+  EXPECT_EQ(FocusedLayer(), CGameClientView::kLayerTool);
+  EXPECT_EQ(FocusedItem(), CGameClientView::kItemTrustee);
+  EXPECT_TRUE(view->GetFocusIcon()->isVisible());
+  // The bomb category raises the four threes.
+  ASSERT_TRUE(MoveTo(CGameClientView::kItemHintFirst + 4));
+  Key(K::Enter);
+  BYTE popped[MAX_COUNT] = {};
+  ASSERT_EQ(view->GetHandControl(1)->getPopCard(popped, MAX_COUNT), 4);
+  for (int i = 0; i < 4; i++) EXPECT_EQ(popped[i] & 0x0F, 3);
+  // Sort switches the order.
+  const BYTE order = dlg->GetModel().SortType();
+  ASSERT_TRUE(MoveTo(CGameClientView::kItemSort));
+  Key(K::Enter);
+  EXPECT_NE(dlg->GetModel().SortType(), order);
+  // Automatic play on and off: the item follows the button shown.
+  for (int i = 0; i < 12 && FocusedItem() != CGameClientView::kItemTrustee; i++) Key(K::Left);
+  ASSERT_EQ(FocusedItem(), CGameClientView::kItemTrustee);
+  Key(K::Enter);
+  EXPECT_TRUE(dlg->GetModel().IsAutoPlay());
+  EXPECT_EQ(tool->SearchItem(CGameClientView::kItemTrustee)->pNode,
+            Button(CGameClientView::kBtnTrusteeOff));
+  Key(K::Enter);
+  EXPECT_FALSE(dlg->GetModel().IsAutoPlay());
+  // Up goes back over the hand to the bid buttons.
+  Key(K::Up);
+  EXPECT_EQ(FocusedLayer(), CGameClientView::kLayerHand);
+  Key(K::Up);
+  EXPECT_EQ(FocusedLayer(), CGameClientView::kLayerBid);
+
+  // The menu key opens the options, whose group takes the keys; back closes them.
+  Key(K::Menu);
+  Run(0.1);
+  ASSERT_NE(view->getChildByTag(CGameClientView::kTagOptions), nullptr);
+  EXPECT_NE(CFocusMain::GetInstance()->GetCurManager()->GetZOrder(), CGameClientView::kFocusZ);
+  Key(K::Menu);  // a second press while they are open opens nothing more
+  Key(K::Back);
+  Run(0.1);
+  EXPECT_EQ(view->getChildByTag(CGameClientView::kTagOptions), nullptr);
+  EXPECT_EQ(CFocusMain::GetInstance()->GetCurManager()->GetZOrder(), CGameClientView::kFocusZ);
+  EXPECT_EQ(dlg->getChildByTag(CGameClientDlg::kTagLeaveBox), nullptr);
+}
+
 }  // namespace
