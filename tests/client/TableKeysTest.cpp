@@ -2,6 +2,8 @@
 // in every game of a session, the tool bar (automatic play, the category hints, sort, the
 // previous play) has a focus layer of its own below the hand, the menu key opens the
 // options, and the pointing hand hides after a touch until the next key.
+#include <sstream>
+
 #include "tests/client/GameTableFixture.h"
 
 namespace {
@@ -19,6 +21,22 @@ class TableKeysTest : public GameTableTest {
   int FocusedLayer() {
     CFocusLayerManager* group = CFocusMain::GetInstance()->GetCurManager();
     return group && group->GetCurLayer() ? group->GetCurLayer()->GetID() : -1;
+  }
+  // Pointing hands drawn, read from the node-tree dump: a hand picture whose line and every
+  // ancestor's line say visible=1.
+  int HandsDrawn() {
+    std::istringstream dump(engine::dumpTree(scene));
+    std::vector<bool> shown;  // by depth: the line and its ancestors are visible
+    int hands = 0;
+    for (std::string line; std::getline(dump, line);) {
+      const size_t depth = line.find_first_not_of(' ') / 2;
+      const bool visible = line.find(" visible=1 ") != std::string::npos &&
+                           (depth == 0 || (depth <= shown.size() && shown[depth - 1]));
+      shown.resize(depth + 1);
+      shown[depth] = visible;
+      hands += visible && line.find("picture=\"Img_Hand_") != std::string::npos;
+    }
+    return hands;
   }
   // Left or right along the current layer until the item is focused (false when it is not
   // reached within the layer's length).
@@ -194,6 +212,34 @@ TEST_F(TableKeysTest, ToolBarHasALayerBelowTheHand) {
   EXPECT_EQ(view->getChildByTag(CGameClientView::kTagOptions), nullptr);
   EXPECT_EQ(CFocusMain::GetInstance()->GetCurManager()->GetZOrder(), CGameClientView::kFocusZ);
   EXPECT_EQ(dlg->getChildByTag(CGameClientDlg::kTagLeaveBox), nullptr);
+}
+
+// A mouse player sees no pointing hand: a touch hides it, over the start button, the cards
+// and the buttons, until the next remote key shows it again where the focus is. Touches
+// still reach what they tap.
+TEST_F(TableKeysTest, PointingHandHidesAfterATouchUntilTheNextKey) {
+  CFocusIcon::SetPointerMode(false);
+  EXPECT_EQ(HandsDrawn(), 1);  // on the start button
+  Tap(Button(CGameClientView::kBtnStart));
+  for (int i = 0; i < 12; i++) {
+    Run(0.25);
+    EXPECT_EQ(HandsDrawn(), 0) << i;  // while dealing and bidding the focus moves on
+  }
+  EXPECT_EQ(table->GetGameStatus(), GAME_STATUS_BID);
+  // The focus went on following the game.
+  ASSERT_NE(CFocusMain::GetInstance()->GetFocusItem(), nullptr);
+  Key(K::Down);
+  EXPECT_EQ(HandsDrawn(), 1);
+  EXPECT_FALSE(CFocusIcon::IsPointerMode());
+  // A touch on a card hides it again and still raises the card.
+  CCardControl* hand = view->GetHandControl(1);
+  ASSERT_GT(hand->getCardCount(), 0);
+  Tap(hand->convertToWorldSpace(hand->GetItem(0)->getPosition() + engine::Vec2(10, 40)));
+  EXPECT_EQ(HandsDrawn(), 0);
+  BYTE popped[MAX_COUNT] = {};
+  EXPECT_EQ(hand->getPopCard(popped, MAX_COUNT), 1);
+  Key(K::Right);
+  EXPECT_EQ(HandsDrawn(), 1);
 }
 
 }  // namespace
