@@ -69,6 +69,7 @@ void CGameClientView::Build() {
   Picture("gamescene/Img_Top.png", At(0.5f, 0.94f), -5, kTagTopBar);
   Picture("gamescene/Img_Bottom.png", At(0.5f, 0.035f), -5, kTagBottomBar);
   BuildSeats();
+  BuildSeatInfo();
   BuildLabels();
   BuildCardControls();
   BuildButtons();
@@ -133,8 +134,9 @@ void CGameClientView::BuildSeats() {
     addChild(pTwo, 9, kTagTwoCardLeft + nSide);
     m_pTwoCard[v] = pTwo.get();
   }
-  // Bid and pass labels: one frame of the strip per seat.
-  const engine::Vec2 operate[3] = {At(0.25f, 0.66f), At(0.33f, 0.62f), At(0.75f, 0.66f)};
+  // Bid and pass labels: one frame of the strip per seat; the player's right beside its own
+  // frame, level with its top (clear of the left seat above and of the raised cards).
+  const engine::Vec2 operate[3] = {At(0.25f, 0.66f), At(0.221f, 0.523f), At(0.75f, 0.66f)};
   const engine::Vec2 trustee[3] = {At(0.1f, 0.64f), At(0.1f, 0.28f), At(0.9f, 0.64f)};
   for (WORD v = 0; v < 3; v++) {
     engine::RefPtr<engine::Sprite> p = engine::Sprite::create(kOperateStrip);
@@ -171,6 +173,61 @@ void CGameClientView::BuildSeats() {
   std::uint32_t dwHead = g_GlobalUnits.m_GlobalUserData.dwHeadIndex;
   if (dwHead == 0) dwHead = 1;
   SetRoleAction(1, static_cast<int>(dwHead) - 1);
+}
+
+void CGameClientView::BuildSeatInfo() {
+  const engine::Color3B kRoleColour{255, 214, 90};
+  const engine::Color3B kTextColour{255, 255, 255};
+  constexpr float kLine = 22;  // the height of a line of the 16-point font
+  for (WORD v = 0; v < 3; v++) {
+    const engine::Rect frame = m_pSeatFrame[v]->boundingBox();
+    auto Line = [&](float x, float y, float fAnchorX, int tag, engine::Color3B colour) {
+      engine::RefPtr<engine::Label> p = engine::Label::create("", kTextFont, 16);
+      p->setAnchorPoint({fAnchorX, 0.5f});
+      p->setPosition(x, y);
+      p->setColor(colour);
+      p->setVisible(false);
+      addChild(p, 10, tag + v);
+      return p.get();
+    };
+    if (v != 1) {
+      // The opponents: role, name and coins centred under their frames.
+      const float x = (frame.minX() + frame.maxX()) / 2;
+      const float y = frame.minY() - kLine / 2 - 1;
+      m_pSeatRole[v] = Line(x, y, 0.5f, kTagSeatRole, kRoleColour);
+      m_pSeatName[v] = Line(x, y - kLine, 0.5f, kTagSeatName, kTextColour);
+      m_pSeatGold[v] = Line(x, y - 2 * kLine, 0.5f, kTagSeatGold, kRoleColour);
+      continue;
+    }
+    // The player: level with the top of its frame, past its bid label (which sits right
+    // beside the frame): role and name on one line, the coins under them; clear of the
+    // bid buttons and of the raised cards below.
+    const float x = frame.maxX() + 114;
+    const float y = frame.maxY() - kLine / 2 - 1;
+    m_pSeatRole[v] = Line(x, y, 0.0f, kTagSeatRole, kRoleColour);
+    m_pSeatName[v] = Line(x + 40, y, 0.0f, kTagSeatName, kTextColour);
+    m_pSeatGold[v] = Line(x, y - kLine, 0.0f, kTagSeatGold, kRoleColour);
+  }
+}
+
+void CGameClientView::UpdateSeatInfo() {
+  for (WORD v = 0; v < 3; v++) {
+    if (m_pSeatName[v] == nullptr) continue;
+    const tagUserData* pUser = nullptr;
+    if (m_pDlg != nullptr) {
+      for (WORD i = 0; i < 3 && pUser == nullptr; i++) {
+        if (m_pDlg->SwitchViewChairID(i) == v) pUser = m_pDlg->GetUserData(i);
+      }
+    }
+    m_pSeatName[v]->setVisible(pUser != nullptr);
+    m_pSeatGold[v]->setVisible(pUser != nullptr);
+    if (pUser == nullptr) continue;
+    char szName[sizeof(pUser->szNickName) + 1] = {};
+    std::memcpy(szName, pUser->szNickName, sizeof(pUser->szNickName));
+    m_pSeatName[v]->setString(GbToDisplay(szName));
+    const long lGold = v == 1 ? (m_pDlg->GetLink().GetOwnGold()) : pUser->lGold;
+    m_pSeatGold[v]->setString(GbToDisplay(txt::VIEW_GOLD) + " " + Number(lGold));
+  }
 }
 
 void CGameClientView::BuildLabels() {
@@ -891,9 +948,14 @@ void CGameClientView::SetUserStatus(WORD wViewChair, bool bLandlord) {
       m_pFarmerMark[v]->setVisible(false);
     }
     for (CCardControl* p : m_pPlayedCard) p->setLord(false);
+    for (engine::Label* p : m_pSeatRole) p->setVisible(false);
     return;
   }
   if (wViewChair >= 3) return;
+  // Every seat, the player's too, names its role in words.
+  m_pSeatRole[wViewChair]->setString(
+      GbToDisplay(bLandlord ? txt::VIEW_ROLE_LANDLORD : txt::VIEW_ROLE_FARMER));
+  m_pSeatRole[wViewChair]->setVisible(true);
   if (wViewChair != 1) {
     m_pLordMark[wViewChair]->setVisible(bLandlord);
     m_pFarmerMark[wViewChair]->setVisible(!bLandlord);
@@ -919,6 +981,7 @@ void CGameClientView::UpdateUserScore() {
       m_pDlg != nullptr ? m_pDlg->GetLink().GetOwnGold() : g_GlobalUnits.m_GlobalUserData.lGold;
   if (m_pGold) m_pGold->setString(Number(lGold));
   if (m_pCoupon) m_pCoupon->setString(Number(g_GlobalUnits.GetUseerCoupon()));
+  UpdateSeatInfo();
 }
 
 void CGameClientView::SetServerType(std::uint32_t dwServerType) {

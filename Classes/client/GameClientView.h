@@ -71,6 +71,9 @@ class CGameClientView : public engine::Layer, public CFocusCallBack, public ICha
   static constexpr int kTagChat = 1170;
   static constexpr int kTagOptions = 1171;
   static constexpr int kTagChatPanel = 1172;
+  static constexpr int kTagSeatRole = 1180;  // + view chair: 地主 / 农民 during a game
+  static constexpr int kTagSeatName = 1190;  // + view chair: the seat's user
+  static constexpr int kTagSeatGold = 1200;  // + view chair: the seat's coins
 
   // ---- Menu item tags ----------------------------------------------------------------
   // Top bar.
@@ -155,6 +158,8 @@ class CGameClientView : public engine::Layer, public CFocusCallBack, public ICha
   void SetUserTrustee(WORD wViewChair, bool bTrustee);
   void SetBomb(WORD wMultiple, std::int32_t lBaseScore, WORD wBid);
   void UpdateUserScore();
+  // Each seat's name and coins from its user (hidden while the chair is empty).
+  void UpdateSeatInfo();
   void SetCribber(const BYTE cbCards[], BYTE cbCount, bool bReset);
   void SetGameEndView(const tagGameEndInfo* pInfo, bool bRemove);
   void PlayRolesAction(int nAction, WORD wViewChair);
@@ -204,6 +209,10 @@ class CGameClientView : public engine::Layer, public CFocusCallBack, public ICha
   engine::Label* GetClockLabel() const { return m_pClockLabel; }
   engine::Sprite* GetClockBack() const { return m_pClockBack; }
   engine::Label* GetCountLabel(WORD wViewChair) const;
+  engine::Label* GetSeatRole(WORD wViewChair) const { return m_pSeatRole[wViewChair % 3]; }
+  engine::Label* GetSeatName(WORD wViewChair) const { return m_pSeatName[wViewChair % 3]; }
+  engine::Label* GetSeatGold(WORD wViewChair) const { return m_pSeatGold[wViewChair % 3]; }
+  engine::Node* GetSeatFrame(WORD wViewChair) const { return m_pSeatFrame[wViewChair % 3]; }
   engine::Label* GetMultipleLabel() const { return m_pMultiple; }
   engine::Label* GetBaseScoreLabel() const { return m_pBaseScore; }
   engine::Label* GetOwnNumberLabel() const { return m_pOwnNumber; }
@@ -236,6 +245,8 @@ class CGameClientView : public engine::Layer, public CFocusCallBack, public ICha
   void BuildButtons();
   void BuildCardControls();
   void BuildLabels();
+  // Role, name and coins of each seat: under the opponents' frames, beside the own one.
+  void BuildSeatInfo();
   void menuCallback(engine::Object* sender);
   // Registers the top layer and the hand's layer (the table's focus group).
   void RegisterFocus();
@@ -294,6 +305,9 @@ class CGameClientView : public engine::Layer, public CFocusCallBack, public ICha
   engine::Sprite* m_pBubble = nullptr;
   CFocusIcon* m_pFocusIcon = nullptr;
   engine::Node* m_pSeatFrame[3] = {};
+  engine::Label* m_pSeatRole[3] = {};
+  engine::Label* m_pSeatName[3] = {};
+  engine::Label* m_pSeatGold[3] = {};
   CRoleAction* m_pRole[3] = {};
   int m_nActiveLayer = -1;                 // the button layer switched on, -1 none
   engine::RefPtr<engine::Node> m_pDialog;  // options or chat while open
