@@ -239,6 +239,8 @@ void CGameClientDlg::SendUserCard(const CMD_S_Deal& Deal) {
   pHand->setRespone(false);
   pHand->setCardData(nullptr, 0);
   pHand->setVisible(true);
+  // Also a deal that came without a start or continue (online) has the hand's focus.
+  if (pHand->GetFocusLayer() == nullptr) pView->SetHandFocus(true);
 }
 
 void CGameClientDlg::OnDealTick(float) {

@@ -137,7 +137,9 @@ void CGameClientView::BuildSeats() {
   // Bid and pass labels: one frame of the strip per seat; the player's right beside its own
   // frame, level with its top (clear of the left seat above and of the raised cards).
   const engine::Vec2 operate[3] = {At(0.25f, 0.66f), At(0.221f, 0.523f), At(0.75f, 0.66f)};
-  const engine::Vec2 trustee[3] = {At(0.1f, 0.64f), At(0.1f, 0.28f), At(0.9f, 0.64f)};
+  // Trustee marks: the opponents' at the outer edge under their landlord marks, clear of
+  // the role, name and coins under their frames.
+  const engine::Vec2 trustee[3] = {At(0.025f, 0.678f), At(0.1f, 0.28f), At(0.975f, 0.678f)};
   for (WORD v = 0; v < 3; v++) {
     engine::RefPtr<engine::Sprite> p = engine::Sprite::create(kOperateStrip);
     p->setPosition(operate[v]);

@@ -909,6 +909,14 @@ TEST_F(ClientDlgOnlineTest, DealBidAndPlayGoThroughTheKernel) {
   EXPECT_FALSE(Button(CGameClientView::kBtnContinue)->isVisible());
   EXPECT_FALSE(Button(CGameClientView::kBtnExit)->isVisible());
   EXPECT_EQ(kernel->GetGameStatus(), GAME_STATUS_FREE);
+  // The end took the hand's focus away; the server's next deal, with no start or continue
+  // pressed, gives it back.
+  EXPECT_EQ(CFocusMain::GetInstance()->Search(CGameClientView::kLayerHand), nullptr);
+  ASSERT_TRUE(Game(SUB_S_DEAL, deal));
+  director->advance(3);
+  CFocusLayer* hand = CFocusMain::GetInstance()->Search(CGameClientView::kLayerHand);
+  ASSERT_NE(hand, nullptr);
+  EXPECT_EQ(hand->GetItems().size(), size_t{NORMAL_COUNT});
 }
 
 // The server may seat the player at another chair with a deal: the own hand is the row of

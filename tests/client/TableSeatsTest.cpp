@@ -28,7 +28,9 @@ class TableSeatsTest : public GameTableTest {
     std::memcpy(name, user->szNickName, sizeof(user->szNickName));
     return GbToDisplay(name);
   }
-  static std::string Coins(long gold) { return GbToDisplay(txt::VIEW_GOLD) + " " + std::to_string(gold); }
+  static std::string Coins(long gold) {
+    return GbToDisplay(txt::VIEW_GOLD) + " " + std::to_string(gold);
+  }
   // Runs on automatic play until the end panel shows.
   bool PlayOut() {
     Tap(Button(CGameClientView::kBtnTrusteeOn));
@@ -143,7 +145,10 @@ TEST_F(TableSeatsTest, SeatLabelsSitByTheirSeats) {
        {tabletest::C(3, 13), tabletest::kSmallJoker, tabletest::kBigJoker}, 0);
   Run(3.0);
   ASSERT_TRUE(Shows(CGameClientView::kBtnOneScore));
-  for (WORD v = 0; v < 3; v++) view->SetUserStatus(v, v == 1);
+  for (WORD v = 0; v < 3; v++) {
+    view->SetUserStatus(v, v == 1);
+    view->SetUserTrustee(v, true);
+  }
 
   std::vector<std::pair<WORD, engine::Rect>> lines;  // view chair, box
   for (WORD v = 0; v < 3; v++) {
@@ -162,10 +167,22 @@ TEST_F(TableSeatsTest, SeatLabelsSitByTheirSeats) {
     }
   }
   for (size_t i = 0; i < lines.size(); i++) {
-    for (size_t j = i + 1; j < lines.size(); j++) EXPECT_FALSE(Overlap(lines[i].second, lines[j].second)) << i << " " << j;
+    for (size_t j = i + 1; j < lines.size(); j++)
+      EXPECT_FALSE(Overlap(lines[i].second, lines[j].second)) << i << " " << j;
     for (WORD v = 0; v < 3; v++) {
       if (v != lines[i].first) {
         EXPECT_FALSE(Overlap(lines[i].second, view->GetSeatFrame(v)->boundingBox())) << i;
+      }
+    }
+  }
+  // Nor do the seats' marks cover them.
+  for (const auto& [v, line] : lines) {
+    for (WORD m = 0; m < 3; m++) {
+      for (int tag : {CGameClientView::kTagTrustee + m, CGameClientView::kTagLordMark + m,
+                      CGameClientView::kTagFarmerMark + m, CGameClientView::kTagCountBox + m}) {
+        const engine::Node* mark = view->getChildByTag(tag);
+        if (mark == nullptr || !mark->isVisible()) continue;
+        EXPECT_FALSE(Overlap(line, mark->boundingBox())) << v << " " << tag;
       }
     }
   }
@@ -204,8 +221,7 @@ TEST_F(TableSeatsTest, SeatLabelsSitByTheirSeats) {
   EXPECT_LE(label.maxY(), own.maxY());
   EXPECT_LT(Distance(label, own), 20);
   for (WORD v : {WORD{0}, WORD{2}}) {
-    EXPECT_GT(Distance(label, view->GetSeatFrame(v)->boundingBox()), 3 * Distance(label, own))
-        << v;
+    EXPECT_GT(Distance(label, view->GetSeatFrame(v)->boundingBox()), 3 * Distance(label, own)) << v;
   }
   for (const auto& [v, line] : lines) EXPECT_FALSE(Overlap(label, line)) << v;
 }
