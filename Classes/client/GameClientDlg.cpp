@@ -209,9 +209,12 @@ bool CGameClientDlg::OnSubSendCard(const void* pData, WORD wDataSize) {
   SetGameStatus(GAME_STATUS_BID);
   KillGameTimer(m_Model.GetTimerID());
   StopMostCard();
+  // The last game's multiplier and bid leave the bar with the new deal.
+  pView->SetBomb(m_Model.GetMultiple(), m_Model.GetBaseScore(), m_Model.GetTopBid());
 
   // 2. Online the users are seated again by the ids of the deal.
   m_pLink->SeatUsersForDeal(Deal);
+  pView->UpdateSeatInfo();
   SendUserCard(Deal);
   return true;
 }
@@ -236,6 +239,8 @@ void CGameClientDlg::SendUserCard(const CMD_S_Deal& Deal) {
   pHand->setRespone(false);
   pHand->setCardData(nullptr, 0);
   pHand->setVisible(true);
+  // Also a deal that came without a start or continue (online) has the hand's focus.
+  if (pHand->GetFocusLayer() == nullptr) pView->SetHandFocus(true);
 }
 
 void CGameClientDlg::OnDealTick(float) {
@@ -544,9 +549,9 @@ bool CGameClientDlg::OnSubGameEnd(const void* pData, WORD wDataSize) {
     nOffset += cbCount;
   }
   pView->GetHandControl(1)->setRespone(false);
-  pView->GetHandControl(1)->SetFocusLayer(false);
-  // 3. Offline the player's coins follow the score.
-  if (IsValidChair(wMe)) m_pLink->AddGameScore(wMe, End.lScore[wMe]);
+  pView->SetHandFocus(false);
+  // 3. Offline every seat's coins follow its score (each seat shows its coins).
+  for (WORD i = 0; i < GAME_PLAYER; i++) m_pLink->AddGameScore(i, End.lScore[i]);
   // 4. The end panel; a spring has doubled the shown multiplier.
   tagGameEndInfo Info{};
   for (WORD i = 0; i < GAME_PLAYER; i++) Info.lScore[SwitchViewChairID(i)] = End.lScore[i];
@@ -752,14 +757,16 @@ void CGameClientDlg::OnEventUserEnter(tagUserData* pUserData, WORD wChairID, boo
           static_cast<std::int32_t>(lGames * u) + (Generator.Next() % 2 == 0 ? lHalf : -lHalf);
     }
   }
-  // 3. The seat's figure.
+  // 3. The seat's figure, name and coins.
   m_pGameClientView->SetRoleAction(v, pUserData->wFaceID - 1);
+  m_pGameClientView->UpdateSeatInfo();
 }
 
 void CGameClientDlg::OnEventUserLeave(tagUserData*, WORD wChairID, bool) {
   if (!IsValidChair(wChairID)) return;
   const WORD v = SwitchViewChairID(wChairID);
   if (v != 1) m_pGameClientView->RemoveRoleAction(v);
+  m_pGameClientView->UpdateSeatInfo();
 }
 
 void CGameClientDlg::OnEventUserScore(tagUserData*, WORD, bool) {
@@ -790,6 +797,8 @@ void CGameClientDlg::OnStart() {
 // start and game-end buttons and the ready clock.
 void CGameClientDlg::ClearTableForNextGame() {
   CGameClientView* pView = m_pGameClientView;
+  // The game end took the hand's focus layer away: the next game's cards take it again.
+  pView->SetHandFocus(true);
   pView->SetUserOperate(INVALID_CHAIR, 0);
   pView->SetUserStatus(INVALID_CHAIR, false);
   pView->SetCribber(nullptr, 0, true);
@@ -1001,9 +1010,11 @@ void CGameClientDlg::OnSearchCard(int nCategory) {
 }
 
 void CGameClientDlg::OnSortCard() {
+  // The hand is always shown in the current order: a press switches the order first, so
+  // that the first press already sorts the other way.
+  m_Model.ToggleSortOrder();
   m_Model.SortOwnHand();
   ShowOwnHand();
-  m_Model.ToggleSortOrder();
 }
 
 void CGameClientDlg::OnTheLast() {

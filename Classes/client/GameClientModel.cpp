@@ -45,9 +45,12 @@ bool IsSortedAs(const BYTE cbCards[], BYTE cbCount, BYTE cbSortType) {
 bool CGameClientModel::ApplyDeal(const CMD_S_Deal& Deal, WORD wMeChair) {
   if (!IsValidChair(Deal.wCurrentUser) || !IsValidChair(wMeChair)) return false;
   if (!AllValidCards(Deal.cbCardData[wMeChair], NORMAL_COUNT)) return false;
-  // A new deal: bidding, 17 cards a seat, nobody is landlord yet.
+  // A new deal: bidding, 17 cards a seat, nobody is landlord yet, nothing doubled or bid
+  // (also after a redeal, or a deal that came without a start).
   m_cbGameStatus = GAME_STATUS_BID;
   m_wLandlord = INVALID_CHAIR;
+  m_wMultiple = 1;
+  m_wTopBid = 0;
   m_wCurrentUser = Deal.wCurrentUser;
   m_wBidUser = Deal.wCurrentUser;
   std::memset(m_cbUserBid, 0, sizeof(m_cbUserBid));

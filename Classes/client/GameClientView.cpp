@@ -69,6 +69,7 @@ void CGameClientView::Build() {
   Picture("gamescene/Img_Top.png", At(0.5f, 0.94f), -5, kTagTopBar);
   Picture("gamescene/Img_Bottom.png", At(0.5f, 0.035f), -5, kTagBottomBar);
   BuildSeats();
+  BuildSeatInfo();
   BuildLabels();
   BuildCardControls();
   BuildButtons();
@@ -133,9 +134,12 @@ void CGameClientView::BuildSeats() {
     addChild(pTwo, 9, kTagTwoCardLeft + nSide);
     m_pTwoCard[v] = pTwo.get();
   }
-  // Bid and pass labels: one frame of the strip per seat.
-  const engine::Vec2 operate[3] = {At(0.25f, 0.66f), At(0.33f, 0.62f), At(0.75f, 0.66f)};
-  const engine::Vec2 trustee[3] = {At(0.1f, 0.64f), At(0.1f, 0.28f), At(0.9f, 0.64f)};
+  // Bid and pass labels: one frame of the strip per seat; the player's right beside its own
+  // frame, level with its top (clear of the left seat above and of the raised cards).
+  const engine::Vec2 operate[3] = {At(0.25f, 0.66f), At(0.221f, 0.523f), At(0.75f, 0.66f)};
+  // Trustee marks: the opponents' at the outer edge under their landlord marks, clear of
+  // the role, name and coins under their frames.
+  const engine::Vec2 trustee[3] = {At(0.025f, 0.678f), At(0.1f, 0.28f), At(0.975f, 0.678f)};
   for (WORD v = 0; v < 3; v++) {
     engine::RefPtr<engine::Sprite> p = engine::Sprite::create(kOperateStrip);
     p->setPosition(operate[v]);
@@ -171,6 +175,61 @@ void CGameClientView::BuildSeats() {
   std::uint32_t dwHead = g_GlobalUnits.m_GlobalUserData.dwHeadIndex;
   if (dwHead == 0) dwHead = 1;
   SetRoleAction(1, static_cast<int>(dwHead) - 1);
+}
+
+void CGameClientView::BuildSeatInfo() {
+  const engine::Color3B kRoleColour{255, 214, 90};
+  const engine::Color3B kTextColour{255, 255, 255};
+  constexpr float kLine = 22;  // the height of a line of the 16-point font
+  for (WORD v = 0; v < 3; v++) {
+    const engine::Rect frame = m_pSeatFrame[v]->boundingBox();
+    auto Line = [&](float x, float y, float fAnchorX, int tag, engine::Color3B colour) {
+      engine::RefPtr<engine::Label> p = engine::Label::create("", kTextFont, 16);
+      p->setAnchorPoint({fAnchorX, 0.5f});
+      p->setPosition(x, y);
+      p->setColor(colour);
+      p->setVisible(false);
+      addChild(p, 10, tag + v);
+      return p.get();
+    };
+    if (v != 1) {
+      // The opponents: role, name and coins centred under their frames.
+      const float x = (frame.minX() + frame.maxX()) / 2;
+      const float y = frame.minY() - kLine / 2 - 1;
+      m_pSeatRole[v] = Line(x, y, 0.5f, kTagSeatRole, kRoleColour);
+      m_pSeatName[v] = Line(x, y - kLine, 0.5f, kTagSeatName, kTextColour);
+      m_pSeatGold[v] = Line(x, y - 2 * kLine, 0.5f, kTagSeatGold, kRoleColour);
+      continue;
+    }
+    // The player: level with the top of its frame, past its bid label (which sits right
+    // beside the frame): role and name on one line, the coins under them; clear of the
+    // bid buttons and of the raised cards below.
+    const float x = frame.maxX() + 114;
+    const float y = frame.maxY() - kLine / 2 - 1;
+    m_pSeatRole[v] = Line(x, y, 0.0f, kTagSeatRole, kRoleColour);
+    m_pSeatName[v] = Line(x + 40, y, 0.0f, kTagSeatName, kTextColour);
+    m_pSeatGold[v] = Line(x, y - kLine, 0.0f, kTagSeatGold, kRoleColour);
+  }
+}
+
+void CGameClientView::UpdateSeatInfo() {
+  for (WORD v = 0; v < 3; v++) {
+    if (m_pSeatName[v] == nullptr) continue;
+    const tagUserData* pUser = nullptr;
+    if (m_pDlg != nullptr) {
+      for (WORD i = 0; i < 3 && pUser == nullptr; i++) {
+        if (m_pDlg->SwitchViewChairID(i) == v) pUser = m_pDlg->GetUserData(i);
+      }
+    }
+    m_pSeatName[v]->setVisible(pUser != nullptr);
+    m_pSeatGold[v]->setVisible(pUser != nullptr);
+    if (pUser == nullptr) continue;
+    char szName[sizeof(pUser->szNickName) + 1] = {};
+    std::memcpy(szName, pUser->szNickName, sizeof(pUser->szNickName));
+    m_pSeatName[v]->setString(GbToDisplay(szName));
+    const long lGold = v == 1 ? (m_pDlg->GetLink().GetOwnGold()) : pUser->lGold;
+    m_pSeatGold[v]->setString(GbToDisplay(txt::VIEW_GOLD) + " " + Number(lGold));
+  }
 }
 
 void CGameClientView::BuildLabels() {
@@ -403,7 +462,8 @@ void CGameClientView::onEnter() {
 void CGameClientView::onExit() {
   CFocusLayerManager* pGroup = CFocusMain::GetInstance()->SearchManager(kFocusZ);
   if (pGroup != nullptr) {
-    for (int id : {kLayerTop, kLayerBid, kLayerPlay, kLayerEnd, kLayerStart}) pGroup->Del(id);
+    for (int id : {kLayerTop, kLayerBid, kLayerPlay, kLayerEnd, kLayerStart, kLayerTool})
+      pGroup->Del(id);
   }
   engine::Layer::onExit();
 }
@@ -427,7 +487,8 @@ void CGameClientView::RegisterFocus() {
     const int right = i + 1 < items.size() ? items[i + 1].first : -1;
     pTop->AddItem(items[i].second, items[i].first, -1, -1, left, right);
   }
-  if (CFocusLayer* pHand = m_pHandCard[1]->GetFocusLayer()) pHand->SetUpLinkID(kLayerTop);
+  RegisterToolFocus();
+  LinkHandFocus();
   if (m_nActiveLayer != -1) {
     const int nLayer = m_nActiveLayer;
     m_nActiveLayer = -1;
@@ -504,6 +565,45 @@ void CGameClientView::SwitchButtonLayer(int nLayer, bool bOn) {
   if (pGroup) pGroup->SetSelect(nLayer);
 }
 
+void CGameClientView::SetHandFocus(bool bOn) {
+  m_pHandCard[1]->SetFocusLayer(bOn);
+  if (isRunning()) LinkHandFocus();
+}
+
+void CGameClientView::LinkHandFocus() {
+  CFocusMain* pRoot = CFocusMain::GetInstance();
+  CFocusLayer* pHand = m_pHandCard[1]->GetFocusLayer();
+  const bool bButtons = m_nActiveLayer != -1 && pRoot->Search(m_nActiveLayer) != nullptr;
+  const int nAbove = bButtons ? m_nActiveLayer : kLayerTop;
+  if (pHand != nullptr) {
+    pHand->SetUpLinkID(nAbove);
+    pHand->SetDownLinkID(kLayerTool);
+  }
+  if (CFocusLayer* pTool = pRoot->Search(kLayerTool)) {
+    pTool->SetUpLinkID(pHand != nullptr ? kLayerHand : nAbove);
+  }
+}
+
+void CGameClientView::RegisterToolFocus() {
+  CFocusLayer* pTool = CFocusLayer::create(this);
+  if (CFocusMain::GetInstance()->AddFocusLayer(pTool, kLayerTool, kFocusZ, kLayerHand, -1, -1,
+                                               -1) == 0) {
+    delete pTool;
+    return;
+  }
+  // Left to right as they stand on the bar; automatic play is the button shown now.
+  const int nTrustee = m_pButtons[kBtnTrusteeOff]->isVisible() ? kBtnTrusteeOff : kBtnTrusteeOn;
+  std::vector<std::pair<int, engine::Node*>> items = {{kItemTrustee, m_pButtons[nTrustee]}};
+  for (int i = 0; i < 6; i++) items.push_back({kItemHintFirst + i, m_pButtons[50 + i]});
+  items.push_back({kItemSort, m_pButtons[kBtnSort]});
+  items.push_back({kItemTheLast, m_pButtons[kBtnTheLast]});
+  for (size_t i = 0; i < items.size(); i++) {
+    const int left = i > 0 ? items[i - 1].first : -1;
+    const int right = i + 1 < items.size() ? items[i + 1].first : -1;
+    pTool->AddItem(items[i].second, items[i].first, -1, -1, left, right);
+  }
+}
+
 void CGameClientView::SelectHandFocus() {
   CFocusLayerManager* pGroup = CFocusMain::GetInstance()->SearchManager(kFocusZ);
   if (pGroup) pGroup->SetSelect(m_nActiveLayer != -1 ? m_nActiveLayer : kLayerHand);
@@ -524,7 +624,7 @@ void CGameClientView::OnFocusEvent(enFocusEvent event, engine::Node* node, int) 
       if (m_pFocusIcon) m_pFocusIcon->PlayAnimation();
       auto* pItem = dynamic_cast<engine::MenuItem*>(node);
       if (pItem == nullptr || !pItem->isVisible() || !pItem->isEnabled()) break;
-      OnButton(pItem->getTag());
+      menuCallback(pItem);  // as a tap: the tool bar's hints carry their category as tag
       break;
     }
     default:
@@ -653,6 +753,14 @@ void CGameClientView::keyArrowClicked(int nCode) {
   CFocusMain::GetInstance()->keyArrowClicked(nCode);
 }
 
+void CGameClientView::keyMenuClicked() {
+  // Only while the table holds the focus: a dialog above it keeps the key.
+  CFocusLayerManager* pCurrent = CFocusMain::GetInstance()->GetCurManager();
+  if (m_pDialog != nullptr || (pCurrent != nullptr && pCurrent->GetZOrder() != kFocusZ)) return;
+  HideOneInfo();
+  OpenOptions();
+}
+
 void CGameClientView::ToggleRecorder() {
   engine::Node* pRecorder = GetRecorder();
   if (pRecorder == nullptr) return;
@@ -754,6 +862,13 @@ void CGameClientView::ShowExitButton(bool bShow) {
 void CGameClientView::ShowTrusteeButton(bool bAutoPlay) {
   m_pButtons[kBtnTrusteeOn]->setVisible(!bAutoPlay);
   m_pButtons[kBtnTrusteeOff]->setVisible(bAutoPlay);
+  // The tool bar's item stands for the button shown; the icon follows when it is focused.
+  CFocusLayer* pTool = CFocusMain::GetInstance()->Search(kLayerTool);
+  tagFocusItme* pItem = pTool != nullptr ? pTool->SearchItem(kItemTrustee) : nullptr;
+  if (pItem == nullptr || pItem->pCallBack != this) return;
+  pItem->pNode = m_pButtons[bAutoPlay ? kBtnTrusteeOff : kBtnTrusteeOn];
+  if (CFocusMain::GetInstance()->GetFocusItem() == pItem)
+    OnFocusEvent(enFocusIn, pItem->pNode, kItemTrustee);
 }
 
 // ---- Seats
@@ -835,9 +950,14 @@ void CGameClientView::SetUserStatus(WORD wViewChair, bool bLandlord) {
       m_pFarmerMark[v]->setVisible(false);
     }
     for (CCardControl* p : m_pPlayedCard) p->setLord(false);
+    for (engine::Label* p : m_pSeatRole) p->setVisible(false);
     return;
   }
   if (wViewChair >= 3) return;
+  // Every seat, the player's too, names its role in words.
+  m_pSeatRole[wViewChair]->setString(
+      GbToDisplay(bLandlord ? txt::VIEW_ROLE_LANDLORD : txt::VIEW_ROLE_FARMER));
+  m_pSeatRole[wViewChair]->setVisible(true);
   if (wViewChair != 1) {
     m_pLordMark[wViewChair]->setVisible(bLandlord);
     m_pFarmerMark[wViewChair]->setVisible(!bLandlord);
@@ -863,6 +983,7 @@ void CGameClientView::UpdateUserScore() {
       m_pDlg != nullptr ? m_pDlg->GetLink().GetOwnGold() : g_GlobalUnits.m_GlobalUserData.lGold;
   if (m_pGold) m_pGold->setString(Number(lGold));
   if (m_pCoupon) m_pCoupon->setString(Number(g_GlobalUnits.GetUseerCoupon()));
+  UpdateSeatInfo();
 }
 
 void CGameClientView::SetServerType(std::uint32_t dwServerType) {

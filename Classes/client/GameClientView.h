@@ -7,7 +7,8 @@
 // fractions of the visible size (960 x 640).
 //
 // Remote control: the focus group of z order 1 holds the top bar (layer 1), one button
-// layer at a time (5 start, 2 bidding, 3 playing, 4 game end) and the own hand (10).
+// layer at a time (5 start, 2 bidding, 3 playing, 4 game end), the own hand (10) and below
+// it the tool bar (6). The menu key opens the options.
 #pragma once
 
 #include <cstdint>
@@ -70,6 +71,9 @@ class CGameClientView : public engine::Layer, public CFocusCallBack, public ICha
   static constexpr int kTagChat = 1170;
   static constexpr int kTagOptions = 1171;
   static constexpr int kTagChatPanel = 1172;
+  static constexpr int kTagSeatRole = 1180;  // + view chair: 地主 / 农民 during a game
+  static constexpr int kTagSeatName = 1190;  // + view chair: the seat's user
+  static constexpr int kTagSeatGold = 1200;  // + view chair: the seat's coins
 
   // ---- Menu item tags ----------------------------------------------------------------
   // Top bar.
@@ -103,6 +107,9 @@ class CGameClientView : public engine::Layer, public CFocusCallBack, public ICha
   static constexpr int kLayerEnd = 4;
   static constexpr int kLayerStart = 5;
   static constexpr int kLayerHand = 10;
+  // The tool bar below the hand: automatic play, the six category hints, sort, the
+  // previous play, left to right.
+  static constexpr int kLayerTool = 6;
   static constexpr int kItemStart = 1;
   static constexpr int kItemOutCard = 2;
   static constexpr int kItemPass = 3;
@@ -117,6 +124,10 @@ class CGameClientView : public engine::Layer, public CFocusCallBack, public ICha
   static constexpr int kItemRecorder = 13;
   static constexpr int kItemOptions = 14;
   static constexpr int kItemLeave = 15;
+  static constexpr int kItemTrustee = 16;    // the automatic-play button shown (on or off)
+  static constexpr int kItemHintFirst = 17;  // + category 0..5
+  static constexpr int kItemSort = 23;
+  static constexpr int kItemTheLast = 24;
 
   static constexpr int kGameEndZ = 10;
   static constexpr int kChatZ = 110;
@@ -147,6 +158,8 @@ class CGameClientView : public engine::Layer, public CFocusCallBack, public ICha
   void SetUserTrustee(WORD wViewChair, bool bTrustee);
   void SetBomb(WORD wMultiple, std::int32_t lBaseScore, WORD wBid);
   void UpdateUserScore();
+  // Each seat's name and coins from its user (hidden while the chair is empty).
+  void UpdateSeatInfo();
   void SetCribber(const BYTE cbCards[], BYTE cbCount, bool bReset);
   void SetGameEndView(const tagGameEndInfo* pInfo, bool bRemove);
   void PlayRolesAction(int nAction, WORD wViewChair);
@@ -182,6 +195,9 @@ class CGameClientView : public engine::Layer, public CFocusCallBack, public ICha
   void ShowTrusteeButton(bool bAutoPlay);
   // Focus for the button layer kLayer* that is active now, or the hand.
   void SelectHandFocus();
+  // The own hand's focus layer on (linked below the active button layer, else the top
+  // bar) or off (the game end takes it away; the next game gives it back).
+  void SetHandFocus(bool bOn);
 
   // ---- Elements ---------------------------------------------------------------------------
   CCardControl* GetHandControl(WORD wViewChair) const { return m_pHandCard[wViewChair % 3]; }
@@ -193,6 +209,10 @@ class CGameClientView : public engine::Layer, public CFocusCallBack, public ICha
   engine::Label* GetClockLabel() const { return m_pClockLabel; }
   engine::Sprite* GetClockBack() const { return m_pClockBack; }
   engine::Label* GetCountLabel(WORD wViewChair) const;
+  engine::Label* GetSeatRole(WORD wViewChair) const { return m_pSeatRole[wViewChair % 3]; }
+  engine::Label* GetSeatName(WORD wViewChair) const { return m_pSeatName[wViewChair % 3]; }
+  engine::Label* GetSeatGold(WORD wViewChair) const { return m_pSeatGold[wViewChair % 3]; }
+  engine::Node* GetSeatFrame(WORD wViewChair) const { return m_pSeatFrame[wViewChair % 3]; }
   engine::Label* GetMultipleLabel() const { return m_pMultiple; }
   engine::Label* GetBaseScoreLabel() const { return m_pBaseScore; }
   engine::Label* GetOwnNumberLabel() const { return m_pOwnNumber; }
@@ -210,6 +230,7 @@ class CGameClientView : public engine::Layer, public CFocusCallBack, public ICha
   void keyBackClicked() override;
   void keyEnterClicked() override;
   void keyArrowClicked(int nCode) override;
+  void keyMenuClicked() override;
   void OnFocusEvent(enFocusEvent event, engine::Node* node, int id) override;
 
   // The command behind a button tag (a tap or enter on its focus item).
@@ -224,9 +245,16 @@ class CGameClientView : public engine::Layer, public CFocusCallBack, public ICha
   void BuildButtons();
   void BuildCardControls();
   void BuildLabels();
+  // Role, name and coins of each seat: under the opponents' frames, beside the own one.
+  void BuildSeatInfo();
   void menuCallback(engine::Object* sender);
   // Registers the top layer and the hand's layer (the table's focus group).
   void RegisterFocus();
+  // Points the hand's up link at the active button layer, else the top bar, and its down
+  // link at the tool bar; the tool bar's up link at the hand, else the active buttons.
+  void LinkHandFocus();
+  // Registers the tool bar's layer (below the hand).
+  void RegisterToolFocus();
   // Switches button layer nLayer (kLayerStart .. kLayerEnd) on or off.
   void SwitchButtonLayer(int nLayer, bool bOn);
   void ToggleRecorder();
@@ -277,6 +305,9 @@ class CGameClientView : public engine::Layer, public CFocusCallBack, public ICha
   engine::Sprite* m_pBubble = nullptr;
   CFocusIcon* m_pFocusIcon = nullptr;
   engine::Node* m_pSeatFrame[3] = {};
+  engine::Label* m_pSeatRole[3] = {};
+  engine::Label* m_pSeatName[3] = {};
+  engine::Label* m_pSeatGold[3] = {};
   CRoleAction* m_pRole[3] = {};
   int m_nActiveLayer = -1;                 // the button layer switched on, -1 none
   engine::RefPtr<engine::Node> m_pDialog;  // options or chat while open

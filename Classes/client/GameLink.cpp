@@ -57,8 +57,11 @@ void COfflineGameLink::InitUsers(CRandom48& Random) {
   static const char* const kNames[GAME_PLAYER] = {txt::DLG_LOCAL_NAME_0, txt::DLG_LOCAL_NAME_1,
                                                   txt::DLG_LOCAL_NAME_2};
   static const std::uint32_t kUserID[GAME_PLAYER] = {100000, 200000, 200000};
-  const WORD wOwnFace = g_GlobalUnits.m_GlobalUserData.wFaceID;
-  // Faces 1..4: chair 0 differs from the player's, chair 1 is 2, chair 2 differs from both.
+  // The player's face is the one of the figure its own seat shows: the head number, 0
+  // taken as 1. Faces 1..4: chair 0 (the left seat's figure) differs from the player's,
+  // chair 1 is 2, chair 2 (the right seat's figure) differs from both.
+  const std::uint32_t dwHead = g_GlobalUnits.m_GlobalUserData.dwHeadIndex;
+  const WORD wOwnFace = static_cast<WORD>(dwHead == 0 ? 1 : dwHead);
   WORD wFace0 = 0;
   do {
     wFace0 = static_cast<WORD>(Random.Next() % 4 + 1);

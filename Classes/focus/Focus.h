@@ -267,20 +267,40 @@ class CFocusIcon : public engine::Layer {
  public:
   static engine::RefPtr<CFocusIcon> create();
   CFocusIcon();
+  ~CFocusIcon() override;
 
   // To the centre of the node's bounding box plus (dx, dy), and visible.
   void SetIconPos(engine::Node* node, float dx, float dy);
   // Pressed hand for 0.25 s, then the normal one again (dropped if the icon leaves the
   // screen first).
   void PlayAnimation();
-  bool IsPressed() const;
+  bool IsPressed() const { return m_bPressed; }
   engine::Sprite* GetNormalHand() const { return m_pNormal; }
   engine::Sprite* GetPressedHand() const { return m_pPressed; }
+
+  // The pointing hand is for remote players; for a mouse or touch player it only covers
+  // cards and buttons. A touch anywhere hides the hands of every icon (the icons keep
+  // their own visibility and place, following the focus as before) until the next key,
+  // which shows them again where the focus is.
+  static bool IsPointerMode();
+  static void SetPointerMode(bool bPointer);
+  // The hand is drawn: the icon is visible and no touch came after the last key.
+  bool IsShown() const { return isVisible() && !IsPointerMode(); }
+
+  // Sees every touch first and never claims it; sees every key.
+  bool onTouchBegan(engine::Touch* touch) override;
+  void keyBackClicked() override;
+  void keyMenuClicked() override;
+  void keyEnterClicked() override;
+  void keyArrowClicked(int key) override;
 
   static constexpr float kPressSeconds = 0.25f;
 
  private:
   void EndPress(float dt);
+  // The hands as the press state and the pointer mode say.
+  void ShowHands();
   engine::Sprite* m_pNormal = nullptr;  // children of the icon
   engine::Sprite* m_pPressed = nullptr;
+  bool m_bPressed = false;
 };

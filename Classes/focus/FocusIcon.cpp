@@ -1,5 +1,21 @@
-// The focus icon: a pointing hand, normal or pressed.
+// The focus icon: a pointing hand, normal or pressed, hidden after a touch until a key.
+#include <algorithm>
+#include <limits>
+#include <vector>
+
 #include "focus/Focus.h"
+
+namespace {
+
+bool g_bPointerMode = false;
+
+// Every icon alive, so that a touch or a key reaches them all (main thread only).
+std::vector<CFocusIcon*>& LiveIcons() {
+  static std::vector<CFocusIcon*> icons;
+  return icons;
+}
+
+}  // namespace
 
 engine::RefPtr<CFocusIcon> CFocusIcon::create() {
   engine::RefPtr<CFocusIcon> icon = new CFocusIcon();
@@ -15,6 +31,7 @@ engine::RefPtr<CFocusIcon> CFocusIcon::create() {
   pressed->setVisible(false);
   icon->addChild(pressed);
   icon->m_pPressed = pressed.get();
+  icon->ShowHands();
   return icon;
 }
 
@@ -22,6 +39,41 @@ CFocusIcon::CFocusIcon() {
   setAnchorPoint({0, 0});
   setPosition(0, 0);
   setVisible(false);
+  // First of all touch handlers, never swallowing: it only notes that a touch came.
+  setTouchPriority(std::numeric_limits<int>::min());
+  setSwallowsTouches(false);
+  setTouchEnabled(true);
+  setKeypadEnabled(true);
+  LiveIcons().push_back(this);
+}
+
+CFocusIcon::~CFocusIcon() {
+  std::vector<CFocusIcon*>& icons = LiveIcons();
+  icons.erase(std::remove(icons.begin(), icons.end(), this), icons.end());
+}
+
+bool CFocusIcon::IsPointerMode() { return g_bPointerMode; }
+
+void CFocusIcon::SetPointerMode(bool bPointer) {
+  if (g_bPointerMode == bPointer) return;
+  g_bPointerMode = bPointer;
+  for (CFocusIcon* icon : LiveIcons()) icon->ShowHands();
+}
+
+bool CFocusIcon::onTouchBegan(engine::Touch*) {
+  SetPointerMode(true);
+  return false;
+}
+
+void CFocusIcon::keyBackClicked() { SetPointerMode(false); }
+void CFocusIcon::keyMenuClicked() { SetPointerMode(false); }
+void CFocusIcon::keyEnterClicked() { SetPointerMode(false); }
+void CFocusIcon::keyArrowClicked(int) { SetPointerMode(false); }
+
+void CFocusIcon::ShowHands() {
+  if (m_pNormal == nullptr || m_pPressed == nullptr) return;
+  m_pNormal->setVisible(!g_bPointerMode && !m_bPressed);
+  m_pPressed->setVisible(!g_bPointerMode && m_bPressed);
 }
 
 void CFocusIcon::SetIconPos(engine::Node* node, float dx, float dy) {
@@ -32,15 +84,13 @@ void CFocusIcon::SetIconPos(engine::Node* node, float dx, float dy) {
 }
 
 void CFocusIcon::PlayAnimation() {
-  m_pNormal->setVisible(false);
-  m_pPressed->setVisible(true);
+  m_bPressed = true;
+  ShowHands();
   // A second press restarts the timer.
   scheduleOnce(engine::scheduleSelector(&CFocusIcon::EndPress), kPressSeconds);
 }
 
-bool CFocusIcon::IsPressed() const { return m_pPressed->isVisible(); }
-
 void CFocusIcon::EndPress(float) {
-  m_pNormal->setVisible(true);
-  m_pPressed->setVisible(false);
+  m_bPressed = false;
+  ShowHands();
 }

@@ -387,14 +387,20 @@ TEST_F(ClientDlgTest, BombsDoubleTheMultiplierAndRunTheirAnimation) {
 
 TEST_F(ClientDlgTest, SortShowPreviousAndTrusteeMarks) {
   Landlord(1);
-  // Sort: the current order now, the other one next time.
+  // Sort: the hand shows in the current order; each press, the first too, switches the order
+  // and shows the hand in it.
   EXPECT_TRUE(dlg->GetModel().IsSortByCount());
+  Bytes byValue = kOwn, byCount = kOwn;
+  CGameLogic::SortCardList(byValue.data(), static_cast<BYTE>(byValue.size()), SORT_BY_VALUE);
+  CGameLogic::SortCardList(byCount.data(), static_cast<BYTE>(byCount.size()), SORT_BY_COUNT);
+  ASSERT_NE(byValue, byCount);  // the hand shows the difference
+  EXPECT_EQ(OwnCards(), byCount);
   Tap(view->GetButton(CGameClientView::kBtnSort));
   EXPECT_FALSE(dlg->GetModel().IsSortByCount());
-  Tap(view->GetButton(CGameClientView::kBtnSort));
-  Bytes byValue = kOwn;
-  CGameLogic::SortCardList(byValue.data(), static_cast<BYTE>(byValue.size()), SORT_BY_VALUE);
   EXPECT_EQ(OwnCards(), byValue);
+  Tap(view->GetButton(CGameClientView::kBtnSort));
+  EXPECT_TRUE(dlg->GetModel().IsSortByCount());
+  EXPECT_EQ(OwnCards(), byCount);
   // Show previous: the first seat with a previous play shows it for 2 s.
   ASSERT_TRUE(Send(SUB_S_PLAY, PlayRecord(1, 2, {C(1, 7)})));
   ASSERT_TRUE(Send(SUB_S_PASS, PassRecord(2, 0)));
@@ -903,6 +909,14 @@ TEST_F(ClientDlgOnlineTest, DealBidAndPlayGoThroughTheKernel) {
   EXPECT_FALSE(Button(CGameClientView::kBtnContinue)->isVisible());
   EXPECT_FALSE(Button(CGameClientView::kBtnExit)->isVisible());
   EXPECT_EQ(kernel->GetGameStatus(), GAME_STATUS_FREE);
+  // The end took the hand's focus away; the server's next deal, with no start or continue
+  // pressed, gives it back.
+  EXPECT_EQ(CFocusMain::GetInstance()->Search(CGameClientView::kLayerHand), nullptr);
+  ASSERT_TRUE(Game(SUB_S_DEAL, deal));
+  director->advance(3);
+  CFocusLayer* hand = CFocusMain::GetInstance()->Search(CGameClientView::kLayerHand);
+  ASSERT_NE(hand, nullptr);
+  EXPECT_EQ(hand->GetItems().size(), size_t{NORMAL_COUNT});
 }
 
 // The server may seat the player at another chair with a deal: the own hand is the row of

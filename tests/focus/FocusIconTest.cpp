@@ -1,4 +1,5 @@
-// The focus icon on the engine's virtual clock: placement and the press animation.
+// The focus icon on the engine's virtual clock: placement, the press animation, and the
+// hands hidden after a touch until the next key.
 #include <gtest/gtest.h>
 
 #include "engine/Engine.h"
@@ -12,10 +13,12 @@ class FocusIconTest : public ddztest::SceneTest {
  protected:
   void SetUp() override {
     SceneTest::SetUp();
+    CFocusIcon::SetPointerMode(false);  // process-wide: a test's touches stay out of the next
     icon = CFocusIcon::create();
     scene->addChild(icon, 999);
   }
   void TearDown() override {
+    CFocusIcon::SetPointerMode(false);
     icon = nullptr;
     SceneTest::TearDown();
   }
@@ -92,6 +95,66 @@ TEST_F(FocusIconTest, PressPendingWhenTheIconLeavesNeverCompletes) {
   scene->addChild(icon);
   AdvanceSeconds(1.0);
   EXPECT_TRUE(icon->IsPressed());
+}
+
+// A layer below the icons that claims every touch: the icons see touches first and pass
+// them on.
+class TouchCounter : public engine::Layer {
+ public:
+  bool onTouchBegan(engine::Touch*) override { return ++began, true; }
+  int began = 0;
+};
+
+TEST_F(FocusIconTest, ATouchHidesEveryHandUntilTheNextKey) {
+  engine::RefPtr<CFocusIcon> other = CFocusIcon::create();
+  scene->addChild(other, 999);
+  engine::RefPtr<TouchCounter> below = new TouchCounter();
+  below->setTouchEnabled(true);
+  scene->addChild(below, 0);
+  engine::RefPtr<engine::Node> target = engine::Node::create();
+  target->setContentSize({40, 20});
+  scene->addChild(target);
+  icon->SetIconPos(target, 0, 0);
+  other->SetIconPos(target, 0, 0);
+  auto Drawn = [](CFocusIcon* i) {
+    return i->GetNormalHand()->isVisibleOnScreen() || i->GetPressedHand()->isVisibleOnScreen();
+  };
+  EXPECT_TRUE(icon->IsShown());
+  EXPECT_TRUE(Drawn(icon.get()));
+
+  Tap(engine::Vec2(300, 300));
+  EXPECT_EQ(below->began, 1);  // not taken from the layer below
+  EXPECT_TRUE(CFocusIcon::IsPointerMode());
+  for (CFocusIcon* i : {icon.get(), other.get()}) {
+    EXPECT_FALSE(i->IsShown());
+    EXPECT_FALSE(Drawn(i));
+    EXPECT_TRUE(i->isVisible());  // the focus is still there: the screens keep their state
+  }
+  // Moving and pressing in the meantime show nothing; the place and the press are kept.
+  target->setPosition(100, 100);
+  icon->SetIconPos(target, 0, 0);
+  icon->PlayAnimation();
+  EXPECT_TRUE(icon->IsPressed());
+  EXPECT_FALSE(Drawn(icon.get()));
+  // An icon made while touching starts hidden too.
+  engine::RefPtr<CFocusIcon> late = CFocusIcon::create();
+  EXPECT_FALSE(late->GetNormalHand()->isVisible());
+
+  // Any key shows them again: the pressed hand first, then the normal one.
+  const engine::KeyCode keys[] = {engine::KeyCode::Left, engine::KeyCode::Enter,
+                                  engine::KeyCode::Back, engine::KeyCode::Menu};
+  for (engine::KeyCode key : keys) {
+    Tap(engine::Vec2(300, 300));
+    ASSERT_FALSE(Drawn(icon.get()));
+    Key(key);
+    EXPECT_TRUE(Drawn(icon.get())) << engine::keyName(key);
+    EXPECT_TRUE(Drawn(other.get())) << engine::keyName(key);
+  }
+  EXPECT_EQ(icon->getPosition(), engine::Vec2(120, 110));
+  AdvanceSeconds(0.3);
+  EXPECT_FALSE(icon->IsPressed());
+  EXPECT_TRUE(icon->GetNormalHand()->isVisibleOnScreen());
+  EXPECT_TRUE(late->GetNormalHand()->isVisible());
 }
 
 }  // namespace
