@@ -187,6 +187,10 @@ TEST_F(HallApp, OptionsHelpAndErrors) {
   RunResult missing = Run({"--config", (dir / "absent.conf").string(), "--headless"});
   EXPECT_EQ(missing.status, 2);
   EXPECT_NE(missing.err.find("not found"), std::string::npos) << missing.err;
+  RunResult folder = Run({"--config", dir.string(), "--headless"});
+  EXPECT_EQ(folder.status, 2);
+  EXPECT_NE(folder.err.find(dir.string() + " is a directory"), std::string::npos) << folder.err;
+  EXPECT_EQ(folder.err.find("not found"), std::string::npos) << folder.err;
 }
 
 TEST_F(HallApp, ContentFolderNamedInTheConfiguration) {
