@@ -118,12 +118,20 @@ int main(int argc, char** argv) {
     }
   }
 
-  // 2. Deployment settings: a named file must exist; rejected lines are logged and the
-  //    rest applies.
+  // 2. Deployment settings: a named file must exist and be a file; rejected lines are logged
+  //    and the rest applies.
   if (!configPath.empty()) {
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(configPath, ec)) {
-      std::fprintf(stderr, "%s: configuration file %s not found\n", kProgram, configPath.c_str());
+    const std::filesystem::file_status st = std::filesystem::status(configPath, ec);
+    const char* wrong = nullptr;
+    if (!std::filesystem::exists(st))
+      wrong = "not found";
+    else if (std::filesystem::is_directory(st))
+      wrong = "is a directory";
+    else if (!std::filesystem::is_regular_file(st))
+      wrong = "is not a regular file";
+    if (wrong != nullptr) {
+      std::fprintf(stderr, "%s: configuration file %s %s\n", kProgram, configPath.c_str(), wrong);
       return 2;
     }
   }

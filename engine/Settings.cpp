@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <sstream>
 
@@ -20,6 +19,31 @@ constexpr const char* kHeader = "ddz-settings 1";
 std::unique_ptr<UserDefault>& shared() {
   static std::unique_ptr<UserDefault> s;
   return s;
+}
+
+UserDefault::FileReader& fileReader() {
+  static UserDefault::FileReader reader = nullptr;
+  return reader;
+}
+
+int readWholeFile(const std::string& path, std::string& bytes) {
+  bytes.clear();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int err = errno;  // EISDIR for a folder at the path
+      ::close(fd);
+      return err;
+    }
+    if (n == 0) break;
+    bytes.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return 0;
 }
 
 bool parseInt(const std::string& s, long& out) {
@@ -92,18 +116,38 @@ UserDefault& UserDefault::get() {
 
 void UserDefault::setDefaultPath(const std::string& path) { shared().reset(new UserDefault(path)); }
 
+void UserDefault::setFileReaderForTests(FileReader reader) { fileReader() = reader; }
+
 void UserDefault::load() {
   values_.clear();
-  std::ifstream in(path_, std::ios::binary);
-  if (!in) {
-    if (errno != ENOENT)
-      log("settings: cannot read %s (%s); using defaults", path_.c_str(), std::strerror(errno));
-    return;  // a missing file is a first start
+  keepOff_ = false;
+  keepOffLogged_ = false;
+  const std::string aside = path_ + ".corrupt";
+  std::string bytes;
+  FileReader reader = fileReader() ? fileReader() : readWholeFile;
+  if (const int err = reader(path_, bytes); err != 0) {
+    if (err == ENOENT) return;  // a missing file is a first start
+    // Whatever it holds is not ours to overwrite: move it aside, or leave it alone for good.
+    std::error_code ec;
+    std::filesystem::rename(path_, aside, ec);
+    if (!ec) {
+      log("settings: cannot read %s (%s); using defaults, the file is kept as %s", path_.c_str(),
+          std::strerror(err), aside.c_str());
+    } else {
+      keepOff_ = true;
+      log("settings: cannot read %s (%s) nor set it aside (%s); using defaults, and it is not "
+          "written",
+          path_.c_str(), std::strerror(err), ec.message().c_str());
+    }
+    return;
   }
+  std::istringstream in(bytes);
   std::string line;
   int lineNo = 0;
   std::map<std::string, Value> read;
-  std::string problem;
+  std::string problem;  // the whole file is refused
+  int badLines = 0, firstBad = 0;
+  std::string firstProblem;
   while (problem.empty() && std::getline(in, line)) {
     ++lineNo;
     if (lineNo == 1) {
@@ -111,40 +155,46 @@ void UserDefault::load() {
       continue;
     }
     if (line.empty()) continue;
+    std::string entryProblem;
     std::istringstream ls(line);
     std::string type, key, value, extra;
-    if (!(ls >> type >> key) || type.size() != 1) {
-      problem = "malformed entry";
-      break;
-    }
-    ls >> value;
-    if (ls >> extra) {
-      problem = "malformed entry";
-      break;
-    }
     std::string rawKey, rawValue;
-    if (!unescape(key, rawKey) || !unescape(value, rawValue)) {
-      problem = "bad escape";
-      break;
-    }
     long n = 0;
-    char t = type[0];
-    if ((t == 'b' && rawValue != "0" && rawValue != "1") || (t == 'i' && !parseInt(rawValue, n)) ||
-        (t != 'b' && t != 'i' && t != 's')) {
-      problem = "bad value";
-      break;
+    const bool typeAndKey = static_cast<bool>(ls >> type >> key);
+    ls >> value;  // an empty text has no value field
+    if (!typeAndKey || type.size() != 1 || static_cast<bool>(ls >> extra)) {
+      entryProblem = "malformed entry";
+    } else if (!unescape(key, rawKey) || !unescape(value, rawValue)) {
+      entryProblem = "bad escape";
+    } else {
+      const char t = type[0];
+      if ((t == 'b' && rawValue != "0" && rawValue != "1") ||
+          (t == 'i' && !parseInt(rawValue, n)) || (t != 'b' && t != 'i' && t != 's'))
+        entryProblem = "bad value";
+      else
+        read[rawKey] = {t, rawValue};
     }
-    read[rawKey] = {t, rawValue};
+    if (!entryProblem.empty() && badLines++ == 0) {
+      firstBad = lineNo;
+      firstProblem = entryProblem;
+    }
   }
-  if (problem.empty() && in.bad()) problem = "read error";
   if (problem.empty() && lineNo == 0) problem = "empty file";
   if (!problem.empty()) {
-    std::string aside = path_ + ".corrupt";
     std::error_code ec;
     std::filesystem::rename(path_, aside, ec);
     log("settings: %s is corrupt (line %d: %s); using defaults, the file is kept as %s",
         path_.c_str(), lineNo, problem.c_str(), aside.c_str());
     return;
+  }
+  if (badLines > 0) {
+    // The good entries stay; the next write drops the bad ones, so keep the file as it was.
+    std::error_code ec;
+    std::filesystem::copy_file(path_, aside, std::filesystem::copy_options::overwrite_existing, ec);
+    log("settings: %s has %d bad line%s (first: line %d: %s); the other entries are kept, the "
+        "file as it was is kept as %s",
+        path_.c_str(), badLines, badLines == 1 ? "" : "s", firstBad, firstProblem.c_str(),
+        aside.c_str());
   }
   values_ = std::move(read);
 }
@@ -183,6 +233,12 @@ void UserDefault::set(const std::string& key, char type, const std::string& text
 }
 
 bool UserDefault::flush() {
+  if (keepOff_) {
+    if (!keepOffLogged_)
+      log("settings: not writing %s: it could not be read nor set aside", path_.c_str());
+    keepOffLogged_ = true;
+    return false;
+  }
   // Step 1. Write everything to a temporary file beside the real one.
   std::error_code ec;
   std::filesystem::path target(path_);

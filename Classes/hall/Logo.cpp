@@ -1,5 +1,6 @@
 #include "hall/Logo.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -56,9 +57,30 @@ std::string CLogo::VersionLink() {
 void CLogo::OnT_CheckVersion(float) {
   // 1. Once only.
   unschedule(engine::scheduleSelector(&CLogo::OnT_CheckVersion));
-  // 2. The answer of the version page (empty when the host cannot fetch it).
-  const std::string link = VersionLink();
-  const char* answer = TCPSocketGetUrl(link.c_str());
+  // 2. The version page, fetched off the main thread so the frames go on meanwhile.
+  m_VersionFetch = CWebFetch::Start(VersionLink());
+  m_dWaitedSeconds = 0;
+  m_FetchStarted = std::chrono::steady_clock::now();
+  schedule(engine::scheduleSelector(&CLogo::OnT_WaitVersion), 0);
+}
+
+void CLogo::OnT_WaitVersion(float dt) {
+  if (!m_VersionFetch) return;
+  // A frame waits for the answer only as long as the clock is ahead of real time (never on
+  // a window's clock, which is real time): an unpaced virtual clock keeps pace with the
+  // fetch instead of racing past the moment its answer comes.
+  m_dWaitedSeconds += dt;
+  const double real =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - m_FetchStarted).count();
+  const double ahead = std::min<double>(m_dWaitedSeconds - real, dt);
+  if (!m_VersionFetch->WaitDone(ahead)) return;
+  unschedule(engine::scheduleSelector(&CLogo::OnT_WaitVersion));
+  const char* answer = m_VersionFetch->Answer();
+  m_VersionFetch.reset();
+  OnVersionAnswer(answer);
+}
+
+void CLogo::OnVersionAnswer(const char* answer) {
   engine::log("url result:%s", answer ? answer : "");
   // 3. big-small; fewer than two pieces is no update.
   std::vector<std::string> pieces;

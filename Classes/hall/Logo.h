@@ -1,13 +1,20 @@
 // The logo screen: the logo picture, and one second later the version check against the
 // web server's version page. An answer "big-small" above this client's 3-3 offers an
 // update (forced when big is above 3, optional when only small is); anything else opens
-// the logon screen.
+// the logon screen. The page is fetched on a worker thread: the logo stays drawn and takes
+// input meanwhile, and the answer is read at the first frame after it arrives. A clock that
+// runs ahead of real time (headless, tests) is held back to it while the fetch runs, so a
+// script sees the answer at the time it would have come.
 #pragma once
 
+#include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/Engine.h"
+
+class CWebFetch;
 
 class CLogo : public engine::Layer {
  public:
@@ -34,8 +41,12 @@ class CLogo : public engine::Layer {
 
   void onEnter() override;
 
-  // The version check (runs once: it cancels its own schedule first).
+  // The version check (runs once: it cancels its own schedule first): starts the fetch.
   void OnT_CheckVersion(float dt);
+  // Every frame while the fetch runs: once the answer is in, reads it.
+  void OnT_WaitVersion(float dt);
+  // The answer of the version page (empty when the host could not fetch it).
+  void OnVersionAnswer(const char* answer);
 
   // Update boxes' answers: ask the host to update; open the logon screen; end the program.
   void OnMsgOK();
@@ -45,4 +56,7 @@ class CLogo : public engine::Layer {
  private:
   CLogo() = default;
   void ShowUpdateBox(const char* gbText, engine::SEL_CallFunc cancel);
+  std::shared_ptr<CWebFetch> m_VersionFetch;
+  double m_dWaitedSeconds = 0;  // clock time since the fetch started
+  std::chrono::steady_clock::time_point m_FetchStarted;
 };

@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <deque>
@@ -64,14 +66,19 @@ size_t Collect(char* data, size_t size, size_t count, void* user) {
   return n;
 }
 
-// Fetches `url` into `body`; false on any failure (logged without the answer).
-bool Fetch(const char* url, const tagWebTimeouts& timeouts, std::string& body) {
+void InitCurlOnce() {
   static std::once_flag init;
   std::call_once(init, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
 
+// Fetches `url` into `body`; false on any failure, with `failure` the line to log (never
+// the answer). Logs nothing itself, so that a worker thread may run it.
+bool Fetch(const char* url, const tagWebTimeouts& timeouts, std::string& body,
+           std::string& failure) {
+  InitCurlOnce();
   CURL* curl = curl_easy_init();
   if (curl == nullptr) {
-    AppLog("GetWebUrl: cannot start a transfer");
+    failure = "GetWebUrl: cannot start a transfer";
     return false;
   }
   Download d;
@@ -93,26 +100,24 @@ bool Fetch(const char* url, const tagWebTimeouts& timeouts, std::string& body) {
   curl_easy_cleanup(curl);
 
   if (d.tooLong) {
-    AppLog("GetWebUrl: the answer is longer than %ld bytes", kMaxWebAnswerBytes);
+    failure =
+        "GetWebUrl: the answer is longer than " + std::to_string(kMaxWebAnswerBytes) + " bytes";
     return false;
   }
   if (rc != CURLE_OK) {
-    AppLog("GetWebUrl: %s", error[0] ? error : curl_easy_strerror(rc));
+    failure = std::string("GetWebUrl: ") + (error[0] ? error : curl_easy_strerror(rc));
     return false;
   }
   if (status < 200 || status > 299) {
-    AppLog("GetWebUrl: the server answered with status %ld", status);
+    failure = "GetWebUrl: the server answered with status " + std::to_string(status);
     return false;
   }
   body = std::move(d.body);
   return true;
 }
 
-}  // namespace
-
-const char* TCPSocketGetUrl(const char* url, const tagWebTimeouts& timeouts) {
-  std::string body;
-  if (url == nullptr || url[0] == '\0' || !Fetch(url, timeouts, body)) body.clear();
+// Keeps `body` as a text of the current frame and returns it.
+const char* KeepForFrame(std::string body) {
   const uint64_t frame = CurrentFrame();
   if (frame != TextsFrame()) {
     FrameTexts().clear();
@@ -120,6 +125,64 @@ const char* TCPSocketGetUrl(const char* url, const tagWebTimeouts& timeouts) {
   }
   FrameTexts().push_back(std::move(body));
   return FrameTexts().back().c_str();
+}
+
+}  // namespace
+
+const char* TCPSocketGetUrl(const char* url, const tagWebTimeouts& timeouts) {
+  std::string body, failure;
+  if (url == nullptr || url[0] == '\0' || !Fetch(url, timeouts, body, failure)) body.clear();
+  if (!failure.empty()) AppLog("%s", failure.c_str());
+  return KeepForFrame(std::move(body));
+}
+
+struct CWebFetch::State {
+  mutable std::mutex mutex;
+  std::condition_variable arrived;
+  bool done = false;
+  std::string body, failure;
+};
+
+std::shared_ptr<CWebFetch> CWebFetch::Start(const std::string& url,
+                                            const tagWebTimeouts& timeouts) {
+  auto state = std::make_shared<State>();
+  InitCurlOnce();  // on the main thread, before any worker uses curl
+  std::thread([state, url, timeouts] {
+    std::string body, failure;
+    if (url.empty() || !Fetch(url.c_str(), timeouts, body, failure)) body.clear();
+    std::lock_guard<std::mutex> lock(state->mutex);
+    state->body = std::move(body);
+    state->failure = std::move(failure);
+    state->done = true;
+    state->arrived.notify_all();
+  }).detach();
+  return std::shared_ptr<CWebFetch>(new CWebFetch(std::move(state)));
+}
+
+bool CWebFetch::IsDone() const {
+  std::lock_guard<std::mutex> lock(m_State->mutex);
+  return m_State->done;
+}
+
+bool CWebFetch::WaitDone(double seconds) const {
+  std::unique_lock<std::mutex> lock(m_State->mutex);
+  if (seconds > 0)
+    m_State->arrived.wait_for(lock, std::chrono::duration<double>(seconds),
+                              [this] { return m_State->done; });
+  return m_State->done;
+}
+
+const char* CWebFetch::Answer() {
+  std::string body, failure;
+  {
+    std::lock_guard<std::mutex> lock(m_State->mutex);
+    if (!m_State->done) return nullptr;
+    body = m_State->body;
+    failure = std::move(m_State->failure);  // logged once
+    m_State->failure.clear();
+  }
+  if (!failure.empty()) AppLog("%s", failure.c_str());
+  return KeepForFrame(std::move(body));
 }
 
 void ReleaseHostFrameTexts() { FrameTexts().clear(); }

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <functional>
+#include <memory>
+#include <string>
 
 // Bounds of one web fetch.
 struct tagWebTimeouts {
@@ -20,6 +22,28 @@ inline constexpr long kMaxWebAnswerBytes = 1 << 20;
 // is owned here and stays valid until the end of the current frame
 // (ReleaseHostFrameTexts). Main thread only.
 const char* TCPSocketGetUrl(const char* url, const tagWebTimeouts& timeouts = tagWebTimeouts{});
+
+// The same fetch on a worker thread, so that the frames go on while a web server is slow
+// or silent. Started and read on the main thread; the worker keeps what it needs, so the
+// handle may be dropped at any time (the fetch then ends within its timeouts, unread).
+class CWebFetch {
+ public:
+  static std::shared_ptr<CWebFetch> Start(const std::string& url,
+                                          const tagWebTimeouts& timeouts = tagWebTimeouts{});
+  // True once the answer (or the failure) is in.
+  bool IsDone() const;
+  // IsDone, after waiting up to `seconds` for it.
+  bool WaitDone(double seconds) const;
+  // When done: what TCPSocketGetUrl would have returned (a text of the current frame; a
+  // failure logged here, as there); nullptr while the fetch runs.
+  const char* Answer();
+
+  struct State;  // shared with the worker
+
+ private:
+  explicit CWebFetch(std::shared_ptr<State> state) : m_State(std::move(state)) {}
+  std::shared_ptr<State> m_State;
+};
 
 // Opens the configured download page of a new version with the desktop's opener
 // (xdg-open, started without a shell) and returns at once; logs what it did.

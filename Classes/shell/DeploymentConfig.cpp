@@ -132,6 +132,12 @@ const char* Apply(const std::string& key, const std::string& value, tagDeploymen
 }  // namespace
 
 bool LoadDeploymentConfig(const char* path, tagDeploymentConfig& config) {
+  // A folder opens as a stream that reads nothing, which would pass for an empty file.
+  struct stat st;
+  if (::stat(path, &st) == 0 && S_ISDIR(st.st_mode)) {
+    AppLog("config %s: is a directory, not a file; using the defaults", path);
+    return false;
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     AppLog("config %s: cannot open (%s); using the defaults", path, std::strerror(errno));

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "tests/engine/Fixture.h"
 
@@ -82,6 +84,99 @@ TEST_F(SettingsTest, CorruptFileGivesDefaultsOneLogLineAndIsKeptAside) {
     s.setBoolForKey("isMusic", true);  // a fresh file replaces it
     EXPECT_TRUE(UserDefault(file).getBoolForKey("isMusic"));
   }
+}
+
+TEST_F(SettingsTest, BadLinesAreDroppedAndTheGoodEntriesKept) {
+  const std::string text =
+      "ddz-settings 1\ns account alice\nb isMusic 2\ni count 7\nbroken\nb isEffect 1\n";
+  writeRaw(text);
+  {
+    LogCapture logs;
+    UserDefault s(file);
+    EXPECT_EQ(s.getStringForKey("account"), "alice");
+    EXPECT_EQ(s.getIntegerForKey("count"), 7);
+    EXPECT_TRUE(s.getBoolForKey("isEffect"));
+    EXPECT_FALSE(s.hasKey("isMusic"));
+    ASSERT_EQ(logs.lines().size(), 1u);
+    EXPECT_NE(logs.lines()[0].find("2 bad lines"), std::string::npos) << logs.lines()[0];
+    s.setBoolForKey("isMusic", true);
+  }
+  std::ifstream kept(file + ".corrupt", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), text)
+      << "the file as it was is kept beside";
+  UserDefault again(file);
+  EXPECT_EQ(again.getStringForKey("account"), "alice");
+  EXPECT_TRUE(again.getBoolForKey("isMusic"));
+}
+
+namespace {
+int FailWithPermission(const std::string&, std::string&) { return EACCES; }
+std::string ReadAll(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+}  // namespace
+
+// A file that cannot be read is never written over: it is moved aside, and when that is
+// impossible too, nothing is written at its place. A root process reads any file whatever
+// its permissions, so the permission case goes through the replaceable read.
+TEST_F(SettingsTest, UnreadableFileIsSetAsideOrLeftAloneNeverOverwritten) {
+  const std::string saved = "ddz-settings 1\ns account alice\nb isMusic 1\n";
+  struct Case {
+    const char* name;
+    bool injectPermission;  // else the real read fails on what is at the path
+    bool folderAtPath;      // a folder where the file should be
+    bool asideBlocked;      // FILE.corrupt is a non-empty folder: the file cannot go there
+  };
+  const Case cases[] = {
+      {"permission, set aside", true, false, false},
+      {"permission, cannot be set aside", true, false, true},
+      {"a folder at the path, set aside", false, true, false},
+      {"a folder at the path, cannot be set aside", false, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(dir);
+    const std::filesystem::path kept =
+        c.folderAtPath ? std::filesystem::path(file) / "inside" : std::filesystem::path(file);
+    std::filesystem::create_directories(kept.parent_path());
+    std::ofstream(kept, std::ios::binary) << saved;
+    if (c.asideBlocked) {
+      std::filesystem::create_directories(file + ".corrupt");
+      std::ofstream(file + ".corrupt/x") << "x";
+    }
+    if (c.injectPermission) UserDefault::setFileReaderForTests(FailWithPermission);
+    LogCapture logs;
+    UserDefault s(file);
+    UserDefault::setFileReaderForTests(nullptr);
+    EXPECT_EQ(s.getStringForKey("account"), "") << "defaults";
+    EXPECT_EQ(logs.lines().size(), 1u);
+    s.setStringForKey("account", "bob");
+    EXPECT_EQ(s.getStringForKey("account"), "bob");
+    if (c.asideBlocked) {
+      EXPECT_FALSE(s.flush());
+      EXPECT_EQ(ReadAll(kept), saved) << "left where it was, unchanged";
+      EXPECT_EQ(logs.lines().size(), 2u) << "the refused write says so once";
+    } else {
+      const std::filesystem::path aside = c.folderAtPath
+                                              ? std::filesystem::path(file + ".corrupt") / "inside"
+                                              : std::filesystem::path(file + ".corrupt");
+      EXPECT_EQ(ReadAll(aside), saved) << "kept beside";
+      EXPECT_EQ(UserDefault(file).getStringForKey("account"), "bob") << "a fresh file";
+    }
+  }
+}
+
+TEST_F(SettingsTest, FileBehindANonFolderIsNotWritten) {
+  writeRaw("");
+  std::filesystem::remove_all(std::filesystem::path(file).parent_path());
+  std::ofstream(std::filesystem::path(file).parent_path()) << "not a folder";
+  LogCapture logs;
+  UserDefault s(file);
+  EXPECT_EQ(logs.lines().size(), 1u);
+  s.setStringForKey("account", "bob");
+  EXPECT_FALSE(s.flush());
+  EXPECT_EQ(ReadAll(std::filesystem::path(file).parent_path()), "not a folder");
 }
 
 TEST_F(SettingsTest, UnwritableFolderReportsFailureWithoutLosingMemoryValues) {

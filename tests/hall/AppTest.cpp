@@ -187,6 +187,10 @@ TEST_F(HallApp, OptionsHelpAndErrors) {
   RunResult missing = Run({"--config", (dir / "absent.conf").string(), "--headless"});
   EXPECT_EQ(missing.status, 2);
   EXPECT_NE(missing.err.find("not found"), std::string::npos) << missing.err;
+  RunResult folder = Run({"--config", dir.string(), "--headless"});
+  EXPECT_EQ(folder.status, 2);
+  EXPECT_NE(folder.err.find(dir.string() + " is a directory"), std::string::npos) << folder.err;
+  EXPECT_EQ(folder.err.find("not found"), std::string::npos) << folder.err;
 }
 
 TEST_F(HallApp, ContentFolderNamedInTheConfiguration) {
@@ -238,6 +242,25 @@ TEST_F(HallApp, HeadlessFromTheLogoThroughTheVersionCheckToOfflinePlay) {
   for (const char* shot : {"app_logo.png", "app_logon.png", "app_offline.png"}) {
     EXPECT_GT(fs::file_size(Shot(shot)), 1000u) << shot;
   }
+}
+
+TEST_F(HallApp, AHangingWebServerLeavesTheLogoRunning) {
+  webtest::LoopbackWebServer web("3-3");
+  web.Hold();  // the version page never answers while the program runs
+  const std::string config = WriteConfig(web.Url());
+  const std::string logoDump = (dir / "logo.txt").string();
+  std::ostringstream script;
+  script << "at 2.5 screenshot " << Shot("app_logo_waiting.png") << "\n"
+         << "at 2.5 dump " << logoDump << "\n"
+         << "at 3 quit\n";
+  RunResult run = Run({"--config", config, "--headless", "--script-text", script.str()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(web.Paths(), std::vector<std::string>{"/VUZPay/vuzUpdate.aspx?id=1"});
+  EXPECT_EQ(run.err.find("url result"), std::string::npos) << "no answer yet\n" << run.err;
+  const std::string logo = ReadAll(logoDump);
+  EXPECT_NE(logo.find("CLogo tag=8100"), std::string::npos) << logo;
+  EXPECT_NE(logo.find("picture=\"logo_window.png\""), std::string::npos) << logo;
+  EXPECT_GT(fs::file_size(Shot("app_logo_waiting.png")), 1000u);
 }
 
 TEST_F(HallApp, HeadlessNetworkPlayLogsOnAndReachesTheHall) {

@@ -1,6 +1,7 @@
 // The logo screen on a logic-only Director's virtual clock: the picture, the version check
-// one second after entering against a real HTTP server on loopback, the two update boxes
-// and their answers, and strSplit.
+// one second after entering against a real HTTP server on loopback (its answer arriving on
+// the fetch's own thread while the frames go on), the two update boxes and their answers,
+// and strSplit.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -38,6 +40,17 @@ class HallLogo : public halltest::HallScreenTest {
     SetDeploymentConfig(config);
   }
   void OpenLogo() { RunScreen(&CLogo::scene); }
+  // Runs frames until `done` holds, for up to 5 s of real time: the version page's answer
+  // comes in on the fetch's own thread.
+  bool AdvanceUntil(const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done() && std::chrono::steady_clock::now() < end) {
+      director->advance(1.0 / 60);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done();
+  }
+  bool Answered() const { return Box() != nullptr || OnLogon(); }
   bool OnLogon() const {
     return director->getRunningScene()->getChildByTag(CLogon::kTagLogon) != nullptr;
   }
@@ -101,8 +114,8 @@ TEST_F(HallLogo, TheCheckRunsOnceAfterOneSecondAndReadsTheAnswer) {
     director->advance(0.95);
     EXPECT_TRUE(web.Paths().empty()) << c.answer;
     director->advance(0.1);
+    ASSERT_TRUE(AdvanceUntil([&] { return Answered(); })) << c.answer;
     ASSERT_EQ(web.Paths(), std::vector<std::string>{"/VUZPay/vuzUpdate.aspx?id=1"}) << c.answer;
-    director->advance(0.1);
     if (c.box) {
       ASSERT_NE(Box(), nullptr) << c.answer;
       EXPECT_EQ(Box()->GetType(), MyMessageBox::kTypeOkCancel);
@@ -122,16 +135,57 @@ TEST_F(HallLogo, TheCheckRunsOnceAfterOneSecondAndReadsTheAnswer) {
 TEST_F(HallLogo, AnUnreachableWebServerCountsAsNoUpdate) {
   UseWebServer("http://127.0.0.1:1");
   OpenLogo();
-  director->advance(1.2);
-  EXPECT_TRUE(OnLogon());
+  director->advance(1.1);
+  EXPECT_TRUE(AdvanceUntil([&] { return OnLogon(); }));
+}
+
+// Counts the keys it is given.
+class KeyProbe : public engine::Layer {
+ public:
+  static engine::RefPtr<KeyProbe> create() { return new KeyProbe(); }
+  void onEnter() override {
+    engine::Layer::onEnter();
+    setKeypadEnabled(true);
+  }
+  void keyBackClicked() override { ++keys; }
+  int keys = 0;
+};
+
+TEST_F(HallLogo, AHangingWebServerLeavesTheLogoRunningUntilItsAnswer) {
+  webtest::LoopbackWebServer web("4-0");
+  web.Hold();
+  UseWebServer(web.Url());
+  OpenLogo();
+  engine::RefPtr<KeyProbe> probe = KeyProbe::create();
+  director->getRunningScene()->addChild(probe, 1);
+  director->advance(1.1);
+  ASSERT_TRUE(AdvanceUntil([&] { return !web.Paths().empty(); }));
+  // The server holds its answer: frames go on, the logo stays drawn and takes keys.
+  const uint64_t frame = director->getFrameCount();
+  director->advance(1);
+  EXPECT_GE(director->getFrameCount(), frame + 60);
+  Key(engine::KeyCode::Back);
+  EXPECT_EQ(probe->keys, 1);
+  EXPECT_TRUE(OnLogo());
+  EXPECT_NE(director->getRunningScene()
+                ->getChildByTag(CLogo::kTagLogo)
+                ->getChildByTag(CLogo::kTagPicture),
+            nullptr);
+  EXPECT_EQ(Box(), nullptr);
+  // The answer, when it comes, leads where it always did.
+  web.Release();
+  ASSERT_TRUE(AdvanceUntil([&] { return Answered(); }));
+  ASSERT_NE(Box(), nullptr);
+  EXPECT_EQ(Box()->GetText(), kForced);
+  EXPECT_EQ(web.Paths().size(), 1u);
 }
 
 TEST_F(HallLogo, CancelOfTheForcedBoxEndsTheProgram) {
   webtest::LoopbackWebServer web("4-0");
   UseWebServer(web.Url());
   OpenLogo();
-  director->advance(1.5);
-  ASSERT_NE(Box(), nullptr);
+  director->advance(1.1);
+  ASSERT_TRUE(AdvanceUntil([&] { return Box() != nullptr; }));
   Tap(Box()->GetButton(MyMessageBox::kTagCancel));
   EXPECT_TRUE(director->isEnding());
   EXPECT_TRUE(OnLogo());
@@ -141,8 +195,8 @@ TEST_F(HallLogo, CancelOfTheOptionalBoxOpensTheLogonScreen) {
   webtest::LoopbackWebServer web("3-4");
   UseWebServer(web.Url());
   OpenLogo();
-  director->advance(1.5);
-  ASSERT_NE(Box(), nullptr);
+  director->advance(1.1);
+  ASSERT_TRUE(AdvanceUntil([&] { return Box() != nullptr; }));
   Tap(Box()->GetButton(MyMessageBox::kTagCancel));
   director->advance(0.1);
   EXPECT_TRUE(OnLogon());
@@ -166,8 +220,8 @@ TEST_F(HallLogo, OkAsksTheHostToUpdateAndTheLogoStays) {
   webtest::LoopbackWebServer web("5-5");
   UseWebServer(web.Url());
   OpenLogo();
-  director->advance(1.5);
-  ASSERT_NE(Box(), nullptr);
+  director->advance(1.1);
+  ASSERT_TRUE(AdvanceUntil([&] { return Box() != nullptr; }));
   EXPECT_EQ(Box()->GetText(), kForced);
   Tap(Box()->GetButton(MyMessageBox::kTagOk));
   director->advance(0.5);

@@ -1,5 +1,7 @@
 // A tiny HTTP/1.1 server on 127.0.0.1 (a free port) for tests: every GET is answered with
 // 200 and the current body, one request per connection; the request paths are recorded.
+// Hold() makes it a server that hangs: a request is read and recorded, and its answer waits
+// until Release() (or the server's end, which closes the connection unanswered).
 #pragma once
 
 #include <arpa/inet.h>
@@ -52,6 +54,8 @@ class LoopbackWebServer {
     std::lock_guard<std::mutex> lock(m_Mutex);
     m_strBody = std::move(body);
   }
+  void Hold() { m_bHeld = true; }
+  void Release() { m_bHeld = false; }
   std::vector<std::string> Paths() const {
     std::lock_guard<std::mutex> lock(m_Mutex);
     return m_Paths;
@@ -82,6 +86,11 @@ class LoopbackWebServer {
         if (end != std::string::npos) m_Paths.push_back(request.substr(start + 1, end - start - 1));
         body = m_strBody;
       }
+      while (m_bHeld && !m_bStop) ::usleep(2000);
+      if (m_bStop) {
+        ::close(fd);
+        break;
+      }
       std::string reply = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " +
                           std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
       size_t sent = 0;
@@ -100,6 +109,7 @@ class LoopbackWebServer {
   std::vector<std::string> m_Paths;
   mutable std::mutex m_Mutex;
   std::atomic<bool> m_bStop{false};
+  std::atomic<bool> m_bHeld{false};
   std::thread m_Thread;
 };
 

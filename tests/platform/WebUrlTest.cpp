@@ -8,11 +8,14 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/HostPlatform.h"
+#include "shell/AppLog.h"
 
 namespace {
 
@@ -184,6 +187,45 @@ TEST(PlatformWebUrl, TextsStayValidUntilTheEndOfTheFrame) {
   EXPECT_STREQ(a, "first");
   EXPECT_STREQ(b, "second");
   ReleaseHostFrameTexts();
+}
+
+// The same fetch on its own thread: the caller goes on at once and reads, once it is in,
+// the answer that TCPSocketGetUrl would have given; a failure is logged when it is read,
+// on the caller's thread.
+TEST(PlatformWebUrl, AFetchOnItsOwnThreadGivesTheSameAnswers) {
+  struct Case {
+    const char* what;
+    std::string answer;  // empty: the server never answers
+    std::string expected;
+    bool logged;
+  };
+  const Case cases[] = {
+      {"version answer", Http("200 OK", "3-5"), "3-5", false},
+      {"error status", Http("404 Not Found", "4-4"), "", true},
+      {"silent server", "", "", true},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> lines;
+    SetAppLogSink([&lines](const std::string& line) { lines.push_back(line); });
+    TinyHttpServer server(c.answer);
+    std::shared_ptr<CWebFetch> fetch =
+        CWebFetch::Start(server.Url("/VUZPay/vuzUpdate.aspx?id=1"), kShort);
+    if (c.answer.empty()) {
+      EXPECT_FALSE(fetch->IsDone()) << c.what;
+      EXPECT_EQ(fetch->Answer(), nullptr) << c.what;
+    }
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!fetch->IsDone() && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(fetch->IsDone()) << c.what;
+    EXPECT_TRUE(lines.empty()) << c.what << ": nothing logged from the worker";
+    const char* text = fetch->Answer();
+    ASSERT_NE(text, nullptr) << c.what;
+    EXPECT_EQ(std::string(text), c.expected) << c.what;
+    EXPECT_EQ(lines.size(), c.logged ? 1u : 0u) << c.what;
+    SetAppLogSink({});
+    ReleaseHostFrameTexts();
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -183,6 +184,36 @@ TEST_F(ShellConfig, StartUpReadsTheFileOnceAndRefillsTheOfficialIds) {
   EXPECT_TRUE(InitDeploymentConfig(nullptr));
   EXPECT_EQ(GetDeploymentConfig().szProbeHost, "localhost");
   EXPECT_EQ(g_GlobalUnits.m_nPlazaCount, 4);
+  if (oldXdg)
+    setenv("XDG_CONFIG_HOME", keep.c_str(), 1);
+  else
+    unsetenv("XDG_CONFIG_HOME");
+
+  SetDeploymentConfig(saved);
+  g_GlobalUnits.ReloadPlazaType();
+}
+
+TEST_F(ShellConfig, AFolderInThePlaceOfTheFileIsNamedAsSuch) {
+  const tagDeploymentConfig saved = GetDeploymentConfig();
+  tagDeploymentConfig config;
+  config.szProbeHost = "kept.test";
+  EXPECT_FALSE(LoadDeploymentConfig(dir_.c_str(), config));
+  EXPECT_EQ(config.szProbeHost, "kept.test");
+  ASSERT_EQ(log_.size(), 1u);
+  EXPECT_NE(log_.back().find("is a directory"), std::string::npos) << AllLog();
+
+  // At the default place, where nothing names it: said, and the defaults.
+  const char* oldXdg = std::getenv("XDG_CONFIG_HOME");
+  const std::string keep = oldXdg ? oldXdg : "";
+  setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
+  std::filesystem::create_directories(dir_ + "/ddz/ddz.conf");
+  log_.clear();
+  EXPECT_FALSE(InitDeploymentConfig(nullptr));
+  EXPECT_EQ(GetDeploymentConfig().szProbeHost, "localhost");
+  ASSERT_EQ(log_.size(), 1u);
+  EXPECT_NE(log_.back().find(dir_ + "/ddz/ddz.conf: is a directory"), std::string::npos)
+      << AllLog();
+  std::filesystem::remove_all(dir_ + "/ddz");
   if (oldXdg)
     setenv("XDG_CONFIG_HOME", keep.c_str(), 1);
   else
