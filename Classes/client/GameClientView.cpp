@@ -27,6 +27,7 @@ constexpr const char* kTextFont = "TrebuchetMS";
 constexpr int kOperateFrames = 5;
 constexpr const char* kMissionFinishKey = "view.missionfinish";
 constexpr const char* kDialogWatchKey = "view.dialog";
+constexpr const char* kRefusalKey = "view.refusal";
 
 std::string Number(long lValue) {
   char text[32];
@@ -72,6 +73,7 @@ void CGameClientView::Build() {
   BuildLabels();
   BuildCardControls();
   BuildButtons();
+  BuildRefusal();
 
   // The card recorder, shown as the settings say (visible the first time).
   engine::RefPtr<CCardRember> pRecorder = CCardRember::create();
@@ -696,6 +698,32 @@ void CGameClientView::ShowChatBubble(WORD wViewChair, BYTE cbPhraseIndex) {
 }
 
 // ---- Buttons ------------------------------------------------------------------------------------
+
+// ---- Refusal notes ---------------------------------------------------------------------------
+
+void CGameClientView::BuildRefusal() {
+  // Between the hand's raised cards and the button row's top edge, where the own played
+  // cards would be: at the player's turn that area is empty.
+  engine::RefPtr<engine::Label> p = engine::Label::create("", kTextFont, 22);
+  p->setColor({255, 233, 160});
+  p->setPosition(At(0.5f, 0.52f));
+  p->setVisible(false);
+  addChild(p, 60, kTagRefusal);
+  m_pRefusal = p.get();
+}
+
+void CGameClientView::ShowRefusal(const char* pszGbText, bool bTimed) {
+  unschedule(kRefusalKey);
+  m_pRefusal->setString(GbToDisplay(pszGbText));
+  m_pRefusal->setVisible(true);
+  if (bTimed) scheduleOnce([this](float) { HideRefusal(); }, kRefusalKey, kRefusalSeconds);
+}
+
+void CGameClientView::HideRefusal() {
+  unschedule(kRefusalKey);
+  m_pRefusal->setVisible(false);
+  m_pRefusal->setString("");
+}
 
 void CGameClientView::ShowStartButton(bool bShow, bool bFocus) {
   m_pButtons[kBtnStart]->setVisible(bShow);

@@ -70,6 +70,7 @@ class CGameClientView : public engine::Layer, public CFocusCallBack, public ICha
   static constexpr int kTagChat = 1170;
   static constexpr int kTagOptions = 1171;
   static constexpr int kTagChatPanel = 1172;
+  static constexpr int kTagRefusal = 1173;
 
   // ---- Menu item tags ----------------------------------------------------------------
   // Top bar.
@@ -124,6 +125,8 @@ class CGameClientView : public engine::Layer, public CFocusCallBack, public ICha
   static constexpr int kOptionsZ = 120;
   static constexpr int kIconZ = 999;
   static constexpr float kMissionFinishSeconds = 3.0f;
+  // How long a refusal note that no later state takes away stays beside the hand.
+  static constexpr float kRefusalSeconds = 2.0f;
   static constexpr const char* kRecorderVisibleKey = "CardRemberVisible";
 
   // Builds every element; the users and what differs by mode come from the controller's link.
@@ -169,6 +172,12 @@ class CGameClientView : public engine::Layer, public CFocusCallBack, public ICha
   void RunAllWait(bool bInGame);
   // A phrase bubble beside the seat (4 s, then it fades).
   void ShowChatBubble(WORD wViewChair, BYTE cbPhraseIndex);
+  // Why the player's action was refused (a built-in text, GB), beside the hand. A timed note
+  // goes after kRefusalSeconds; an untimed one stays until HideRefusal (the selection that
+  // caused it changes).
+  void ShowRefusal(const char* pszGbText, bool bTimed);
+  void HideRefusal();
+  engine::Label* GetRefusalLabel() const { return m_pRefusal; }
 
   // Button groups; each switches its focus layer with it.
   void ShowStartButton(bool bShow, bool bFocus);
@@ -224,6 +233,7 @@ class CGameClientView : public engine::Layer, public CFocusCallBack, public ICha
   void BuildButtons();
   void BuildCardControls();
   void BuildLabels();
+  void BuildRefusal();
   void menuCallback(engine::Object* sender);
   // Registers the top layer and the hand's layer (the table's focus group).
   void RegisterFocus();
@@ -269,6 +279,7 @@ class CGameClientView : public engine::Layer, public CFocusCallBack, public ICha
   engine::Sprite* m_pOneCard[3] = {};
   engine::Sprite* m_pTwoCard[3] = {};
   engine::Label* m_pOwnNumber = nullptr;
+  engine::Label* m_pRefusal = nullptr;
   engine::Label* m_pGold = nullptr;
   engine::Label* m_pCoupon = nullptr;
   engine::Label* m_pMultiple = nullptr;
