@@ -25,6 +25,7 @@ constexpr const char* kCountFont = "vuzFont/JiPaiQi.fnt";
 constexpr const char* kScoreFont = "vuzFont/JieSuanShu.fnt";
 constexpr const char* kTextFont = "TrebuchetMS";
 constexpr int kOperateFrames = 5;
+constexpr int kOwnShootHeight = 14;
 constexpr const char* kMissionFinishKey = "view.missionfinish";
 constexpr const char* kDialogWatchKey = "view.dialog";
 constexpr const char* kRefusalKey = "view.refusal";
@@ -265,6 +266,9 @@ void CGameClientView::BuildCardControls() {
   // The player's hand: the only control that takes touches and the remote's focus.
   CCardControl* pOwn = Make(kBigCards, kTagHandControl + 1, 8);
   pOwn->setMaxWidth(static_cast<int>(win.width));
+  // A raised card's top edge stays below the button row (0.44h): half the card (45) plus the
+  // raise (14) plus half a button (17) fit in the 76.8 points between the two centres.
+  pOwn->setCardSpace(kOwnShootHeight, 40, 30, 35);
   pOwn->setCenterPos(At(0.5f, 0.32f));
   pOwn->setRespone(true);
   pOwn->SetDlg(m_pCommands);
