@@ -894,10 +894,7 @@ void CGameClientDlg::ShowPlayButtons() {
   NoteSelectionRefusal();
 }
 
-void CGameClientDlg::HidePlayButtons() {
-  m_pGameClientView->ShowPlayButtons(false);
-  m_pGameClientView->HideRefusal();
-}
+void CGameClientDlg::HidePlayButtons() { m_pGameClientView->ShowPlayButtons(false); }
 
 void CGameClientDlg::UpdateButtonControl() {
   m_cbSearchCategory = 0xFF;

@@ -250,15 +250,18 @@ void CGameClientView::BuildCardControls() {
   const enXAlignMode aligns[3] = {enXLeft, enXCenter, enXRight};
   for (WORD v = 0; v < 3; v++) {
     CCardControl* pPlayed = Make(kSmallCards, kTagPlayedControl + v, 7);
-    pPlayed->setMaxWidth(v == 1 ? 700 : 330);
-    pPlayed->setAlignMode(aligns[v], enYCenter);
-    pPlayed->setCenterPos(places[v]);
     m_pPlayedCard[v] = pPlayed;
-    if (v == 1) continue;
+    if (v == 1) {
+      // One row for any play: it stays above the button row.
+      pPlayed->setCardSpace(35, 34, 30, 35);
+      pPlayed->setMaxWidth(700);
+      pPlayed->setAlignMode(enXCenter, enYCenter);
+      pPlayed->setCenterPos(places[v]);
+      continue;
+    }
+    LayOutSideCards(pPlayed, places[v], aligns[v]);
     CCardControl* pHand = Make(kSmallCards, kTagHandControl + v, 6);
-    pHand->setMaxWidth(330);
-    pHand->setAlignMode(aligns[v], enYCenter);
-    pHand->setCenterPos(places[v]);
+    LayOutSideCards(pHand, places[v], aligns[v]);
     pHand->setDisplay(false);
     pHand->setVisible(false);
     m_pHandCard[v] = pHand;
@@ -273,6 +276,20 @@ void CGameClientView::BuildCardControls() {
   pOwn->setRespone(true);
   pOwn->SetDlg(m_pCommands);
   m_pHandCard[1] = pOwn;
+}
+
+void CGameClientView::LayOutSideCards(CCardControl* pControl, engine::Vec2 at,
+                                      enXAlignMode xAlign) {
+  // An opponent's play or hand: a row ends where the bottom cards begin (they sit 81 points
+  // either side of the centre, and the rows start 331 points from it) and holds ten cards
+  // at one step that still shows a card's corner index. The first row's bottom is at the
+  // seat's point and further rows go down by less than a card, so every row shows its
+  // ranks, and a row of ten stays above the end panel (0.48h +- 180) and its scores and
+  // below the top bar's buttons.
+  pControl->setCardSpace(35, 22, 22, 24);
+  pControl->setMaxWidth(kSideCardsWidth);
+  pControl->setAlignMode(xAlign, enYTop);
+  pControl->setCenterPos(at);
 }
 
 engine::MenuItem* CGameClientView::MakeButton(engine::Menu* pMenu, int nTag, const char* pszNormal,
@@ -706,11 +723,11 @@ void CGameClientView::ShowChatBubble(WORD wViewChair, BYTE cbPhraseIndex) {
 // ---- Refusal notes ---------------------------------------------------------------------------
 
 void CGameClientView::BuildRefusal() {
-  // Between the hand's raised cards and the button row's top edge, where the own played
-  // cards would be: at the player's turn that area is empty.
+  // Between the button row's top edge and the own clock, where the own played cards would
+  // be: at the player's turn that area is empty.
   engine::RefPtr<engine::Label> p = engine::Label::create("", kTextFont, 22);
   p->setColor({255, 233, 160});
-  p->setPosition(At(0.5f, 0.52f));
+  p->setPosition(At(0.5f, 0.5f));
   p->setVisible(false);
   addChild(p, 60, kTagRefusal);
   m_pRefusal = p.get();
@@ -720,11 +737,13 @@ void CGameClientView::ShowRefusal(const char* pszGbText, bool bTimed) {
   unschedule(kRefusalKey);
   m_pRefusal->setString(GbToDisplay(pszGbText));
   m_pRefusal->setVisible(true);
+  m_bRefusalTimed = bTimed;
   if (bTimed) scheduleOnce([this](float) { HideRefusal(); }, kRefusalKey, kRefusalSeconds);
 }
 
 void CGameClientView::HideRefusal() {
   unschedule(kRefusalKey);
+  m_bRefusalTimed = false;
   m_pRefusal->setVisible(false);
   m_pRefusal->setString("");
 }
@@ -757,6 +776,8 @@ void CGameClientView::ShowPlayButtons(bool bShow, bool bOutEnabled, bool bPassEn
   m_pButtons[kBtnHint]->setVisible(bShow);
   m_pButtons[kBtnHint]->setEnabled(bShow);
   SwitchButtonLayer(kLayerPlay, bShow);
+  // A note on the selection goes with the buttons it explains.
+  if (!bShow && !m_bRefusalTimed) HideRefusal();
 }
 
 void CGameClientView::EnableOutCard(bool bEnabled) {

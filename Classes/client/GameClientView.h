@@ -125,6 +125,8 @@ class CGameClientView : public engine::Layer, public CFocusCallBack, public ICha
   static constexpr int kOptionsZ = 120;
   static constexpr int kIconZ = 999;
   static constexpr float kMissionFinishSeconds = 3.0f;
+  // The row width of an opponent's played cards and hand: what the bottom cards leave.
+  static constexpr int kSideCardsWidth = 250;
   // How long a refusal note that no later state takes away stays beside the hand.
   static constexpr float kRefusalSeconds = 2.0f;
   static constexpr const char* kRecorderVisibleKey = "CardRemberVisible";
@@ -234,6 +236,7 @@ class CGameClientView : public engine::Layer, public CFocusCallBack, public ICha
   void BuildCardControls();
   void BuildLabels();
   void BuildRefusal();
+  void LayOutSideCards(CCardControl* pControl, engine::Vec2 at, enXAlignMode xAlign);
   void menuCallback(engine::Object* sender);
   // Registers the top layer and the hand's layer (the table's focus group).
   void RegisterFocus();
@@ -280,6 +283,7 @@ class CGameClientView : public engine::Layer, public CFocusCallBack, public ICha
   engine::Sprite* m_pTwoCard[3] = {};
   engine::Label* m_pOwnNumber = nullptr;
   engine::Label* m_pRefusal = nullptr;
+  bool m_bRefusalTimed = false;
   engine::Label* m_pGold = nullptr;
   engine::Label* m_pCoupon = nullptr;
   engine::Label* m_pMultiple = nullptr;

@@ -17,7 +17,7 @@
 namespace {
 
 constexpr const char* kBig = "gamescene/Img_Card_Big.png";      // 70 x 90 cards
-constexpr const char* kSmall = "gamescene/Img_Card_Small.png";  // 60 x 80 cards
+constexpr const char* kSmall = "gamescene/Img_Card_Small.png";  // 48 x 64 cards
 
 // The controller's side: how often the control told it the selection changed.
 class RecordingSink : public IHandControlSink {
@@ -122,10 +122,10 @@ TEST_F(ClientHandTest, LayoutRowsAndAlignments) {
        enXLeft,
        enYCenter,
        {148.8f, 512},
-       {148.8f, 489.5f},
+       {148.8f, 497.5f},
        30,
        10,
-       {148.8f + 180, 454.5f}},
+       {148.8f + 180, 462.5f}},
       {"17 in 330 right",
        kSmall,
        17,
@@ -136,10 +136,10 @@ TEST_F(ClientHandTest, LayoutRowsAndAlignments) {
        enXRight,
        enYCenter,
        {811.2f, 512},
-       {481.2f, 489.5f},
+       {493.2f, 497.5f},
        30,
        10,
-       {481.2f + 180, 454.5f}},
+       {493.2f + 180, 462.5f}},
       // Three bottom cards: step 320 cut to the largest step; y mode 0 keeps y.
       {"3 bottom cards",
        kSmall,
@@ -151,10 +151,10 @@ TEST_F(ClientHandTest, LayoutRowsAndAlignments) {
        enXCenter,
        enYTop,
        {480, 508.16f},
-       {480 - 90, 508.16f},
+       {480 - 84, 508.16f},
        60,
        3,
-       {480 + 30, 508.16f}},
+       {480 + 36, 508.16f}},
       // y mode 2: the last row's bottom at the point.
       {"17 in 330 bottom",
        kSmall,
@@ -292,9 +292,9 @@ TEST_F(ClientHandTest, SheetCellOfEachCard) {
     c->setCardData(&k.card, 1);
     const CCardCtlItem* item = c->GetItem(0);
     EXPECT_EQ(item->GetFace()->getTextureRect(),
-              engine::Rect(k.column * 60.f, k.row * 80.f, 60, 80));
+              engine::Rect(k.column * 48.f, k.row * 64.f, 48, 64));
     EXPECT_EQ(item->GetFace()->pictureName(), kSmall);
-    EXPECT_EQ(item->GetShade()->getTextureRect(), engine::Rect(180, 320, 60, 80));
+    EXPECT_EQ(item->GetShade()->getTextureRect(), engine::Rect(144, 256, 48, 64));
     EXPECT_FALSE(item->GetShade()->isVisible());
   }
 }

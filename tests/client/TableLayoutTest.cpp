@@ -2,9 +2,13 @@
 // messages directly (the scene's table and robots stay idle): the boxes of cards, buttons and
 // scores in design space, which must not cover one another, and the notes beside the hand
 // that say why an action was refused, and when they go.
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
+#include "client/GameEndView.h"
+#include "rules/GameLogic.h"
 #include "tests/client/GameTableFixture.h"
 #include "tests/client/ModelMessages.h"
 
@@ -58,8 +62,9 @@ Bytes PlayRecord(WORD player, WORD next, const Bytes& cards) {
   std::copy(cards.begin(), cards.end(), p.cbCardData);
   return Raw(p, CMD_S_PLAY_HEAD + cards.size());
 }
-CMD_S_Pass PassRecord(WORD passer, WORD next) {
+CMD_S_Pass PassRecord(WORD passer, WORD next, BYTE newTurn = 0) {
   CMD_S_Pass p{};
+  p.cbNewTurn = newTurn;
   p.wPassUser = passer;
   p.wCurrentUser = next;
   return p;
@@ -131,34 +136,131 @@ class TableScreenTest : public GameTableTest {
 class TableLayoutTest : public TableScreenTest {};
 class TableRefusalTest : public TableScreenTest {};
 
-TEST_F(TableLayoutTest, RaisedCardsStayClearOfTheButtons) {
-  // Bidding: the four bid buttons over the 17 cards, lowered and raised.
-  ASSERT_TRUE(Send(SUB_S_DEAL, DealRecord(0)));
-  Run(3);
-  const std::vector<engine::Rect> bid =
-      ShownButtons({CGameClientView::kBtnOneScore, CGameClientView::kBtnTwoScore,
-                    CGameClientView::kBtnThreeScore, CGameClientView::kBtnGiveUpScore});
-  ASSERT_EQ(bid.size(), 4u);
-  CCardControl* hand = view->GetHandControl(1);
-  ASSERT_EQ(hand->getCardCount(), NORMAL_COUNT);
-  ExpectClear(hand, bid, "bidding, lowered");
-  RaiseAll();
-  ExpectClear(hand, bid, "bidding, raised");
-  // Leading as the landlord: 20 cards under 不出 / 提示 / 出牌, every one raised.
-  hand->ShutDownPop();
-  ASSERT_TRUE(Send(SUB_S_BID, BidRecord(0, INVALID_CHAIR, 1, 1)));
-  ASSERT_TRUE(Send(SUB_S_BANKER, BankerRecord(0)));
-  const std::vector<engine::Rect> play = ShownButtons(
+// Plays as the table sends them, sorted by value. Cards of one colour from face `from` up
+// (10 is the ten, 13 the king).
+Bytes Sorted(Bytes cards) {
+  CGameLogic::SortCardList(cards.data(), static_cast<BYTE>(cards.size()), SORT_BY_VALUE);
+  return cards;
+}
+Bytes Straight(int colour, int from, int count) {
+  Bytes cards;
+  for (int i = 0; i < count; ++i) cards.push_back(C(colour, from + i));
+  return Sorted(cards);
+}
+// A plane of `triples` threes-of-a-kind from face `from`, with single wings from the king down.
+Bytes Plane(int from, int triples) {
+  Bytes cards;
+  for (int t = 0; t < triples; ++t)
+    for (int colour = 0; colour < 3; ++colour) cards.push_back(C(colour, from + t));
+  for (int t = 0; t < triples; ++t) cards.push_back(C(3, 13 - t));
+  return Sorted(cards);
+}
+
+// Each of the opponents' areas shows its cards readable: a step that leaves the corner index
+// (a third of the card) and rows a third of a card apart at least.
+void ExpectReadable(const CCardControl* control, const char* what) {
+  const engine::Size card = control->GetCardSize();
+  for (int i = 1; i < control->getCardCount(); ++i) {
+    const engine::Vec2 a = control->GetItem(i - 1)->getPosition();
+    const engine::Vec2 b = control->GetItem(i)->getPosition();
+    if (a.y == b.y) {
+      EXPECT_GE(std::abs(b.x - a.x), card.width / 3) << what << " card " << i;
+    } else {
+      EXPECT_GE(std::abs(b.y - a.y), card.height / 3) << what << " card " << i;
+    }
+  }
+}
+
+TEST_F(TableLayoutTest, OpponentsPlaysStayClearOfTheBottomCardsAndEachOther) {
+  const std::vector<engine::Rect> top =
+      ShownButtons({CGameClientView::kBtnChat, CGameClientView::kBtnRecorder,
+                    CGameClientView::kBtnOptions, CGameClientView::kBtnLeave});
+  struct Case {
+    const char* name;
+    Bytes left, right;
+  } const cases[] = {
+      {"seven-card straights", Straight(1, 3, 7), Straight(2, 4, 7)},
+      {"ten-card straights", Straight(1, 3, 10), Straight(2, 4, 10)},
+      {"wrapped planes of sixteen", Plane(3, 4), Plane(4, 4)},
+      {"a plane of twenty and a bomb", Plane(3, 5), Sorted({C(0, 8), C(1, 8), C(2, 8), C(3, 8)})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A game each: chair 1 leads, chair 2 follows (whatever the view chairs, both side areas
+    // fill).
+    Landlord(1);
+    const std::vector<engine::Rect> bottom = Cards(view->GetBottomControl());
+    ASSERT_EQ(bottom.size(), 3u);
+    ASSERT_TRUE(Send(SUB_S_PLAY, PlayRecord(1, 2, c.left)));
+    ASSERT_TRUE(Send(SUB_S_PLAY, PlayRecord(2, 0, c.right)));
+    CCardControl* left = view->GetPlayedControl(0);
+    CCardControl* right = view->GetPlayedControl(2);
+    ASSERT_TRUE(left->getCardCount() > 0 && right->getCardCount() > 0);
+    for (CCardControl* side : {left, right}) {
+      ExpectClear(side, bottom, "play and bottom cards");
+      ExpectClear(side, Cards(view->GetHandControl(1)), "play and own hand");
+      ExpectClear(side, top, "play and top bar buttons");
+      ExpectReadable(side, "play");
+      for (const engine::Rect& box : Cards(side)) {
+        EXPECT_TRUE(box.minX() >= 0 && box.maxX() <= 960 && box.minY() >= 0 && box.maxY() <= 640);
+      }
+    }
+    ExpectClear(left, Cards(right), "the two plays");
+  }
+  // The own play, 20 cards at most, stays in one row above the buttons of the next turn.
+  CCardControl* own = view->GetPlayedControl(1);
+  const Bytes twenty = Plane(3, 5);
+  own->setCardData(twenty.data(), static_cast<int>(twenty.size()));
+  view->ShowPlayButtons(true, true, true);
+  const std::vector<engine::Rect> buttons = ShownButtons(
       {CGameClientView::kBtnPass, CGameClientView::kBtnHint, CGameClientView::kBtnOutCard});
-  ASSERT_EQ(play.size(), 3u);
-  ASSERT_EQ(hand->getCardCount(), MAX_COUNT);
-  ExpectClear(hand, play, "playing, lowered");
-  RaiseAll();
-  ExpectClear(hand, play, "playing, raised");
-  // The raise stays plain to see: at least a tenth of the card's height.
-  int shoot = 0, maxSpace = 0, minSpace = 0, rowSpace = 0;
-  hand->getCardSpace(shoot, maxSpace, minSpace, rowSpace);
-  EXPECT_GE(shoot, hand->GetCardSize().height / 10);
+  ASSERT_EQ(buttons.size(), 3u);
+  ExpectClear(own, buttons, "own play and buttons");
+  EXPECT_EQ(own->GetItem(19)->getPositionY(), own->GetItem(0)->getPositionY());
+}
+
+TEST_F(TableLayoutTest, HandsAndScoresAtTheEndStayReadable) {
+  Landlord(1);
+  ASSERT_TRUE(Send(SUB_S_PLAY, PlayRecord(1, 2, Straight(1, 3, 7))));
+  // The end: both opponents still hold ten cards, shown face up beside the end panel.
+  CMD_S_GameEnd end{};
+  end.lScore[0] = 2400;
+  end.lScore[1] = -4800;
+  end.lScore[2] = 2400;
+  end.cbCardCount[0] = 0;
+  end.cbCardCount[1] = 10;
+  end.cbCardCount[2] = 10;
+  const Bytes rest = Straight(0, 3, 10);
+  const Bytes rest2 = Straight(3, 3, 10);
+  std::copy(rest.begin(), rest.end(), end.cbCardData);
+  std::copy(rest2.begin(), rest2.end(), end.cbCardData + 10);
+  end.wRoomKind = ROOM_KIND_OFFLINE;
+  ASSERT_TRUE(Send(SUB_S_GAME_END, end));
+  Run(0.1);
+  CGameEndView* panel = view->GetGameEndView();
+  ASSERT_NE(panel, nullptr);
+  std::vector<engine::Rect> scores;
+  for (int chair = 0; chair < 3; ++chair) {
+    for (int tag : {CGameEndView::kTagWinScore + chair, CGameEndView::kTagLossScore + chair}) {
+      engine::Node* label = panel->getChildByTag(tag);
+      if (label != nullptr && label->isVisibleOnScreen()) scores.push_back(Box(label));
+    }
+  }
+  ASSERT_EQ(scores.size(), 3u);
+  for (size_t i = 0; i < scores.size(); ++i) {
+    for (size_t j = i + 1; j < scores.size(); ++j) EXPECT_FALSE(Overlap(scores[i], scores[j]));
+  }
+  std::vector<engine::Rect> panelBoxes = scores;
+  panelBoxes.push_back(Box(panel->getChildByTag(CGameEndView::kTagBackground)));
+  for (WORD v : {WORD{0}, WORD{2}}) {
+    CCardControl* hand = view->GetHandControl(v);
+    ASSERT_TRUE(hand->isVisibleOnScreen());
+    ASSERT_EQ(hand->getCardCount(), 10);
+    ExpectClear(hand, panelBoxes, "hand and end panel");
+    ExpectClear(hand, Cards(view->GetBottomControl()), "hand and bottom cards");
+    ExpectReadable(hand, "hand");
+  }
+  ExpectClear(view->GetHandControl(0), Cards(view->GetHandControl(2)), "the two hands");
 }
 
 TEST_F(TableRefusalTest, TheSelectionSaysWhyItCannotBePlayed) {
@@ -167,6 +269,16 @@ TEST_F(TableRefusalTest, TheSelectionSaysWhyItCannotBePlayed) {
   Select({C(0, 13), C(0, 3)});
   EXPECT_FALSE(Button(CGameClientView::kBtnOutCard)->isEnabled());
   EXPECT_EQ(Note(), "牌型不符");
+  // Beside the hand, clear of the raised cards, the buttons and the own clock.
+  std::vector<engine::Rect> around = ShownButtons(
+      {CGameClientView::kBtnPass, CGameClientView::kBtnHint, CGameClientView::kBtnOutCard});
+  ASSERT_EQ(around.size(), 3u);
+  ASSERT_TRUE(view->GetClockBack()->isVisibleOnScreen());
+  around.push_back(Box(view->GetClockBack()));
+  around.push_back(Box(view->GetClockLabel()));
+  for (const engine::Rect& card : Cards(view->GetHandControl(1))) around.push_back(card);
+  for (const engine::Rect& other : around)
+    EXPECT_FALSE(Overlap(Box(view->GetRefusalLabel()), other));
   Select({C(0, 3)});
   EXPECT_TRUE(Button(CGameClientView::kBtnOutCard)->isEnabled());
   EXPECT_EQ(Note(), "");
@@ -201,6 +313,19 @@ TEST_F(TableRefusalTest, ACardTypeThatDoesNotBeatTheStandingPlay) {
   Select({C(0, 3)});
   ASSERT_EQ(Note(), "管不上");
   Tap(Button(CGameClientView::kBtnPass));
+  EXPECT_EQ(Note(), "");
+}
+
+TEST_F(TableRefusalTest, TheEndOfTheGameTakesTheNoteAway) {
+  Landlord(0);
+  Select({C(0, 13), C(0, 3)});
+  ASSERT_EQ(Note(), "牌型不符");
+  CMD_S_GameEnd end{};
+  end.lScore[0] = -200;
+  end.lScore[1] = 100;
+  end.lScore[2] = 100;
+  end.wRoomKind = ROOM_KIND_OFFLINE;
+  ASSERT_TRUE(Send(SUB_S_GAME_END, end));
   EXPECT_EQ(Note(), "");
 }
 
@@ -243,6 +368,58 @@ TEST_F(TableRefusalTest, EverybodyPassingDealsAgainWithAWord) {
   EXPECT_EQ(Note(), "");
   Run(1);
   EXPECT_EQ(view->GetHandControl(1)->getCardCount(), NORMAL_COUNT);
+}
+
+}  // namespace
+
+namespace {
+
+// The same table drawn by the real renderer offscreen, saved in the build folder to be looked
+// at: the bidding with a raised selection, an opponent's long play, the end panel.
+class TableLayoutScreenshot : public TableScreenTest {
+ protected:
+  void SetUp() override { Build(true); }
+};
+
+TEST_F(TableLayoutScreenshot, BiddingRaisedPlaysAndEndPanel) {
+  ASSERT_NE(shot->Device(), nullptr);
+  view->ShowStartButton(false, false);
+  ASSERT_TRUE(Send(SUB_S_DEAL, DealRecord(0)));
+  Run(3);
+  ASSERT_TRUE(Shows(CGameClientView::kBtnGiveUpScore));
+  EXPECT_TRUE(shot->Save("layout_bidding.png"));
+  Select({kBigJoker, C(0, 2), C(0, 1), C(0, 13), C(1, 12)});
+  EXPECT_TRUE(shot->Save("layout_bidding_raised.png"));
+  Select({});
+  ASSERT_TRUE(Send(SUB_S_BID, BidRecord(0, INVALID_CHAIR, 1, 1)));
+  ASSERT_TRUE(Send(SUB_S_BANKER, BankerRecord(0)));
+  Select({C(0, 11), C(1, 10), C(0, 9), C(1, 8), C(0, 7)});
+  EXPECT_TRUE(shot->Save("layout_raised_selection.png"));
+  Tap(Button(CGameClientView::kBtnOutCard));
+  ASSERT_TRUE(
+      Send(SUB_S_PLAY, PlayRecord(0, 1, Sorted({C(0, 11), C(1, 10), C(0, 9), C(1, 8), C(0, 7)}))));
+  ASSERT_TRUE(Send(SUB_S_PLAY, PlayRecord(1, 2, Straight(1, 8, 5))));
+  ASSERT_TRUE(Send(SUB_S_PASS, PassRecord(2, 0)));
+  ASSERT_TRUE(Send(SUB_S_PASS, PassRecord(0, 1, 1)));
+  ASSERT_TRUE(Send(SUB_S_PLAY, PlayRecord(1, 2, Plane(3, 3))));
+  ASSERT_TRUE(Send(SUB_S_PLAY, PlayRecord(2, 0, Straight(2, 3, 7))));
+  Select({C(0, 3), C(0, 13)});
+  EXPECT_TRUE(shot->Save("layout_long_plays.png"));
+  CMD_S_GameEnd end{};
+  end.lScore[0] = -4800;
+  end.lScore[1] = 2400;
+  end.lScore[2] = 2400;
+  end.cbCardCount[0] = 2;
+  end.cbCardCount[1] = 0;
+  end.cbCardCount[2] = 10;
+  const Bytes rest = Sorted({C(0, 3), C(0, 13), C(1, 3), C(1, 4), C(1, 5), C(1, 6), C(1, 7),
+                             C(1, 9), C(2, 10), C(2, 11), C(2, 12), C(3, 13)});
+  std::copy(rest.begin(), rest.end(), end.cbCardData);
+  end.wRoomKind = ROOM_KIND_OFFLINE;
+  ASSERT_TRUE(Send(SUB_S_GAME_END, end));
+  Run(0.5);
+  ASSERT_NE(view->GetGameEndView(), nullptr);
+  EXPECT_TRUE(shot->Save("layout_end_panel.png"));
 }
 
 }  // namespace
