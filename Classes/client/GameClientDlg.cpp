@@ -194,6 +194,8 @@ bool CGameClientDlg::OnSubSendCard(const void* pData, WORD wDataSize) {
   CMD_S_Deal Deal{};
   if (!wire::ReadExact(pData, wDataSize, Deal)) return false;
   if (!IsValidChair(GetMeChairID())) return false;
+  // A deal during the bidding: everybody passed and the table deals again.
+  const bool bRedeal = GetGameStatus() == GAME_STATUS_BID;
   // The own row is the one of the chair the player sits at once the deal's users are seated.
   if (!m_Model.ApplyDeal(Deal, m_pLink->MeChairAfterDeal(Deal))) return false;
 
@@ -216,6 +218,7 @@ bool CGameClientDlg::OnSubSendCard(const void* pData, WORD wDataSize) {
   m_pLink->SeatUsersForDeal(Deal);
   pView->UpdateSeatInfo();
   SendUserCard(Deal);
+  if (bRedeal) pView->ShowRefusal(txt::VIEW_REFUSE_REDEAL, true);
   return true;
 }
 
@@ -870,15 +873,34 @@ bool CGameClientDlg::VerdictOutCard() const {
                                  cbCount);
 }
 
+void CGameClientDlg::NoteSelectionRefusal() {
+  CGameClientView* pView = m_pGameClientView;
+  BYTE cbCards[MAX_COUNT] = {};
+  const int n = pView->GetHandControl(1)->getPopCard(cbCards, MAX_COUNT);
+  if (n <= 0 || VerdictOutCard()) {
+    pView->HideRefusal();
+    return;
+  }
+  const BYTE cbCount = static_cast<BYTE>(n);
+  CGameLogic::SortCardList(cbCards, cbCount, SORT_BY_VALUE);
+  pView->ShowRefusal(CGameLogic::GetCardType(cbCards, cbCount) == CT_INVALID
+                         ? txt::VIEW_REFUSE_TYPE
+                         : txt::VIEW_REFUSE_SMALL,
+                     false);
+}
+
 void CGameClientDlg::OnLeftHitCard() {
   engine::MenuItem* pOut = m_pGameClientView->GetButton(CGameClientView::kBtnOutCard);
-  if (pOut != nullptr && pOut->isVisible()) m_pGameClientView->EnableOutCard(VerdictOutCard());
+  if (pOut == nullptr || !pOut->isVisible()) return;
+  m_pGameClientView->EnableOutCard(VerdictOutCard());
+  NoteSelectionRefusal();
 }
 
 void CGameClientDlg::ShowPlayButtons() {
   UpdateButtonControl();
   m_pGameClientView->ShowPlayButtons(true, false, m_Model.GetStandingCount() > 0);
   m_pGameClientView->EnableOutCard(VerdictOutCard());
+  NoteSelectionRefusal();
 }
 
 void CGameClientDlg::HidePlayButtons() { m_pGameClientView->ShowPlayButtons(false); }
@@ -941,6 +963,7 @@ void CGameClientDlg::OnAutoOutCard() {
     return;
   }
   OnPassCard();
+  m_pGameClientView->ShowRefusal(txt::VIEW_REFUSE_NO_BEAT, true);
 }
 
 void CGameClientDlg::OnSearchCard(int nCategory) {

@@ -134,6 +134,8 @@ class CGameClientDlg : public engine::Layer,
   // True when the play button is visible, cards are selected and they form a valid play
   // that beats the standing one.
   bool VerdictOutCard() const;
+  // Says beside the hand why the selection cannot be played; says nothing when it can.
+  void NoteSelectionRefusal();
 
   // ---- Clocks ----------------------------------------------------------------------------
   // Starts clock wID for the chair (stopping the running one); 0 seconds or a chair above

@@ -25,8 +25,10 @@ constexpr const char* kCountFont = "vuzFont/JiPaiQi.fnt";
 constexpr const char* kScoreFont = "vuzFont/JieSuanShu.fnt";
 constexpr const char* kTextFont = "TrebuchetMS";
 constexpr int kOperateFrames = 5;
+constexpr int kOwnShootHeight = 14;
 constexpr const char* kMissionFinishKey = "view.missionfinish";
 constexpr const char* kDialogWatchKey = "view.dialog";
+constexpr const char* kRefusalKey = "view.refusal";
 
 std::string Number(long lValue) {
   char text[32];
@@ -73,6 +75,7 @@ void CGameClientView::Build() {
   BuildLabels();
   BuildCardControls();
   BuildButtons();
+  BuildRefusal();
 
   // The card recorder, shown as the settings say (visible the first time).
   engine::RefPtr<CCardRember> pRecorder = CCardRember::create();
@@ -306,15 +309,18 @@ void CGameClientView::BuildCardControls() {
   const enXAlignMode aligns[3] = {enXLeft, enXCenter, enXRight};
   for (WORD v = 0; v < 3; v++) {
     CCardControl* pPlayed = Make(kSmallCards, kTagPlayedControl + v, 7);
-    pPlayed->setMaxWidth(v == 1 ? 700 : 330);
-    pPlayed->setAlignMode(aligns[v], enYCenter);
-    pPlayed->setCenterPos(places[v]);
     m_pPlayedCard[v] = pPlayed;
-    if (v == 1) continue;
+    if (v == 1) {
+      // One row for any play: it stays above the button row.
+      pPlayed->setCardSpace(35, 34, 30, 35);
+      pPlayed->setMaxWidth(700);
+      pPlayed->setAlignMode(enXCenter, enYCenter);
+      pPlayed->setCenterPos(places[v]);
+      continue;
+    }
+    LayOutSideCards(pPlayed, places[v], aligns[v]);
     CCardControl* pHand = Make(kSmallCards, kTagHandControl + v, 6);
-    pHand->setMaxWidth(330);
-    pHand->setAlignMode(aligns[v], enYCenter);
-    pHand->setCenterPos(places[v]);
+    LayOutSideCards(pHand, places[v], aligns[v]);
     pHand->setDisplay(false);
     pHand->setVisible(false);
     m_pHandCard[v] = pHand;
@@ -322,10 +328,27 @@ void CGameClientView::BuildCardControls() {
   // The player's hand: the only control that takes touches and the remote's focus.
   CCardControl* pOwn = Make(kBigCards, kTagHandControl + 1, 8);
   pOwn->setMaxWidth(static_cast<int>(win.width));
+  // A raised card's top edge stays below the button row (0.44h): half the card (45) plus the
+  // raise (14) plus half a button (17) fit in the 76.8 points between the two centres.
+  pOwn->setCardSpace(kOwnShootHeight, 40, 30, 35);
   pOwn->setCenterPos(At(0.5f, 0.32f));
   pOwn->setRespone(true);
   pOwn->SetDlg(m_pCommands);
   m_pHandCard[1] = pOwn;
+}
+
+void CGameClientView::LayOutSideCards(CCardControl* pControl, engine::Vec2 at,
+                                      enXAlignMode xAlign) {
+  // An opponent's play or hand: a row ends where the bottom cards begin (they sit 81 points
+  // either side of the centre, and the rows start 331 points from it) and holds ten cards
+  // at one step that still shows a card's corner index. The first row's bottom is at the
+  // seat's point and further rows go down by less than a card, so every row shows its
+  // ranks, and a row of ten stays above the end panel (0.48h +- 180) and its scores and
+  // below the top bar's buttons.
+  pControl->setCardSpace(35, 22, 22, 24);
+  pControl->setMaxWidth(kSideCardsWidth);
+  pControl->setAlignMode(xAlign, enYTop);
+  pControl->setCenterPos(at);
 }
 
 engine::MenuItem* CGameClientView::MakeButton(engine::Menu* pMenu, int nTag, const char* pszNormal,
@@ -805,6 +828,34 @@ void CGameClientView::ShowChatBubble(WORD wViewChair, BYTE cbPhraseIndex) {
 
 // ---- Buttons ------------------------------------------------------------------------------------
 
+// ---- Refusal notes ---------------------------------------------------------------------------
+
+void CGameClientView::BuildRefusal() {
+  // Between the button row's top edge and the own clock, where the own played cards would
+  // be: at the player's turn that area is empty.
+  engine::RefPtr<engine::Label> p = engine::Label::create("", kTextFont, 22);
+  p->setColor({255, 233, 160});
+  p->setPosition(At(0.5f, 0.5f));
+  p->setVisible(false);
+  addChild(p, 60, kTagRefusal);
+  m_pRefusal = p.get();
+}
+
+void CGameClientView::ShowRefusal(const char* pszGbText, bool bTimed) {
+  unschedule(kRefusalKey);
+  m_pRefusal->setString(GbToDisplay(pszGbText));
+  m_pRefusal->setVisible(true);
+  m_bRefusalTimed = bTimed;
+  if (bTimed) scheduleOnce([this](float) { HideRefusal(); }, kRefusalKey, kRefusalSeconds);
+}
+
+void CGameClientView::HideRefusal() {
+  unschedule(kRefusalKey);
+  m_bRefusalTimed = false;
+  m_pRefusal->setVisible(false);
+  m_pRefusal->setString("");
+}
+
 void CGameClientView::ShowStartButton(bool bShow, bool bFocus) {
   m_pButtons[kBtnStart]->setVisible(bShow);
   m_pButtons[kBtnStart]->setEnabled(bShow);
@@ -833,6 +884,8 @@ void CGameClientView::ShowPlayButtons(bool bShow, bool bOutEnabled, bool bPassEn
   m_pButtons[kBtnHint]->setVisible(bShow);
   m_pButtons[kBtnHint]->setEnabled(bShow);
   SwitchButtonLayer(kLayerPlay, bShow);
+  // A note on the selection goes with the buttons it explains.
+  if (!bShow && !m_bRefusalTimed) HideRefusal();
 }
 
 void CGameClientView::EnableOutCard(bool bEnabled) {

@@ -74,6 +74,7 @@ class CGameClientView : public engine::Layer, public CFocusCallBack, public ICha
   static constexpr int kTagSeatRole = 1180;  // + view chair: 地主 / 农民 during a game
   static constexpr int kTagSeatName = 1190;  // + view chair: the seat's user
   static constexpr int kTagSeatGold = 1200;  // + view chair: the seat's coins
+  static constexpr int kTagRefusal = 1173;
 
   // ---- Menu item tags ----------------------------------------------------------------
   // Top bar.
@@ -135,6 +136,10 @@ class CGameClientView : public engine::Layer, public CFocusCallBack, public ICha
   static constexpr int kOptionsZ = 120;
   static constexpr int kIconZ = 999;
   static constexpr float kMissionFinishSeconds = 3.0f;
+  // The row width of an opponent's played cards and hand: what the bottom cards leave.
+  static constexpr int kSideCardsWidth = 250;
+  // How long a refusal note that no later state takes away stays beside the hand.
+  static constexpr float kRefusalSeconds = 2.0f;
   static constexpr const char* kRecorderVisibleKey = "CardRemberVisible";
 
   // Builds every element; the users and what differs by mode come from the controller's link.
@@ -182,6 +187,12 @@ class CGameClientView : public engine::Layer, public CFocusCallBack, public ICha
   void RunAllWait(bool bInGame);
   // A phrase bubble beside the seat (4 s, then it fades).
   void ShowChatBubble(WORD wViewChair, BYTE cbPhraseIndex);
+  // Why the player's action was refused (a built-in text, GB), beside the hand. A timed note
+  // goes after kRefusalSeconds; an untimed one stays until HideRefusal (the selection that
+  // caused it changes).
+  void ShowRefusal(const char* pszGbText, bool bTimed);
+  void HideRefusal();
+  engine::Label* GetRefusalLabel() const { return m_pRefusal; }
 
   // Button groups; each switches its focus layer with it.
   void ShowStartButton(bool bShow, bool bFocus);
@@ -247,6 +258,8 @@ class CGameClientView : public engine::Layer, public CFocusCallBack, public ICha
   void BuildLabels();
   // Role, name and coins of each seat: under the opponents' frames, beside the own one.
   void BuildSeatInfo();
+  void BuildRefusal();
+  void LayOutSideCards(CCardControl* pControl, engine::Vec2 at, enXAlignMode xAlign);
   void menuCallback(engine::Object* sender);
   // Registers the top layer and the hand's layer (the table's focus group).
   void RegisterFocus();
@@ -297,6 +310,8 @@ class CGameClientView : public engine::Layer, public CFocusCallBack, public ICha
   engine::Sprite* m_pOneCard[3] = {};
   engine::Sprite* m_pTwoCard[3] = {};
   engine::Label* m_pOwnNumber = nullptr;
+  engine::Label* m_pRefusal = nullptr;
+  bool m_bRefusalTimed = false;
   engine::Label* m_pGold = nullptr;
   engine::Label* m_pCoupon = nullptr;
   engine::Label* m_pMultiple = nullptr;

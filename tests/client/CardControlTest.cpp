@@ -16,8 +16,8 @@
 
 namespace {
 
-constexpr const char* kBig = "gamescene/Img_Card_Big.png";      // 100 x 130 cards
-constexpr const char* kSmall = "gamescene/Img_Card_Small.png";  // 60 x 80 cards
+constexpr const char* kBig = "gamescene/Img_Card_Big.png";      // 70 x 90 cards
+constexpr const char* kSmall = "gamescene/Img_Card_Small.png";  // 48 x 64 cards
 
 // The controller's side: how often the control told it the selection changed.
 class RecordingSink : public IHandControlSink {
@@ -96,7 +96,7 @@ TEST_F(ClientHandTest, LayoutRowsAndAlignments) {
     engine::Vec2 lastCard;  // the last card's corner
   };
   const Case cases[] = {
-      // 20 cards in 960: step 48 cut to 40, one row 860 wide.
+      // 20 cards in 960: step 48 cut to 40, one row 830 wide.
       {"20 in 960 centred",
        kBig,
        20,
@@ -107,10 +107,10 @@ TEST_F(ClientHandTest, LayoutRowsAndAlignments) {
        enXCenter,
        enYCenter,
        {480, 204.8f},
-       {50, 139.8f},
+       {65, 159.8f},
        40,
        20,
-       {810, 139.8f}},
+       {825, 159.8f}},
       // 17 cards in 330: step 19 raised to 30, ten a row, the second row 35 lower.
       {"17 in 330 left",
        kSmall,
@@ -122,10 +122,10 @@ TEST_F(ClientHandTest, LayoutRowsAndAlignments) {
        enXLeft,
        enYCenter,
        {148.8f, 512},
-       {148.8f, 489.5f},
+       {148.8f, 497.5f},
        30,
        10,
-       {148.8f + 180, 454.5f}},
+       {148.8f + 180, 462.5f}},
       {"17 in 330 right",
        kSmall,
        17,
@@ -136,10 +136,10 @@ TEST_F(ClientHandTest, LayoutRowsAndAlignments) {
        enXRight,
        enYCenter,
        {811.2f, 512},
-       {481.2f, 489.5f},
+       {493.2f, 497.5f},
        30,
        10,
-       {481.2f + 180, 454.5f}},
+       {493.2f + 180, 462.5f}},
       // Three bottom cards: step 320 cut to the largest step; y mode 0 keeps y.
       {"3 bottom cards",
        kSmall,
@@ -151,10 +151,10 @@ TEST_F(ClientHandTest, LayoutRowsAndAlignments) {
        enXCenter,
        enYTop,
        {480, 508.16f},
-       {480 - 90, 508.16f},
+       {480 - 84, 508.16f},
        60,
        3,
-       {480 + 30, 508.16f}},
+       {480 + 36, 508.16f}},
       // y mode 2: the last row's bottom at the point.
       {"17 in 330 bottom",
        kSmall,
@@ -180,10 +180,10 @@ TEST_F(ClientHandTest, LayoutRowsAndAlignments) {
        enXCenter,
        enYCenter,
        {480, 320},
-       {430, 255},
+       {445, 275},
        0,
        1,
-       {430, 255}},
+       {445, 275}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -224,7 +224,7 @@ TEST_F(ClientHandTest, LayoutRowsAndAlignments) {
 
 TEST_F(ClientHandTest, DefaultsAndRedrawRules) {
   CCardControl* c = Make(kBig);
-  EXPECT_EQ(c->GetCardSize(), engine::Size(100, 130));
+  EXPECT_EQ(c->GetCardSize(), engine::Size(70, 90));
   EXPECT_EQ(c->getCneterPos(), engine::Vec2(0, 0));
   EXPECT_EQ(c->getXAlign(), enXCenter);
   EXPECT_EQ(c->getYAlign(), enYCenter);
@@ -292,9 +292,9 @@ TEST_F(ClientHandTest, SheetCellOfEachCard) {
     c->setCardData(&k.card, 1);
     const CCardCtlItem* item = c->GetItem(0);
     EXPECT_EQ(item->GetFace()->getTextureRect(),
-              engine::Rect(k.column * 60.f, k.row * 80.f, 60, 80));
+              engine::Rect(k.column * 48.f, k.row * 64.f, 48, 64));
     EXPECT_EQ(item->GetFace()->pictureName(), kSmall);
-    EXPECT_EQ(item->GetShade()->getTextureRect(), engine::Rect(180, 320, 60, 80));
+    EXPECT_EQ(item->GetShade()->getTextureRect(), engine::Rect(144, 256, 48, 64));
     EXPECT_FALSE(item->GetShade()->isVisible());
   }
 }
@@ -305,17 +305,17 @@ TEST_F(ClientHandTest, TapTogglesOneCardAndNotifies) {
   CCardControl* c = Hand(20);
   Tap(OnCard(c, 0));
   EXPECT_EQ(Popped(c), "P...................");
-  EXPECT_FLOAT_EQ(c->GetItem(0)->getPositionY(), 139.8f + 35);
+  EXPECT_FLOAT_EQ(c->GetItem(0)->getPositionY(), 159.8f + 35);
   ASSERT_EQ(sink.notifications, 1u);
 
   // The popped card is hit where it is now: above the row.
-  Tap(c->GetItem(0)->getPosition() + engine::Vec2(10, 120));
+  Tap(c->GetItem(0)->getPosition() + engine::Vec2(10, 80));
   EXPECT_EQ(Popped(c), "....................");
-  EXPECT_FLOAT_EQ(c->GetItem(0)->getPositionY(), 139.8f);
+  EXPECT_FLOAT_EQ(c->GetItem(0)->getPositionY(), 159.8f);
   EXPECT_EQ(sink.notifications, 2u);
 
   // Where cards overlap the later (upper) card is hit.
-  Tap({50 + 40 * 7 + 50, 200});
+  Tap({65 + 40 * 7 + 50, 200});
   EXPECT_EQ(Popped(c), "........P...........");
 }
 
@@ -430,7 +430,7 @@ TEST_F(ClientHandTest, PopShutDownAndGetPopCard) {
 
   // Already popped cards stay popped (not raised twice).
   c->setPopCard(wanted, 1);
-  EXPECT_FLOAT_EQ(c->GetItem(2)->getPositionY(), 139.8f + 35);
+  EXPECT_FLOAT_EQ(c->GetItem(2)->getPositionY(), 159.8f + 35);
   EXPECT_EQ(sink.notifications, 2u);
 
   c->TogglePop(9);
@@ -450,7 +450,7 @@ TEST_F(ClientHandTest, PopShutDownAndGetPopCard) {
   c->ShutDownPop();
   EXPECT_EQ(Popped(c), "..........");
   EXPECT_EQ(sink.notifications, 3u);
-  EXPECT_FLOAT_EQ(c->GetItem(2)->getPositionY(), 139.8f);
+  EXPECT_FLOAT_EQ(c->GetItem(2)->getPositionY(), 159.8f);
   EXPECT_EQ(c->getPopCard(buffer, 20), 0);
   EXPECT_EQ(buffer[0], 0);
 }
@@ -508,13 +508,13 @@ TEST_F(ClientHandTest, RemoteWrapsAndEnterToggles) {
   root->keyArrowClicked(kFocusKeyLeft);
   EXPECT_EQ(root->GetFocusItem()->nID, 4);
   const engine::Rect box = c->GetItem(4)->boundingBox();
-  EXPECT_FLOAT_EQ(c->GetFocusIcon()->getPositionX(), box.origin.x + 50 - 50);
+  EXPECT_FLOAT_EQ(c->GetFocusIcon()->getPositionX(), box.origin.x + 35 - 50);
 
   // Enter pops the card (the hand follows it) and notifies; again lowers it.
   root->keyEnterClicked();
   EXPECT_EQ(Popped(c), "....P");
   EXPECT_TRUE(c->GetFocusIcon()->IsPressed());
-  EXPECT_FLOAT_EQ(c->GetFocusIcon()->getPositionY(), c->GetItem(4)->boundingBox().origin.y + 65);
+  EXPECT_FLOAT_EQ(c->GetFocusIcon()->getPositionY(), c->GetItem(4)->boundingBox().origin.y + 45);
   ASSERT_EQ(sink.notifications, 1u);
   director->advance(0.3);
   EXPECT_FALSE(c->GetFocusIcon()->IsPressed());

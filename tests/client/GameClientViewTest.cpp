@@ -84,18 +84,20 @@ TEST_F(ClientViewTest, ElementsSitAtTheirPlaces) {
     enXAlignMode align;
     bool touch;
   };
+  // The opponents' rows end where the bottom cards begin.
+  constexpr int kSide = CGameClientView::kSideCardsWidth;
   const Control controls[] = {
       {"bottom", view->GetBottomControl(), "gamescene/Img_Card_Litle.png", At(0.5f, 0.794f), 960,
        enXCenter, false},
-      {"played 0", view->GetPlayedControl(0), "gamescene/Img_Card_Small.png", At(0.155f, 0.8f), 330,
-       enXLeft, false},
+      {"played 0", view->GetPlayedControl(0), "gamescene/Img_Card_Small.png", At(0.155f, 0.8f),
+       kSide, enXLeft, false},
       {"played 1", view->GetPlayedControl(1), "gamescene/Img_Card_Small.png", At(0.5f, 0.53f), 700,
        enXCenter, false},
-      {"played 2", view->GetPlayedControl(2), "gamescene/Img_Card_Small.png", At(0.845f, 0.8f), 330,
-       enXRight, false},
-      {"hand 0", view->GetHandControl(0), "gamescene/Img_Card_Small.png", At(0.155f, 0.8f), 330,
+      {"played 2", view->GetPlayedControl(2), "gamescene/Img_Card_Small.png", At(0.845f, 0.8f),
+       kSide, enXRight, false},
+      {"hand 0", view->GetHandControl(0), "gamescene/Img_Card_Small.png", At(0.155f, 0.8f), kSide,
        enXLeft, false},
-      {"hand 2", view->GetHandControl(2), "gamescene/Img_Card_Small.png", At(0.845f, 0.8f), 330,
+      {"hand 2", view->GetHandControl(2), "gamescene/Img_Card_Small.png", At(0.845f, 0.8f), kSide,
        enXRight, false},
       {"own hand", view->GetHandControl(1), "gamescene/Img_Card_Big.png", At(0.5f, 0.32f), 960,
        enXCenter, true},
