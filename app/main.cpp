@@ -22,6 +22,7 @@
 #include "engine/sdl/SdlBackends.h"
 #include "engine/sdl/SdlRenderDevice.h"
 #include "hall/AppDelegate.h"
+#include "net/ClientSocket.h"
 #include "net/engine/EngineSocketPump.h"
 #include "shell/DeploymentConfig.h"
 
@@ -142,8 +143,10 @@ int main(int argc, char** argv) {
                  kProgram);
   }
 
-  // 3. The network layer logs through the engine's log.
+  // 3. The network layer logs through the engine's log and bounds what each connection
+  // queues from the start (room connections included).
   RouteNetLogToEngine();
+  ClientSocket::SetDefaultSendQueueLimit(GetDeploymentConfig().dwSendQueueLimit);
 
   // 4. Content.
   const std::string content = FindContentFolder();
