@@ -1056,6 +1056,7 @@ void CGameClientDlg::OnCloseGame(bool bAsk) {
   engine::RefPtr<MyMessageBox> pBox = MyMessageBox::create();
   pBox->Parameter(MyMessageBox::kTypeOkCancel, GbToDisplay(pszText), this,
                   engine::callfuncSelector(&CGameClientDlg::OnLeaveConfirmed), nullptr);
+  pBox->SetDefaultButton(MyMessageBox::kTagCancel);
   addChild(pBox, 10000, kTagLeaveBox);
 }
 
