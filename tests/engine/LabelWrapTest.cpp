@@ -43,7 +43,8 @@ TEST(LabelWrap, BreaksBetweenWordsAndKeepsPunctuationWithItsWord) {
       {"确定\n退出", 300, {"确定", "退出"}},
       {"abcdefghijkl", 100, {"abcdef", "ghijkl"}},
       // Without a width: only '\n' breaks.
-      {"当前游戏版本较低，无法运行游戏。请更新至最新版本后", 0,
+      {"当前游戏版本较低，无法运行游戏。请更新至最新版本后",
+       0,
        {"当前游戏版本较低，无法运行游戏。请更新至最新版本后"}},
       {"", 300, {""}},
   };
