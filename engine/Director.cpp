@@ -1,5 +1,8 @@
 #include "engine/Director.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/Actions.h"
 #include "engine/Content.h"
 #include "engine/Log.h"
@@ -63,19 +66,33 @@ void Director::setDesignResolutionSize(float width, float height) {
   if (device_) device_->setDesignSize(design_);
 }
 
-float Director::getScaleX() const {
-  return device_ ? device_->pixelSize().width / design_.width : 1.0f;
+Viewport letterbox(Size design, Size pixels) {
+  Viewport v;
+  if (!(design.width > 0 && design.height > 0 && pixels.width > 0 && pixels.height > 0)) {
+    v.width = design.width;
+    v.height = design.height;
+    return v;
+  }
+  v.scale = std::min(pixels.width / design.width, pixels.height / design.height);
+  v.width = design.width * v.scale;
+  v.height = design.height * v.scale;
+  // Whole pixels for the bars, so that the edges of the design area are sharp.
+  v.x = std::floor((pixels.width - v.width) / 2);
+  v.y = std::floor((pixels.height - v.height) / 2);
+  return v;
 }
 
-float Director::getScaleY() const {
-  return device_ ? device_->pixelSize().height / design_.height : 1.0f;
+Viewport Director::getViewport() const {
+  return letterbox(design_, device_ ? device_->pixelSize() : design_);
 }
+
+float Director::getScaleX() const { return getViewport().scale; }
+
+float Director::getScaleY() const { return getViewport().scale; }
 
 Vec2 Director::pixelToDesign(Vec2 pixel) const {
-  Size px = device_ ? device_->pixelSize() : design_;
-  if (px.width <= 0 || px.height <= 0) px = design_;
-  return {pixel.x * design_.width / px.width,
-          design_.height - pixel.y * design_.height / px.height};
+  Viewport v = getViewport();
+  return {(pixel.x - v.x) / v.scale, design_.height - (pixel.y - v.y) / v.scale};
 }
 
 void Director::runWithScene(Scene* scene) {

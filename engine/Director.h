@@ -2,8 +2,9 @@
 // services (scheduler, actions, input dispatchers, caches, sound facade).
 //
 // One Director is current at a time (Director::get()); tests create and destroy their own.
-// Design size 960 x 640, stretched to the device with an exact fit, so the visible size in
-// design points is the design size.
+// Design size 960 x 640, scaled to the device keeping its shape (letterbox): the design area
+// is the largest rectangle of the design's aspect that fits the device's pixels, centred, and
+// the rest shows the clear colour. The visible size in design points is the design size.
 //
 // A frame (stepFrame): 1. a pending replaceScene takes effect; 2. timers; 3. actions;
 // 4. drawing when there is a render device; 5. objects released during the frame are
@@ -18,6 +19,13 @@
 #include "engine/Node.h"
 
 namespace engine {
+
+// Where the design area lies in a device's pixels (origin top left) and pixels per design
+// point; a degenerate size gives scale 1 at the origin.
+struct Viewport {
+  float x = 0, y = 0, width = 0, height = 0, scale = 1;
+};
+Viewport letterbox(Size design, Size pixels);
 
 class ActionManager;
 class Audio;
@@ -40,15 +48,19 @@ class Director {
   static Director* get();  // the current Director, or nullptr
 
   // ---- Screen ----
-  void setDesignResolutionSize(float width, float height);  // exact fit
+  void setDesignResolutionSize(float width, float height);  // letterboxed
   Size getDesignSize() const { return design_; }
   Size getWinSize() const { return design_; }  // visible size in design points
   Size getVisibleSize() const { return design_; }
   Vec2 getVisibleOrigin() const { return {0, 0}; }
-  // Device pixels per design point (1, 1 without a device).
+  // Device pixels per design point, the same on both axes (1 without a device).
   float getScaleX() const;
   float getScaleY() const;
-  Vec2 pixelToDesign(Vec2 pixel) const;  // window pixels (origin top left) -> design points
+  // The design area in the device's pixels (the design size at the origin without a device).
+  Viewport getViewport() const;
+  // Window pixels (origin top left) -> design points; a pixel in the bars lies outside
+  // (0, 0)-(design size).
+  Vec2 pixelToDesign(Vec2 pixel) const;
 
   // ---- Scenes ----
   // With no running scene the scene enters at once; otherwise as replaceScene.

@@ -1,7 +1,9 @@
 #include "engine/Label.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <string_view>
 
 #include "engine/Director.h"
 #include "engine/Log.h"
@@ -38,6 +40,138 @@ std::vector<uint32_t> decodeUtf8(const std::string& s) {
     i += len;
   }
   return out;
+}
+
+namespace {
+
+void appendUtf8(std::string& out, uint32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// The Chinese words of the program's own texts that a line must not split. Longest first
+// where one begins another, since the first match at a position wins.
+constexpr std::array<std::u32string_view, 51> kWords = {
+    U"新版本", U"网络", U"打开", U"重新", U"登陆",   U"延迟", U"良好", U"环境", U"体验",
+    U"游戏",   U"世界", U"地主", U"确定", U"退出",   U"正在", U"逃跑", U"受到", U"惩罚",
+    U"金币",   U"不足", U"无法", U"继续", U"当前",   U"版本", U"较低", U"运行", U"更新",
+    U"最新",   U"需要", U"是否", U"现在", U"进行",   U"失败", U"稍后", U"再试", U"银行",
+    U"没有",   U"领取", U"成功", U"密码", U"错误",   U"房间", U"不能", U"操作", U"不够",
+    U"连接",   U"重试", U"请求", U"超时", U"服务器", U"离开"};
+
+bool isClosing(uint32_t c) {
+  static constexpr std::u32string_view kClosing = U",.!?;:)]}%，。、！？；：）】」』”’》…";
+  return kClosing.find(static_cast<char32_t>(c)) != std::u32string_view::npos;
+}
+bool isOpening(uint32_t c) {
+  static constexpr std::u32string_view kOpening = U"([{（【「『“‘《";
+  return kOpening.find(static_cast<char32_t>(c)) != std::u32string_view::npos;
+}
+bool isLatinWordChar(uint32_t c) {
+  return c < 0x2E80 && c != ' ' && c != '\t' && c != '\n' && !isClosing(c) && !isOpening(c);
+}
+
+// The text cut into the pieces a line may break between ('\n' and spaces are pieces of
+// their own).
+std::vector<std::u32string> pieces(const std::vector<uint32_t>& cps) {
+  std::vector<std::u32string> out;
+  size_t i = 0, n = cps.size();
+  std::u32string opening;  // opening punctuation waiting for its word
+  while (i < n) {
+    uint32_t c = cps[i];
+    if (c == '\n' || c == ' ' || c == '\t') {
+      if (!opening.empty()) out.push_back(std::move(opening)), opening.clear();
+      out.push_back(std::u32string(1, static_cast<char32_t>(c)));
+      ++i;
+      continue;
+    }
+    if (isOpening(c)) {
+      opening += static_cast<char32_t>(c);
+      ++i;
+      continue;
+    }
+    std::u32string word = std::move(opening);
+    opening.clear();
+    if (isClosing(c)) {
+      word += static_cast<char32_t>(c);  // a closing mark with nothing before it
+      ++i;
+    } else if (isLatinWordChar(c)) {
+      while (i < n && isLatinWordChar(cps[i])) word += static_cast<char32_t>(cps[i++]);
+    } else {
+      size_t len = 1;
+      for (std::u32string_view w : kWords) {
+        if (i + w.size() <= n && std::equal(w.begin(), w.end(), cps.begin() + i)) {
+          len = w.size();
+          break;
+        }
+      }
+      for (size_t k = 0; k < len; ++k) word += static_cast<char32_t>(cps[i++]);
+    }
+    while (i < n && isClosing(cps[i])) word += static_cast<char32_t>(cps[i++]);
+    out.push_back(std::move(word));
+  }
+  if (!opening.empty()) out.push_back(std::move(opening));
+  return out;
+}
+
+std::string toUtf8(std::u32string_view s) {
+  std::string out;
+  for (char32_t c : s) appendUtf8(out, static_cast<uint32_t>(c));
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::string> wrapLines(const std::string& text, float width,
+                                   const std::function<float(const std::string&)>& measure) {
+  std::vector<std::string> lines;
+  std::u32string line;
+  auto fits = [&](const std::u32string& s) { return width <= 0 || measure(toUtf8(s)) <= width; };
+  auto finish = [&] {
+    while (!line.empty() && (line.back() == U' ' || line.back() == U'\t')) line.pop_back();
+    lines.push_back(toUtf8(line));
+    line.clear();
+  };
+  for (const std::u32string& piece : pieces(decodeUtf8(text))) {
+    if (piece == U"\n") {
+      finish();
+      continue;
+    }
+    bool space = piece == U" " || piece == U"\t";
+    if (fits(line + piece)) {
+      line += piece;
+      continue;
+    }
+    if (space) {  // the line is full: the space becomes the break
+      finish();
+      continue;
+    }
+    if (!line.empty()) finish();
+    if (fits(piece)) {
+      line = piece;
+      continue;
+    }
+    // A word wider than a whole line: cut it at characters.
+    for (char32_t c : piece) {
+      if (!line.empty() && !fits(line + c)) finish();
+      line += c;
+    }
+  }
+  finish();
+  return lines;
 }
 
 RefPtr<Label> Label::create(const std::string& text, const std::string& fontName, float fontSize,
@@ -103,6 +237,7 @@ void Label::setBMFontFile(const std::string& fntFile) {
 }
 
 void Label::refresh() {
+  lines_.clear();
   if (bitmap_) {
     layoutBitmap();
     return;
@@ -110,39 +245,43 @@ void Label::refresh() {
   Director* d = Director::get();
   RenderDevice* dev = d ? d->renderDevice() : nullptr;
   texture_ = nullptr;
-  if (dev && !text_.empty()) {
-    texture_ = dev->renderText(text_, fontName_, fontSize_, wrapWidth_, align_);
-  }
-  if (texture_) {
-    float w = static_cast<float>(texture_->pixelWidth());
-    setContentSize({std::max(w, wrapWidth_), static_cast<float>(texture_->pixelHeight())});
-    return;
-  }
   if (text_.empty()) {
     setContentSize({wrapWidth_ > 0 ? wrapWidth_ : 0, 0});
     return;
   }
-  // No device: estimate, wrapping at the wrap width.
-  float lineW = 0, maxW = 0;
-  int lines = 1;
-  for (uint32_t cp : decodeUtf8(text_)) {
-    if (cp == '\n') {
-      maxW = std::max(maxW, lineW);
-      lineW = 0;
-      ++lines;
-      continue;
-    }
-    float w = (cp < 0x2E80 ? 0.6f : 1.0f) * fontSize_;
-    if (wrapWidth_ > 0 && lineW + w > wrapWidth_ && lineW > 0) {
-      maxW = std::max(maxW, lineW);
-      lineW = 0;
-      ++lines;
-    }
-    lineW += w;
+  // 1. The lines: measured on the device, else estimated.
+  std::function<float(const std::string&)> measure;
+  if (dev) {
+    measure = [&](const std::string& s) {
+      TexturePtr t = dev->renderText(s, fontName_, fontSize_, 0, TextAlign::Left);
+      return t ? static_cast<float>(t->pixelWidth()) : 0.0f;
+    };
+  } else {
+    measure = [&](const std::string& s) {
+      float w = 0;
+      for (uint32_t cp : decodeUtf8(s)) w += (cp < 0x2E80 ? 0.6f : 1.0f) * fontSize_;
+      return w;
+    };
   }
-  maxW = std::max(maxW, lineW);
-  setContentSize(
-      {wrapWidth_ > 0 ? wrapWidth_ : std::ceil(maxW), std::ceil(lines * fontSize_ * 1.25f)});
+  lines_ = wrapLines(text_, wrapWidth_, measure);
+  std::string broken;
+  for (size_t i = 0; i < lines_.size(); ++i) broken += (i ? "\n" : "") + lines_[i];
+  // 2. The picture of the broken lines, or the estimated size.
+  // The device wraps again in its own pixels, whose widths round: two points of slack keep
+  // it from breaking a line that measured to fit (its picture is as wide as the widest line).
+  if (dev) {
+    texture_ =
+        dev->renderText(broken, fontName_, fontSize_, wrapWidth_ > 0 ? wrapWidth_ + 2 : 0, align_);
+  }
+  if (texture_) {
+    float w = static_cast<float>(texture_->pixelWidth());
+    setContentSize({wrapWidth_ > 0 ? wrapWidth_ : w, static_cast<float>(texture_->pixelHeight())});
+    return;
+  }
+  float maxW = 0;
+  for (const std::string& l : lines_) maxW = std::max(maxW, measure(l));
+  setContentSize({wrapWidth_ > 0 ? wrapWidth_ : std::ceil(maxW),
+                  std::ceil(static_cast<float>(lines_.size()) * fontSize_ * 1.25f)});
 }
 
 void Label::layoutBitmap() {

@@ -1090,6 +1090,7 @@ void CGameClientDlg::OnCloseGame(bool bAsk) {
   engine::RefPtr<MyMessageBox> pBox = MyMessageBox::create();
   pBox->Parameter(MyMessageBox::kTypeOkCancel, GbToDisplay(pszText), this,
                   engine::callfuncSelector(&CGameClientDlg::OnLeaveConfirmed), nullptr);
+  pBox->SetDefaultButton(MyMessageBox::kTagCancel);
   addChild(pBox, 10000, kTagLeaveBox);
 }
 

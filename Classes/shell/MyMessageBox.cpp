@@ -14,6 +14,10 @@ constexpr float kLabelX = 0.5f, kLabelY = 0.7f;
 constexpr float kFontSize = 25, kWrapWidth = 300;
 constexpr const char* kFontName = "TrebuchetMS";
 constexpr float kPulseScale = 0.9f, kPulseStep = 0.1f;
+// The frame picture's fill is slightly translucent; an opaque backing of its dark colour,
+// inset so that the rounded corners and the shadow hide it, makes the box opaque.
+constexpr engine::Color4B kBackingColour{42, 28, 16, 255};
+constexpr float kBackingLeft = 6, kBackingRight = 10, kBackingBottom = 12, kBackingTop = 6;
 
 }  // namespace
 
@@ -52,13 +56,22 @@ void MyMessageBox::Build() {
   engine::Director* director = engine::Director::get();
   director->spriteFrameCache().addSpriteFramesWithFile(kSheet);
 
-  // 2. Background, centred.
+  // 2. The whole screen behind dimmed, then the background, centred, on its backing.
   engine::Size win = GetWinSize();
+  engine::RefPtr<engine::LayerColor> dim =
+      engine::LayerColor::create(kDimColour, win.width, win.height);
+  addChild(dim, kDimZOrder);
+  m_pDim = dim;
   engine::RefPtr<engine::Sprite> bg = engine::Sprite::createWithSpriteFrameName("BoxBG.png");
   bg->setPosition(win.width / 2, win.height / 2);
   addChild(bg, 0);
   m_pBackground = bg;
   engine::Size bs = bg->getContentSize();
+  engine::RefPtr<engine::LayerColor> backing =
+      engine::LayerColor::create(kBackingColour, bs.width - kBackingLeft - kBackingRight,
+                                 bs.height - kBackingBottom - kBackingTop);
+  backing->setPosition(kBackingLeft, kBackingBottom);
+  bg->addChild(backing, -1);
 
   // 3. The three buttons, hidden, in a menu laid over the background (so the buttons'
   //    boxes are in the background's coordinates). Served before the box's own handler.
@@ -124,7 +137,7 @@ void MyMessageBox::SelectMenu() {
       layer->AddItem(m_pButtons[kTagOk], kTagOk, -1, -1, -1, kTagCancel);
       layer->AddItem(m_pButtons[kTagCancel], kTagCancel, -1, -1, kTagOk, -1);
     }
-    selected = kTagOk;
+    selected = m_nDefaultTag;
   }
   // 3. The layer shows the focus on the chosen button.
   if (layer) {
@@ -186,6 +199,7 @@ void MyMessageBox::Answer(bool ok) {
   if (target && callback) (target.get()->*callback)();
   // 3. The box goes.
   removeAllChildren();
+  m_pDim = nullptr;
   m_pBackground = nullptr;
   m_pMenu = nullptr;
   m_pLabel = nullptr;

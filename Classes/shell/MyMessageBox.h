@@ -20,6 +20,8 @@ class MyMessageBox : public engine::Layer, public CFocusCallBack {
   static constexpr int kMenuPriority = -130;
   static constexpr int kIconZOrder = 999;
   static constexpr const char* kSheet = "box/box.plist";
+  static constexpr engine::Color4B kDimColour{0, 0, 0, 150};  // over the whole screen behind
+  static constexpr int kDimZOrder = -1;
 
   static engine::RefPtr<MyMessageBox> create();
 
@@ -28,6 +30,10 @@ class MyMessageBox : public engine::Layer, public CFocusCallBack {
   // functions (either may be nullptr). Call before adding the box to a screen.
   void Parameter(int type, std::string text, engine::Object* target,
                  engine::SEL_CallFunc okCallback, engine::SEL_CallFunc cancelCallback);
+
+  // The button the focus starts on in a two-button box: kTagOk (the default) or kTagCancel,
+  // for questions whose safe answer is no. Call before adding the box to a screen.
+  void SetDefaultButton(int tag) { m_nDefaultTag = tag == kTagCancel ? kTagCancel : kTagOk; }
 
   // The two-button connection tip's flag, for screens without the focus model.
   static void GlobleShow(int show) { m_snGlobleShow = show; }
@@ -49,6 +55,7 @@ class MyMessageBox : public engine::Layer, public CFocusCallBack {
   int GetType() const { return m_nType; }
   const std::string& GetText() const { return m_strText; }
   engine::Sprite* GetBackground() const { return m_pBackground; }
+  engine::LayerColor* GetDim() const { return m_pDim; }
   engine::MenuItem* GetButton(int tag) const;
   engine::Menu* GetMenu() const { return m_pMenu; }
   engine::Label* GetLabel() const { return m_pLabel; }
@@ -69,7 +76,9 @@ class MyMessageBox : public engine::Layer, public CFocusCallBack {
   engine::RefPtr<engine::Object> m_pTarget;
   engine::SEL_CallFunc m_pfnOk = nullptr;
   engine::SEL_CallFunc m_pfnCancel = nullptr;
-  engine::Sprite* m_pBackground = nullptr;  // children (owned by the tree)
+  int m_nDefaultTag = kTagOk;
+  engine::LayerColor* m_pDim = nullptr;  // children (owned by the tree)
+  engine::Sprite* m_pBackground = nullptr;
   engine::Menu* m_pMenu = nullptr;
   engine::MenuItem* m_pButtons[4] = {};  // by tag 1..3
   engine::Label* m_pLabel = nullptr;

@@ -1,8 +1,8 @@
 // The SDL2 backend of the engine: creates the render device, the platform (window events and
 // the real clock) and the sound backend that the engine core runs on.
 //
-// Text textures: RenderDevice::renderText rasterises at the device's pixel scale (the larger
-// stretch factor of the exact fit) so text stays crisp, and the returned texture's
+// Text textures: RenderDevice::renderText rasterises at the device's pixel scale (pixels per
+// design point of the letterboxed design area) so text stays crisp, and the returned texture's
 // pixelWidth()/pixelHeight() are already its size in design points. A label is sized as
 // (pixelWidth(), pixelHeight()) and drawn with src = (0, 0, pixelWidth(), pixelHeight()), like
 // any picture; the core needs no scale factor. A label rendered before the window was resized

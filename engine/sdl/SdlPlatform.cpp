@@ -105,6 +105,19 @@ bool translateEvent(const SDL_Event& event, InputEvent& out) {
   }
 }
 
+bool handleWindowKey(const SDL_Event& event) {
+  if ((event.type != SDL_KEYDOWN && event.type != SDL_KEYUP) || event.key.keysym.sym != SDLK_F11)
+    return false;
+  if (event.type != SDL_KEYDOWN || event.key.repeat != 0) return true;  // one toggle a press
+  SDL_Window* window = SDL_GetWindowFromID(event.key.windowID);
+  if (window == nullptr) return true;
+  const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
+  if (SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+    logLine("cannot switch the window %s: %s", full ? "to a window" : "to fullscreen",
+            SDL_GetError());
+  return true;
+}
+
 SdlPlatform::SdlPlatform(SdlRuntimePtr runtime) : runtime_(std::move(runtime)) {
   start_ = SDL_GetPerformanceCounter();
   ticksPerSecond_ = static_cast<double>(SDL_GetPerformanceFrequency());
@@ -155,6 +168,7 @@ bool SdlPlatform::pollEvent(InputEvent& out) {
       handleDevice(event);
       continue;
     }
+    if (handleWindowKey(event)) continue;
     if (translateEvent(event, out)) return true;
   }
   return false;

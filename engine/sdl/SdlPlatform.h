@@ -23,6 +23,11 @@ KeyCode keyForControllerButton(Uint8 button);
 // auto-repeat of anything but the arrows.
 bool translateEvent(const SDL_Event& event, InputEvent& out);
 
+// The keys the window answers itself, before the program sees them: F11 toggles the window
+// of the key event between windowed and fullscreen (at the desktop's resolution). True when
+// the event was such a key (pressed or released); the program never sees it.
+bool handleWindowKey(const SDL_Event& event);
+
 class SdlPlatform final : public Platform {
  public:
   // Starts the event and game-controller subsystems. nullptr on failure (logged).

@@ -171,7 +171,7 @@ Size SdlRenderDevice::pixelSize() const {
 
 float SdlRenderDevice::textScale() const {
   Size px = pixelSize();
-  float s = std::max(px.width / design_.width, px.height / design_.height);
+  float s = letterbox(design_, px).scale;
   return s > 0 ? s : 1.0f;
 }
 
@@ -265,23 +265,23 @@ void SdlRenderDevice::beginFrame(Color4B clear) {
   Size px = pixelSize();
   framePixelsW_ = static_cast<int>(px.width);
   framePixelsH_ = static_cast<int>(px.height);
-  scaleX_ = px.width / design_.width;
-  scaleY_ = px.height / design_.height;
+  view_ = letterbox(design_, px);
   SDL_RenderSetClipRect(core_->renderer, nullptr);
   SDL_SetRenderDrawColor(core_->renderer, clear.r, clear.g, clear.b, clear.a);
   SDL_RenderClear(core_->renderer);
+  setClipRect(nullptr);  // the bars stay the clear colour
 }
 
 void SdlRenderDevice::setClipRect(const Rect* designRect) {
-  if (designRect == nullptr) {
-    SDL_RenderSetClipRect(core_->renderer, nullptr);
-    return;
-  }
+  // Nothing is drawn outside the design area, whatever the shape of the target.
+  const Rect whole(0, 0, design_.width, design_.height);
+  const Rect& r = designRect != nullptr ? *designRect : whole;
   // Design y grows upwards, pixel rows downwards: the top edge is maxY.
-  const float left = std::floor(designRect->minX() * scaleX_);
-  const float right = std::ceil(designRect->maxX() * scaleX_);
-  const float top = std::floor((design_.height - designRect->maxY()) * scaleY_);
-  const float bottom = std::ceil((design_.height - designRect->minY()) * scaleY_);
+  const float s = view_.scale;
+  const float left = std::floor(view_.x + std::max(r.minX(), 0.0f) * s);
+  const float right = std::ceil(view_.x + std::min(r.maxX(), design_.width) * s);
+  const float top = std::floor(view_.y + (design_.height - std::min(r.maxY(), design_.height)) * s);
+  const float bottom = std::ceil(view_.y + (design_.height - std::max(r.minY(), 0.0f)) * s);
   SDL_Rect clip{static_cast<int>(left), static_cast<int>(top),
                 std::max(0, static_cast<int>(right - left)),
                 std::max(0, static_cast<int>(bottom - top))};
@@ -338,7 +338,8 @@ void SdlRenderDevice::emitQuad(const Affine& toDesign, const float (&nodeX)[4],
   SDL_Vertex vertices[4];
   for (int i = 0; i < 4; ++i) {
     Vec2 d = toDesign.apply({nodeX[i], nodeY[i]});
-    vertices[i].position = SDL_FPoint{d.x * scaleX_, (design_.height - d.y) * scaleY_};
+    vertices[i].position =
+        SDL_FPoint{view_.x + d.x * view_.scale, view_.y + (design_.height - d.y) * view_.scale};
     vertices[i].color = toSdl(colour);
     vertices[i].tex_coord = SDL_FPoint{u[i], v[i]};
   }

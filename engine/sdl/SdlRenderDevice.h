@@ -1,6 +1,7 @@
 // Internal to engine_sdl: the RenderDevice over SDL_Renderer, for a window or an offscreen
 // surface. Both share one drawing path (SDL_RenderGeometry), so a frame drawn offscreen looks
-// like the same frame in the window.
+// like the same frame in the window. The design area keeps its shape on a target of another
+// shape (letterbox, see engine::letterbox): bars of the clear colour that nothing draws into.
 #pragma once
 
 #include <SDL.h>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "engine/Backend.h"
+#include "engine/Director.h"
 #include "engine/sdl/SdlFonts.h"
 #include "engine/sdl/SdlRuntime.h"
 
@@ -77,8 +79,7 @@ class SdlRenderDevice final : public RenderDevice {
   void setClipRect(const Rect* designRect) override;
   bool saveFrame(const std::string& pngPath) override;
 
-  // Texels per design point at which text is rendered now: the larger of the two stretch
-  // factors of the exact fit.
+  // Texels per design point at which text is rendered now: the letterbox's scale.
   float textScale() const;
   // Colour of one pixel of the last finished frame (origin top left). False outside it or
   // before the first frame.
@@ -98,7 +99,7 @@ class SdlRenderDevice final : public RenderDevice {
   std::shared_ptr<RendererCore> core_;  // first: destroyed last
   FontCache fonts_;
   Size design_{960, 640};
-  float scaleX_ = 1, scaleY_ = 1;  // pixels per design point in the current frame
+  Viewport view_;  // the design area in the current frame's pixels (letterboxed)
   int framePixelsW_ = 0, framePixelsH_ = 0;
   // The last finished frame, SDL_PIXELFORMAT_RGBA32, read back on demand.
   mutable std::vector<Uint32> frame_;

@@ -1,7 +1,9 @@
-// Input: the keyboard, controller and mouse mapping, and events through a real SDL queue.
+// Input: the keyboard, controller and mouse mapping, events through a real SDL queue, and
+// the fullscreen key the window answers itself.
 #include <gtest/gtest.h>
 
 #include "engine/sdl/SdlPlatform.h"
+#include "engine/sdl/SdlRenderDevice.h"
 #include "tests/engine_sdl/TestFiles.h"
 
 namespace engine::sdl {
@@ -205,6 +207,46 @@ TEST(EngineSdlInput, PlatformDeliversQueuedEventsInOrderAndSkipsTheRest) {
   const double t1 = platform->nowSeconds();
   EXPECT_GE(t1 - t0, 0.015);
   EXPECT_GE(t0, 0.0);
+}
+
+}  // namespace
+}  // namespace engine::sdl
+
+namespace engine::sdl {
+namespace {
+
+TEST(EngineSdlInput, F11TogglesTheWindowsFullscreenAndIsNotAKeyOfTheProgram) {
+  auto device = SdlRenderDevice::createWindow("t", 480, 320);
+  ASSERT_NE(device, nullptr);
+  auto platform = SdlPlatform::create();
+  ASSERT_NE(platform, nullptr);
+  InputEvent out;
+  while (platform->pollEvent(out)) {
+  }  // drop whatever start-up queued
+  SDL_Window* window = device->window();
+  ASSERT_NE(window, nullptr);
+  auto fullscreen = [&] { return (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0; };
+  ASSERT_FALSE(fullscreen());
+  auto press = [&](SDL_Keycode sym, Uint8 repeat = 0) {
+    SDL_Event down = keyDown(sym, repeat), up = keyUp(sym);
+    down.key.windowID = up.key.windowID = SDL_GetWindowID(window);
+    ASSERT_EQ(SDL_PushEvent(&down), 1) << SDL_GetError();
+    ASSERT_EQ(SDL_PushEvent(&up), 1) << SDL_GetError();
+  };
+  press(SDLK_F11);
+  EXPECT_FALSE(platform->pollEvent(out));  // neither the press nor the release reaches it
+  EXPECT_TRUE(fullscreen());
+  press(SDLK_F11, 1);  // a held key toggles once only
+  EXPECT_FALSE(platform->pollEvent(out));
+  EXPECT_TRUE(fullscreen());
+  press(SDLK_F11);
+  EXPECT_FALSE(platform->pollEvent(out));
+  EXPECT_FALSE(fullscreen());
+  // Other keys still reach the program, and leave the window as it is.
+  press(SDLK_RETURN);
+  ASSERT_TRUE(platform->pollEvent(out));
+  EXPECT_EQ(out.key, KeyCode::Enter);
+  EXPECT_FALSE(fullscreen());
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 // The offscreen render device: placement in design space (y up, stretch), flips, rotation,
-// tint and alpha, source rectangles, PNG output, pictures that can't be loaded.
+// tint and alpha, source rectangles, PNG output, pictures that can't be loaded, and the
+// letterbox of a target of another shape than the design's.
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <string>
 
+#include "engine/Engine.h"
 #include "engine/sdl/SdlBackends.h"
 #include "engine/sdl/SdlRenderDevice.h"
 #include "tests/engine_sdl/TestFiles.h"
@@ -323,6 +326,105 @@ TEST(EngineSdlBackends, HeadlessAndWindowBackendsDrawAndSave) {
     EXPECT_GT(SdlRuntime::users(), 0);
   }
   EXPECT_EQ(SdlRuntime::users(), 0) << "the last user shuts SDL down";
+}
+
+}  // namespace
+}  // namespace engine::sdl
+
+namespace engine::sdl {
+namespace {
+
+// A window of another shape than the design's 3:2 keeps the shape: the design area is the
+// largest 3:2 rectangle, centred, with bars of the clear colour that nothing draws into.
+TEST(EngineSdlDevice, OtherShapesAreLetterboxedAndTouchesMapIntoTheDesignArea) {
+  struct Case {
+    int w, h;
+    Rect area;  // the design area in pixels, origin top left
+  };
+  const Case cases[] = {
+      {1200, 640, Rect(120, 0, 960, 640)},  // wider: bars left and right
+      {960, 800, Rect(0, 80, 960, 640)},    // taller: bars above and below
+      {480, 480, Rect(0, 80, 480, 320)},    // square, half scale
+      {1440, 960, Rect(0, 0, 1440, 960)},   // the same shape: no bars
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+    auto device = SdlRenderDevice::createOffscreen(c.w, c.h);
+    ASSERT_NE(device, nullptr);
+    Director director(device.get());
+    const float s = c.area.size.width / 960;
+    EXPECT_FLOAT_EQ(director.getScaleX(), s);
+    EXPECT_FLOAT_EQ(director.getScaleY(), s);
+
+    // Drawn: the whole design area white (and a rect reaching far outside it, which the
+    // bars cut off), the rest black.
+    device->beginFrame(kBlack);
+    device->drawRect(Size(960, 640), scaleThenMove(1, 0, 0), kWhite);
+    device->drawRect(Size(400, 200), scaleThenMove(1, -300, -100), kRed);
+    device->drawRect(Size(400, 200), scaleThenMove(1, 860, 540), kRed);
+    device->endFrame();
+    const int left = static_cast<int>(c.area.minX()), top = static_cast<int>(c.area.minY());
+    const int right = static_cast<int>(c.area.maxX()), bottom = static_cast<int>(c.area.maxY());
+    const int midX = (left + right) / 2, midY = (top + bottom) / 2;
+    EXPECT_EQ(pixelAt(*device, midX, midY), kWhite);
+    EXPECT_EQ(pixelAt(*device, left, midY), kWhite);
+    EXPECT_EQ(pixelAt(*device, right - 1, midY), kWhite);
+    EXPECT_EQ(pixelAt(*device, midX, top), kWhite);
+    EXPECT_EQ(pixelAt(*device, midX, bottom - 1), kWhite);
+    EXPECT_EQ(pixelAt(*device, left, bottom - 1), kRed);  // design (0, 0)
+    EXPECT_EQ(pixelAt(*device, right - 1, top), kRed);    // design (960, 640)
+    if (left > 0) {
+      EXPECT_EQ(pixelAt(*device, left - 1, midY), kBlack);
+      EXPECT_EQ(pixelAt(*device, left - 1, bottom - 1), kBlack);
+      EXPECT_EQ(pixelAt(*device, right, top), kBlack);
+      EXPECT_EQ(pixelAt(*device, c.w - 1, midY), kBlack);
+    }
+    if (top > 0) {
+      EXPECT_EQ(pixelAt(*device, midX, top - 1), kBlack);
+      EXPECT_EQ(pixelAt(*device, left, bottom), kBlack);
+      EXPECT_EQ(pixelAt(*device, right - 1, top - 1), kBlack);
+      EXPECT_EQ(pixelAt(*device, midX, c.h - 1), kBlack);
+    }
+    // A clip rectangle is placed in the design area too.
+    Rect clip(0, 0, 480, 320);  // the lower-left quarter
+    device->beginFrame(kBlack);
+    device->setClipRect(&clip);
+    device->drawRect(Size(960, 640), scaleThenMove(1, 0, 0), kWhite);
+    device->endFrame();
+    EXPECT_EQ(pixelAt(*device, left + 2, bottom - 2), kWhite);
+    EXPECT_EQ(pixelAt(*device, midX + 2, bottom - 2), kBlack);
+    EXPECT_EQ(pixelAt(*device, left + 2, midY - 2), kBlack);
+
+    // Touches: window pixels -> design points through the same mapping.
+    EXPECT_EQ(director.pixelToDesign({c.area.minX(), c.area.minY()}), Vec2(0, 640));
+    EXPECT_EQ(director.pixelToDesign({c.area.maxX(), c.area.maxY()}), Vec2(960, 0));
+    EXPECT_EQ(director.pixelToDesign(
+                  {(c.area.minX() + c.area.maxX()) / 2, (c.area.minY() + c.area.maxY()) / 2}),
+              Vec2(480, 320));
+    Vec2 inBar = director.pixelToDesign({0, 0});
+    EXPECT_EQ(inBar.x<0, left> 0);
+    EXPECT_EQ(inBar.y > 640, top > 0);
+    // A touch event reaches the layer at the design point under the finger.
+    struct Finger : Layer {
+      bool onTouchBegan(Touch* t) override {
+        at = t->getLocation();
+        return true;
+      }
+      Vec2 at{-1, -1};
+    };
+    RefPtr<Scene> scene = Scene::create();
+    RefPtr<Finger> finger = new Finger();
+    finger->setTouchEnabled(true);
+    scene->addChild(finger);
+    director.runWithScene(scene);
+    director.advance(0.1);
+    InputEvent ev;
+    ev.type = InputEvent::Type::TouchBegan;
+    ev.pixel = {c.area.minX() + 100 * s, c.area.minY() + 40 * s};
+    director.handleEvent(ev);
+    EXPECT_NEAR(finger->at.x, 100, 0.01);
+    EXPECT_NEAR(finger->at.y, 600, 0.01);
+  }
 }
 
 }  // namespace

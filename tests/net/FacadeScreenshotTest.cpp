@@ -36,9 +36,10 @@ TEST_F(NetFacadeScreenshot, PeerCloseTip) {
   // The text in the upper half of the box (two wrapped lines), nothing light above it.
   EXPECT_GT(shot.CountPixels({300, 330, 360, 80}, light), 300);
   EXPECT_EQ(shot.CountPixels({300, 430, 360, 70}, light), 0);
-  // The box covers the cloth where it stands; the cloth shows around it.
+  // The box covers the cloth where it stands; the cloth shows around it, dimmed.
   EXPECT_EQ(shot.CountPixels({300, 240, 360, 160}, cloth), 0);
-  EXPECT_GT(shot.CountPixels({0, 0, 200, 200}, cloth), 30000);
+  auto dimmedCloth = [](engine::Color4B c) { return c.g < 92 && c.g > 20 && c.g > c.r + 10; };
+  EXPECT_GT(shot.CountPixels({0, 0, 200, 200}, dimmedCloth), 30000);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "focus/Focus.h"
 #include "shell/MyMessageBox.h"
@@ -57,6 +58,85 @@ TEST_F(DialogScreenshot, TwoButtonMessageBox) {
   // region below-right of that point changes when the icon is hidden.
   EXPECT_EQ(box->GetFocusIcon()->getPosition(), engine::Vec2(400, 280));
   EXPECT_GT(shot.ChangedPixels(box->GetFocusIcon(), {400, 236, 44, 44}), 300);
+}
+
+TEST_F(DialogScreenshot, TheBoxIsOpaqueOverADimmedScreen) {
+  engine::RefPtr<MyMessageBox> box = MyMessageBox::create();
+  box->Parameter(MyMessageBox::kTypeOk, "确定", nullptr, nullptr, nullptr);
+  screen->addChild(box, 1000);
+  director->advance(0.5);
+  // The same frame over a dark and over a white screen.
+  auto draw = [&](engine::Color3B below, std::vector<engine::Color4B>& inside,
+                  engine::Color4B& outside) {
+    screen->setColor(below);
+    ASSERT_TRUE(shot.Save("messagebox_dim.png"));
+    inside.clear();
+    shot.CountPixels({300, 240, 360, 160}, [&](engine::Color4B c) {
+      inside.push_back(c);
+      return true;
+    });
+    shot.CountPixels({100, 100, 1, 1}, [&](engine::Color4B c) { return outside = c, true; });
+  };
+  std::vector<engine::Color4B> overDark, overWhite;
+  engine::Color4B outDark, outWhite;
+  draw({22, 92, 58}, overDark, outDark);
+  draw({255, 255, 255}, overWhite, outWhite);
+  // Outside the box the screen shows, darkened.
+  EXPECT_LT(outDark.g, 70);
+  EXPECT_GT(outDark.g, 10);
+  EXPECT_LT(outWhite.r, 200);
+  EXPECT_GT(outWhite.r, 40);
+  // Inside the frame nothing of the screen shows through.
+  ASSERT_EQ(overDark.size(), overWhite.size());
+  int differ = 0;
+  for (size_t i = 0; i < overDark.size(); ++i) {
+    const engine::Color4B a = overDark[i], b = overWhite[i];
+    if (a.r != b.r || a.g != b.g || a.b != b.b) ++differ;
+  }
+  EXPECT_EQ(differ, 0);
+}
+
+TEST_F(DialogScreenshot, BoxTextsBreakBetweenWords) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> words;  // each whole on one line
+  };
+  const Case cases[] = {
+      {"当前游戏版本较低，无法运行游戏。请更新至最新版本后，再运行游戏",
+       {"无法", "运行", "游戏", "版本", "最新", "更新"}},
+      {"有新版本需要更新，是否现在进行更新", {"是否", "现在", "更新", "进行", "需要"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    engine::RefPtr<MyMessageBox> box = MyMessageBox::create();
+    box->Parameter(MyMessageBox::kTypeOkCancel, c.text, nullptr, nullptr, nullptr);
+    screen->addChild(box, 1000);
+    director->advance(0.5);
+    const std::vector<std::string>& lines = box->GetLabel()->getLines();
+    ASSERT_GE(lines.size(), 2u);
+    std::string joined;
+    for (const std::string& l : lines) joined += l;
+    EXPECT_EQ(joined, c.text);
+    for (const std::string& word : c.words) {
+      // Every occurrence of the word in the text lies inside one line.
+      size_t whole = 0;
+      for (const std::string& l : lines) {
+        for (size_t at = l.find(word); at != std::string::npos; at = l.find(word, at + 1)) ++whole;
+      }
+      size_t inText = 0;
+      for (size_t at = joined.find(word); at != std::string::npos; at = joined.find(word, at + 1))
+        ++inText;
+      EXPECT_EQ(whole, inText) << word;
+    }
+    // The device drew the lines as broken: as many lines tall, no wider than the wrap.
+    engine::Label* label = box->GetLabel();
+    EXPECT_EQ(label->getContentSize().width, 300);
+    engine::RefPtr<engine::Label> one = engine::Label::create("游", "TrebuchetMS", 25);
+    EXPECT_NEAR(label->getContentSize().height, lines.size() * one->getContentSize().height, 4);
+    ASSERT_TRUE(
+        shot.Save(std::string("messagebox_wrap") + (c.words[0] == "无法" ? "1" : "2") + ".png"));
+    box->removeFromParent();
+  }
 }
 
 TEST_F(DialogScreenshot, OptionsDialog) {

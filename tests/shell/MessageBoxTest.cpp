@@ -136,6 +136,49 @@ TEST_F(MessageBoxTest, ArrowsMoveTheIconAndEnterOnCancelAnswersOnce) {
   EXPECT_TRUE(focus()->CheckInvariants());
 }
 
+TEST_F(MessageBoxTest, TheDefaultButtonIsWhereTheFocusStartsAndWhatEnterAnswers) {
+  struct Case {
+    int defaultTag;  // as given to SetDefaultButton; 0: not called
+    int focused;
+    bool answersOk;
+  };
+  const Case cases[] = {{0, MyMessageBox::kTagOk, true},
+                        {MyMessageBox::kTagCancel, MyMessageBox::kTagCancel, false},
+                        {MyMessageBox::kTagOk, MyMessageBox::kTagOk, true},
+                        {7, MyMessageBox::kTagOk, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.defaultTag);
+    screen->ok = screen->cancel = 0;
+    engine::RefPtr<MyMessageBox> box = MyMessageBox::create();
+    box->Parameter(MyMessageBox::kTypeOkCancel, "您确定要退出吗?", screen.get(),
+                   engine::callfuncSelector(&TestScreen::onOk),
+                   engine::callfuncSelector(&TestScreen::onCancel));
+    if (c.defaultTag) box->SetDefaultButton(c.defaultTag);
+    screen->addChild(box, 1000);
+    director->advance(0.5);
+    EXPECT_EQ(focus()->GetFocusItem()->nID, c.focused);
+    EXPECT_EQ(box->GetFocusIcon()->getPosition(), buttonOnScreen(box.get(), c.focused));
+    Key(engine::KeyCode::Enter);
+    EXPECT_EQ(screen->ok, c.answersOk ? 1 : 0);
+    EXPECT_EQ(screen->cancel, c.answersOk ? 0 : 1);
+    EXPECT_EQ(box->getParent(), nullptr);
+  }
+}
+
+TEST_F(MessageBoxTest, TheScreenBehindIsDimmedWholeBelowTheBox) {
+  MyMessageBox* box = open(1);
+  engine::LayerColor* dim = box->GetDim();
+  ASSERT_NE(dim, nullptr);
+  EXPECT_EQ(dim->getParent(), box);
+  EXPECT_LT(dim->getZOrder(), box->GetBackground()->getZOrder());
+  EXPECT_EQ(dim->getPosition(), engine::Vec2(0, 0));
+  EXPECT_EQ(dim->getContentSize(), engine::Size(960, 640));
+  EXPECT_GE(dim->getOpacity(), 100);
+  EXPECT_LT(dim->getOpacity(), 255);  // the screen stays visible through it
+  // It takes no touches of its own: the box's handler stays the one that swallows them.
+  EXPECT_FALSE(dim->isTouchEnabled());
+}
+
 TEST_F(MessageBoxTest, EveryWayOfAnsweringCallsOneCallbackOnce) {
   struct Case {
     const char* what;
