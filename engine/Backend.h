@@ -28,7 +28,8 @@ enum class TextAlign { Left, Center, Right };
 // ---- Render device ----------------------------------------------------------------------
 
 // Draws one frame in design space. The device maps design space (origin bottom left,
-// y up, designSize) onto its pixels with an exact-fit stretch.
+// y up, designSize) onto the largest centred rectangle of its pixels with the design's
+// shape (letterbox: one scale for both axes, bars outside).
 class RenderDevice {
  public:
   virtual ~RenderDevice() = default;
