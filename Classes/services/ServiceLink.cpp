@@ -13,6 +13,8 @@
 
 namespace {
 
+bool g_bWaitsInFrameTime = false;
+
 IServiceLink* g_pServiceLink = nullptr;
 
 constexpr const char* kWaitKey = "ServiceLink.wait";
@@ -49,7 +51,8 @@ bool IServiceLink::Send(uint16_t wMainCmdID, uint16_t wSubCmdID, const void* pDa
 
 void IServiceLink::StartWaiting() {
   // The time counts from the latest request on the connection.
-  m_fWaited = 0;
+  m_tSent = std::chrono::steady_clock::now();
+  m_fWaitedFrames = 0;
   m_fTimeout = static_cast<float>(GetDeploymentConfig().dwRequestTimeout);
   m_pWaitHandler = CurrentHandler();
   if (m_bWaiting) return;
@@ -71,6 +74,8 @@ void IServiceLink::StopWaiting() {
   m_pWaitDirector = nullptr;
 }
 
+void IServiceLink::CountWaitsInFrameTime(bool bFrameTime) { g_bWaitsInFrameTime = bFrameTime; }
+
 void IServiceLink::OnWaitTick(float dt) {
   if (!IsConnected() || CurrentHandler() != m_pWaitHandler) {
     // The channel closed the connection itself (its status event and tip came first), or
@@ -78,8 +83,9 @@ void IServiceLink::OnWaitTick(float dt) {
     StopWaiting();
     return;
   }
-  m_fWaited += dt;
-  if (m_fWaited >= m_fTimeout) OnTimeout();
+  m_fWaitedFrames += dt;
+  const std::chrono::duration<float> real = std::chrono::steady_clock::now() - m_tSent;
+  if ((g_bWaitsInFrameTime ? m_fWaitedFrames : real.count()) >= m_fTimeout) OnTimeout();
 }
 
 void IServiceLink::OnTimeout() {

@@ -15,6 +15,7 @@
 // settings on port 9001.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -58,6 +59,11 @@ class IServiceLink {
   virtual void DeliverStatus(unsigned short wReason, const char* pszInfo) = 0;
   void StopWaiting();
 
+ public:
+  // Waits count real time (a headless run's frames pass faster than the network answers);
+  // tests that step the virtual clock count the frames' time instead.
+  static void CountWaitsInFrameTime(bool bFrameTime);
+
  private:
   void StartWaiting();
   void OnWaitTick(float dt);
@@ -67,7 +73,8 @@ class IServiceLink {
   engine::Director* m_pWaitDirector = nullptr;  // whose scheduler runs the wait
   NetworkDelegate* m_pWaitHandler = nullptr;    // the screen that sent the request
   bool m_bWaiting = false;
-  float m_fWaited = 0;
+  std::chrono::steady_clock::time_point m_tSent{};
+  float m_fWaitedFrames = 0;  // the frames' time since the request
   float m_fTimeout = 0;
 };
 

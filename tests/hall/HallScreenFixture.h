@@ -35,7 +35,8 @@ class HallScreenTest : public ddztest::SceneTest {
     savedConfig = GetDeploymentConfig();
     WaitForProbes();
     SetDeploymentConfig(config);
-    CNetworkTips::Install();  // as the program does at start
+    CNetworkTips::Install();                    // as the program does at start
+    IServiceLink::CountWaitsInFrameTime(true);  // the suites step the virtual clock
     MyMessageBox::GlobleHide();
   }
   // Call last in TearDown, after the suite has let go of its screen.
@@ -43,6 +44,7 @@ class HallScreenTest : public ddztest::SceneTest {
     MyMessageBox::GlobleHide();
     Close();
     WaitForProbes();  // the logon screen's network-line workers read the deployment settings
+    IServiceLink::CountWaitsInFrameTime(false);
     g_GlobalUnits.m_GlobalUserData = savedUser;
     SetDeploymentConfig(savedConfig);
   }

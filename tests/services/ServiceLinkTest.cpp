@@ -149,6 +149,32 @@ TEST_P(ServicesWait, ASilentServerGivesUpAfterTheTimeoutSetting) {
   ExpectGaveUp(peer);
 }
 
+TEST_P(ServicesWait, OutsideTheTestsTheWaitIsRealTimeNotFrameTime) {
+  // A headless run's frames pass faster than the network answers: a wait counts real time.
+  IServiceLink::CountWaitsInFrameTime(false);
+  tagDeploymentConfig config = saved;
+  config.dwRequestTimeout = 1;
+  SetDeploymentConfig(config);
+  netpeer::ScriptedPeer peer;
+  peer.Accept().Expect(2646, 1).ExpectClosed();
+  peer.Start();
+  Use(peer);
+  Request(peer);
+  const auto sent = std::chrono::steady_clock::now();
+  AdvanceSeconds(60);  // a minute of frames, in far less than a second of real time
+  if (std::chrono::steady_clock::now() - sent < std::chrono::milliseconds(900)) {
+    EXPECT_TRUE(GetServiceLink().IsConnected());
+    EXPECT_EQ(TimeoutBox(), nullptr);
+  }
+  while (std::chrono::steady_clock::now() - sent < std::chrono::milliseconds(1200)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    frames(1);
+  }
+  frames(1);
+  ExpectGaveUp(peer);
+  IServiceLink::CountWaitsInFrameTime(true);
+}
+
 TEST_P(ServicesWait, AFrameThatStaysIncompleteGivesUpAfterFifteenSeconds) {
   SetDeploymentConfig(tagDeploymentConfig());  // the default timeout
   netpeer::ScriptedPeer peer;

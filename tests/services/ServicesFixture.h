@@ -35,12 +35,14 @@ class ServicesTest : public ddztest::SceneTest {
     tagDeploymentConfig config = savedConfig;
     config.dwRequestTimeout = kNoTimeout;
     SetDeploymentConfig(config);
+    IServiceLink::CountWaitsInFrameTime(true);  // the suites step the virtual clock
   }
   void TearDown() override {
     screen = nullptr;
     link.reset();
     SetServiceLink(nullptr);
     SceneTest::TearDown();
+    IServiceLink::CountWaitsInFrameTime(false);
     g_GlobalUnits.m_GlobalUserData = savedUser;
     SetDeploymentConfig(savedConfig);
   }
