@@ -17,6 +17,8 @@
 namespace {
 
 using modeltest::Bytes;
+using modeltest::PassRecord;
+using modeltest::PlayRecord;
 using modeltest::Raw;
 using tabletest::C;
 using tabletest::GameTableTest;
@@ -56,21 +58,6 @@ CMD_S_Banker BankerRecord(WORD landlord, BYTE top) {
   b.cbBottomCard[1] = C(1, 4);
   b.cbBottomCard[2] = C(1, 6);
   return b;
-}
-Bytes PlayRecord(WORD player, WORD next, const Bytes& cards) {
-  CMD_S_Play p{};
-  p.cbCardCount = static_cast<BYTE>(cards.size());
-  p.wPlayUser = player;
-  p.wCurrentUser = next;
-  std::copy(cards.begin(), cards.end(), p.cbCardData);
-  return Raw(p, CMD_S_PLAY_HEAD + cards.size());
-}
-CMD_S_Pass PassRecord(WORD passer, WORD next, BYTE newTurn = 0) {
-  CMD_S_Pass p{};
-  p.cbNewTurn = newTurn;
-  p.wPassUser = passer;
-  p.wCurrentUser = next;
-  return p;
 }
 CMD_S_GameEnd EndRecord(int32_t s0, int32_t s1, int32_t s2, BYTE spring = 0) {
   CMD_S_GameEnd e{};

@@ -21,6 +21,23 @@ Bytes Raw(const T& record, size_t size = sizeof(T)) {
   return b;
 }
 
+// A play record of `cards` by `player`, `next` to act; a pass record.
+inline Bytes PlayRecord(WORD player, WORD next, const Bytes& cards) {
+  CMD_S_Play p{};
+  p.cbCardCount = static_cast<BYTE>(cards.size());
+  p.wPlayUser = player;
+  p.wCurrentUser = next;
+  std::copy(cards.begin(), cards.end(), p.cbCardData);
+  return Raw(p, CMD_S_PLAY_HEAD + cards.size());
+}
+inline CMD_S_Pass PassRecord(WORD passer, WORD next, BYTE newTurn = 0) {
+  CMD_S_Pass p{};
+  p.cbNewTurn = newTurn;
+  p.wPassUser = passer;
+  p.wCurrentUser = next;
+  return p;
+}
+
 // One record to the seat.
 struct Message {
   WORD sub;

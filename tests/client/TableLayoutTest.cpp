@@ -15,6 +15,8 @@
 namespace {
 
 using modeltest::Bytes;
+using modeltest::PassRecord;
+using modeltest::PlayRecord;
 using modeltest::Raw;
 using tabletest::C;
 using tabletest::GameTableTest;
@@ -53,21 +55,6 @@ CMD_S_Banker BankerRecord(WORD landlord) {
   b.cbBottomCard[1] = C(2, 4);
   b.cbBottomCard[2] = C(3, 6);
   return b;
-}
-Bytes PlayRecord(WORD player, WORD next, const Bytes& cards) {
-  CMD_S_Play p{};
-  p.cbCardCount = static_cast<BYTE>(cards.size());
-  p.wPlayUser = player;
-  p.wCurrentUser = next;
-  std::copy(cards.begin(), cards.end(), p.cbCardData);
-  return Raw(p, CMD_S_PLAY_HEAD + cards.size());
-}
-CMD_S_Pass PassRecord(WORD passer, WORD next, BYTE newTurn = 0) {
-  CMD_S_Pass p{};
-  p.cbNewTurn = newTurn;
-  p.wPassUser = passer;
-  p.wCurrentUser = next;
-  return p;
 }
 
 class TableScreenTest : public GameTableTest {
