@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -53,6 +54,25 @@ struct Surface {
 struct Rect {
   int x, y, w, h;
 };
+
+// The generator's speech arguments as the build passes them.
+std::string SpeechArgs() {
+  if (!DDZ_CONTENT_SPOKEN) return "";
+  return std::string(" --speech \"") + DDZ_CONTENT_ESPEAK_NG + "\" \"" + DDZ_CONTENT_SOX + "\"";
+}
+
+// 16-bit mono samples of a WAV file; empty when it does not load.
+std::vector<int16_t> LoadSamples(const fs::path& p) {
+  SDL_AudioSpec wav;
+  Uint8* buf = nullptr;
+  Uint32 len = 0;
+  if (!SDL_LoadWAV(p.string().c_str(), &wav, &buf, &len)) return {};
+  std::vector<int16_t> out(len / 2);
+  std::memcpy(out.data(), buf, out.size() * 2);
+  SDL_FreeWAV(buf);
+  return out;
+}
+double Seconds(const std::vector<int16_t>& s) { return s.size() / 22050.0; }
 
 // Frames of a property-list sheet by name, and its texture file name.
 bool ParsePlist(const std::string& xml, std::map<std::string, Rect>& frames, std::string& texture) {
@@ -209,9 +229,89 @@ TEST_F(ContentPack, SoundsAreShortWavData) {
     EXPECT_EQ(wav.format, AUDIO_S16LSB) << e->name;
     double seconds = len / 2.0 / wav.channels / wav.freq;
     EXPECT_GT(seconds, 0.05) << e->name;
-    EXPECT_LT(seconds, e->kind == Kind::Music ? 20.0 : 2.5) << e->name;
+    // Tunes loop; the chat phrases are whole sentences.
+    const double longest = e->kind == Kind::Music ? 20.0 : e->get("tone") == "phrase" ? 4.0 : 2.5;
+    EXPECT_LT(seconds, longest) << e->name;
     SDL_FreeWAV(buf);
   }
+}
+
+// Every voice and chat phrase carries the words it speaks.
+TEST_F(ContentPack, EveryVoiceHasItsWords) {
+  for (const Entry* e : manifest_->ofKind(Kind::Sound)) {
+    const std::string tone = e->get("tone");
+    if (tone != "voice" && tone != "phrase") continue;
+    EXPECT_FALSE(e->get("say").empty()) << e->name << " has no say=";
+  }
+}
+
+// Spoken voices last as long as their words: a sentence is longer than a word, and the
+// longest phrase outlasts any tone the generator would make in its place (at most 1.1 s).
+TEST_F(ContentPack, VoicesAreSpokenWords) {
+  if (!DDZ_CONTENT_SPOKEN) GTEST_SKIP() << "built without espeak-ng and sox: the voices are tones";
+  struct Pair {
+    const char* longer;
+    const char* shorter;
+  } pairs[] = {
+      {"sound/M_BAOJING_1.mp3", "sound/M_ZD.mp3"},         // 我只剩一张牌了 / 炸弹
+      {"sound/M_3D.mp3", "sound/M_5.mp3"},                 // 三带一对 / 五
+      {"PhraseDub/dub_0_7.mp3", "PhraseDub/dub_0_9.mp3"},  // a sentence / 炸得好
+  };
+  for (const Pair& p : pairs) {
+    auto longer = LoadSamples(*root_ / p.longer), shorter = LoadSamples(*root_ / p.shorter);
+    ASSERT_FALSE(longer.empty() || shorter.empty()) << p.longer << " / " << p.shorter;
+    EXPECT_GT(Seconds(longer), Seconds(shorter) * 1.4) << p.longer << " / " << p.shorter;
+  }
+  EXPECT_GT(Seconds(LoadSamples(*root_ / "PhraseDub/dub_0_7.mp3")), 1.5);
+  // Trimmed and levelled: quiet at both ends, the peak at -3 dB (23197 of 32767).
+  for (const Entry* e : manifest_->ofKind(Kind::Sound)) {
+    if (!e->props.count("say")) continue;
+    auto s = LoadSamples(*root_ / e->name);
+    ASSERT_GT(s.size(), 2205u) << e->name;
+    int peak = 0, edge = 0;
+    for (int16_t v : s) peak = std::max(peak, std::abs(int(v)));
+    for (size_t i = 0; i < 110; ++i)
+      edge = std::max({edge, std::abs(int(s[i])), std::abs(int(s[s.size() - 1 - i]))});
+    EXPECT_NEAR(peak, 23197, 400) << e->name;
+    EXPECT_LT(edge, 2000) << e->name;
+  }
+}
+
+// The generator speaks a one-voice manifest, and fails visibly, leaving no file, when the
+// synthesizer cannot run or the words would be read as an option.
+TEST_F(ContentPack, SpeechFailuresStopTheGenerator) {
+  if (!DDZ_CONTENT_SPOKEN) GTEST_SKIP() << "built without espeak-ng and sox";
+  fs::path tmp = fs::temp_directory_path() / ("ddz-speech-test-" + std::to_string(::getpid()));
+  fs::remove_all(tmp);
+  fs::create_directories(tmp);
+  struct Case {
+    const char* words;
+    const char* espeak;
+    bool ok;
+  } cases[] = {
+      {"ni3 hao3", DDZ_CONTENT_ESPEAK_NG, true},
+      {"ni3 hao3", "/nonexistent/espeak-ng", false},
+      {"-h", DDZ_CONTENT_ESPEAK_NG, false},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(tmp / "out");
+    {
+      std::ofstream m(tmp / "manifest.txt");
+      m << "sound v.mp3 tone=voice say=\"" << c.words << "\"\n";
+    }
+    std::string cmd = std::string("ASAN_OPTIONS=detect_leaks=0 \"") + DDZ_CONTENT_GENERATOR +
+                      "\" \"" + (tmp / "manifest.txt").string() + "\" \"" + (tmp / "out").string() +
+                      "\" --speech \"" + c.espeak + "\" \"" + DDZ_CONTENT_SOX +
+                      "\" >/dev/null 2>&1";
+    EXPECT_EQ(std::system(cmd.c_str()) == 0, c.ok) << c.words << " by " << c.espeak;
+    if (c.ok) {
+      EXPECT_GT(Seconds(LoadSamples(tmp / "out" / "v.mp3")), 0.3);
+    } else {
+      EXPECT_FALSE(fs::exists(tmp / "out" / "v.mp3")) << c.words << " by " << c.espeak;
+    }
+    EXPECT_FALSE(fs::exists(tmp / "out" / "v.mp3.speech.wav")) << "the raw speech stays behind";
+  }
+  fs::remove_all(tmp);
 }
 
 // Names, counts and frame sizes that the screens fix, independent of the manifest's wording.
@@ -361,7 +461,8 @@ TEST_F(ContentPack, GenerationIsRepeatable) {
   fs::path tmp = fs::temp_directory_path() / ("ddz-content-test-" + std::to_string(::getpid()));
   fs::remove_all(tmp);
   std::string cmd = std::string("ASAN_OPTIONS=detect_leaks=0 \"") + DDZ_CONTENT_GENERATOR +
-                    "\" \"" + DDZ_CONTENT_MANIFEST_PATH + "\" \"" + tmp.string() + "\" >/dev/null";
+                    "\" \"" + DDZ_CONTENT_MANIFEST_PATH + "\" \"" + tmp.string() + "\"" +
+                    SpeechArgs() + " >/dev/null";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   size_t files = 0;
   for (const auto& it : fs::recursive_directory_iterator(tmp)) {

@@ -13,7 +13,7 @@ TEST(ContentManifest, ExpandsSeriesAndSubstitutesValues) {
   ASSERT_TRUE(ParseManifest(
       "# comment\n"
       "image \"Loading/Loading (%d).png\" range=1-3 size=38x38 art=spinner of=3\n"
-      "sound sound/M_S_%d.mp3 range=1,2,3,255 tone=voice\n"
+      "sound sound/M_S_%d.mp3 range=1,2,3,255 tone=voice say=\"yi1|er4|san1|bu2 jiao4\"\n"
       "image IdCard/explain_1_%d.png range=2-2 size=10x20 art=bubble text=\"medal %d\"\n"
       "sheet box/box.plist\n"
       "frame box/box.plist SureBtn_%d.png range=1-2 size=130x48 art=button\n"
@@ -26,6 +26,8 @@ TEST(ContentManifest, ExpandsSeriesAndSubstitutesValues) {
   EXPECT_EQ(m.entries[2].index, 3);
   EXPECT_EQ(m.entries[2].width, 38);
   EXPECT_EQ(m.entries[6].name, "sound/M_S_255.mp3");
+  EXPECT_EQ(m.entries[4].get("say"), "er4");
+  EXPECT_EQ(m.entries[6].get("say"), "bu2 jiao4");
   EXPECT_EQ(m.entries[7].get("text"), "medal 2");
   EXPECT_EQ(m.framesOf("box/box.plist").size(), 2u);
   EXPECT_EQ(content::SheetTexture(*m.find("box/box.plist")), "box/box.png");
@@ -52,6 +54,7 @@ TEST(ContentManifest, RefusesMalformedLinesWithTheirNumber) {
       {"image \"a b.png size=4x4", "line 1: unterminated quote"},
       {"image size=4x4", "line 1: missing name"},
       {"image a.png size=4x4 stray", "line 1: expected key=value"},
+      {"sound v_%d.mp3 range=1-3 say=a|b", "line 1: say= lists 2 items for 3 numbers"},
   };
   for (const Case& c : cases) {
     Manifest m;

@@ -85,6 +85,17 @@ bool Tokenize(const std::string& line, std::vector<std::string>& out) {
   return true;
 }
 
+std::vector<std::string> SplitList(const std::string& s) {
+  std::vector<std::string> items;
+  size_t start = 0;
+  while (true) {
+    size_t bar = s.find('|', start);
+    items.push_back(s.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+    if (bar == std::string::npos) return items;
+    start = bar + 1;
+  }
+}
+
 std::string Substitute(const std::string& s, int n) {
   std::string r;
   for (size_t i = 0; i < s.size(); ++i) {
@@ -219,12 +230,23 @@ bool ParseManifest(const std::string& text, Manifest& out, std::string& error) {
       numbers.push_back(-1);
     }
 
-    for (int n : numbers) {
+    // A series' spoken text lists one item per number, '|' between them.
+    std::vector<std::string> sayings;
+    if (series && proto.props.count("say")) {
+      sayings = SplitList(proto.get("say"));
+      if (sayings.size() != numbers.size())
+        return fail("say= lists " + std::to_string(sayings.size()) + " items for " +
+                    std::to_string(numbers.size()) + " numbers");
+    }
+
+    for (size_t k = 0; k < numbers.size(); ++k) {
+      const int n = numbers[k];
       Entry e = proto;
       e.index = n;
       e.name = series ? Substitute(name, n) : name;
       if (series)
         for (auto& kv : e.props) kv.second = Substitute(kv.second, n);
+      if (!sayings.empty()) e.props["say"] = sayings[k];
       if (e.props.count("size") && !ParseSize(e.get("size"), e.width, e.height))
         return fail("bad size '" + e.get("size") + "'");
       if ((e.kind == Kind::Image || e.kind == Kind::Frame || e.kind == Kind::Cards) && e.width == 0)

@@ -9,10 +9,13 @@
 //
 // A NAME holding "%d" is a series: "range=A-B" (or "range=A,B,C") expands it into one entry per
 // number; "%d" inside any value is replaced by the same number. A field in double quotes
-// may hold blanks ("Loading/Loading (%d).png").
+// may hold blanks ("Loading/Loading (%d).png"). In a series, "say=" (the words a voice
+// speaks) lists one item per number of the range, separated by '|'.
 // Keys used by every kind:
 //   size=WxH    picture size in pixels (image, frame; the cell size for cards)
-//   art=STYLE   how the generator draws it (see Generator.cpp)
+//   art=STYLE   how the generator draws it (see Art.cpp)
+// Sounds: tone=STYLE the synthesized effect; say=TEXT the tone-numbered pinyin a voice speaks
+// when the build has a speech synthesizer (see Sound.h).
 // The first malformed line stops parsing with its line number in the error text.
 #pragma once
 

@@ -1,8 +1,14 @@
 #include "tools/content/Sound.h"
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace content {
 
@@ -176,6 +182,82 @@ bool WriteWav(const std::string& path, const std::vector<int16_t>& samples) {
   for (int16_t s : samples) u16(static_cast<uint16_t>(s));
   bool ok = std::ferror(f) == 0;
   return std::fclose(f) == 0 && ok;
+}
+
+namespace {
+
+// Runs a program with its arguments (no shell), its output discarded; its error output is
+// kept for the build log. The text of a failure, or empty on success.
+std::string Run(const std::vector<std::string>& argv) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return argv[0] + ": " + std::strerror(rc);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0)
+    if (errno != EINTR) return argv[0] + ": " + std::strerror(errno);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return argv[0] + " failed (status " + std::to_string(status) + ")";
+  return {};
+}
+
+// A command line: the program, then each part: a path or the words as one argument, a
+// const char* split at its blanks into options.
+void AddPart(std::vector<std::string>& args, const std::string& whole) { args.push_back(whole); }
+void AddPart(std::vector<std::string>& args, const char* options) {
+  std::string word;
+  for (const char* c = options;; ++c) {
+    if (*c == ' ' || *c == 0) {
+      if (!word.empty()) args.push_back(word);
+      word.clear();
+      if (*c == 0) return;
+    } else {
+      word += *c;
+    }
+  }
+}
+template <typename... Parts>
+std::vector<std::string> Args(const std::string& program, const Parts&... parts) {
+  std::vector<std::string> args{program};
+  (AddPart(args, parts), ...);
+  return args;
+}
+
+}  // namespace
+
+bool SpeakWav(const SpeechTools& tools, const std::string& words, const std::string& path,
+              std::string& error) {
+  if (words.empty()) {
+    error = "no words to speak for " + path;
+    return false;
+  }
+  if (words[0] == '-') {  // espeak-ng would read them as an option
+    error = "the words for " + path + " begin with '-'";
+    return false;
+  }
+  const std::string raw = path + ".speech.wav";
+  std::string failure = Run(Args(tools.espeak, "-v", kSpeechVoice, "-s 175 -w", raw, words));
+  static_assert(kSampleRate == 22050, "the sox line names the rate");
+  // -R: fixed seeds, so the bytes repeat; -D: no dither. Silence is trimmed at both ends
+  // (the file is reversed to trim its tail), the peak set to -3 dB like the tones.
+  if (failure.empty())
+    failure =
+        Run(Args(tools.sox, "-R -D", raw, "-b 16 -r 22050 -c 1 -e signed-integer -t wav", path,
+                 "silence 1 0.02 0.3% reverse silence 1 0.02 0.3% reverse norm -3 "
+                 "pad 0.01 0.05"));
+  std::remove(raw.c_str());
+  if (!failure.empty()) {
+    error = "cannot speak \"" + words + "\" into " + path + ": " + failure;
+    return false;
+  }
+  return true;
 }
 
 }  // namespace content

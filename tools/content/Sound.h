@@ -19,4 +19,18 @@ std::vector<int16_t> SynthTune(const std::string& tune);
 // Writes a RIFF/WAVE file. False on an I/O error.
 bool WriteWav(const std::string& path, const std::vector<int16_t>& samples);
 
+// The programs that speak the voices: espeak-ng reads tone-numbered pinyin with its Mandarin
+// voice, sox trims the silence around the words and sets the level. Both run without a shell;
+// the same words give the same bytes. Empty paths: no speech, the voices stay tones.
+struct SpeechTools {
+  std::string espeak;
+  std::string sox;
+  bool available() const { return !espeak.empty() && !sox.empty(); }
+};
+constexpr const char* kSpeechVoice = "cmn-latn-pinyin";
+
+// Speaks the words into a WAV file at path (22050 Hz, mono, 16-bit). False with a message.
+bool SpeakWav(const SpeechTools& tools, const std::string& words, const std::string& path,
+              std::string& error);
+
 }  // namespace content

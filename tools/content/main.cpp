@@ -1,6 +1,7 @@
-// ddz-content MANIFEST OUTDIR: writes every entry of the content manifest into OUTDIR.
-// Pictures are PNG (RGBA) or JPEG by extension, sprite sheets an XML property list beside
-// their texture, bitmap fonts the BMFont text format beside their page, sounds WAV data.
+// ddz-content MANIFEST OUTDIR [--speech ESPEAK-NG SOX]: writes every entry of the content
+// manifest into OUTDIR. Pictures are PNG (RGBA) or JPEG by extension, sprite sheets an XML
+// property list beside their texture, bitmap fonts the BMFont text format beside their page,
+// sounds WAV data: voices spoken by the speech tools when given, otherwise tones.
 // The output depends only on the manifest and this program, so runs are repeatable.
 #include <SDL.h>
 #include <SDL_image.h>
@@ -283,7 +284,8 @@ bool WriteFont(const Entry& e, const fs::path& outDir, Fonts& fonts, Writer& wri
   return true;
 }
 
-bool Generate(const Manifest& m, const fs::path& outDir, std::string& error) {
+bool Generate(const Manifest& m, const fs::path& outDir, const SpeechTools& speech, int& spoken,
+              std::string& error) {
   Fonts fonts;
   if (!fonts.open()) {
     error = "no system font with Chinese glyphs";
@@ -292,6 +294,7 @@ bool Generate(const Manifest& m, const fs::path& outDir, std::string& error) {
   Writer writer;
   bool ok = true;
   for (const Entry& e : m.entries) {
+    if (!ok) break;
     switch (e.kind) {
       case Kind::Image: {
         Canvas c(e.width, e.height);
@@ -316,11 +319,19 @@ bool Generate(const Manifest& m, const fs::path& outDir, std::string& error) {
       case Kind::Sound:
       case Kind::Music: {
         fs::path p = outDir / e.name;
-        auto samples = e.kind == Kind::Music ? SynthTune(e.get("tune", "hall"))
-                                             : SynthEffect(e.get("tone", "click"), e.name);
-        if (!MakeParent(p) || !WriteWav(p.string(), samples)) {
+        if (!MakeParent(p)) {
           error = "cannot write " + e.name;
           ok = false;
+        } else if (speech.available() && e.props.count("say")) {
+          if (!SpeakWav(speech, e.get("say"), p.string(), error)) ok = false;
+          ++spoken;
+        } else {
+          auto samples = e.kind == Kind::Music ? SynthTune(e.get("tune", "hall"))
+                                               : SynthEffect(e.get("tone", "click"), e.name);
+          if (!WriteWav(p.string(), samples)) {
+            error = "cannot write " + e.name;
+            ok = false;
+          }
         }
         break;
       }
@@ -336,8 +347,12 @@ bool Generate(const Manifest& m, const fs::path& outDir, std::string& error) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: ddz-content MANIFEST OUTDIR\n");
+  SpeechTools speech;
+  if (argc == 6 && std::string(argv[3]) == "--speech") {
+    speech.espeak = argv[4];
+    speech.sox = argv[5];
+  } else if (argc != 3) {
+    std::fprintf(stderr, "usage: ddz-content MANIFEST OUTDIR [--speech ESPEAK-NG SOX]\n");
     return 2;
   }
   auto start = std::chrono::steady_clock::now();
@@ -352,7 +367,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
-  bool ok = Generate(m, argv[2], error);
+  int spoken = 0;
+  bool ok = Generate(m, argv[2], speech, spoken, error);
   IMG_Quit();
   TTF_Quit();
   if (!ok) {
@@ -360,7 +376,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf("ddz-content: %zu entries written to %s in %.2f s\n", m.entries.size(), argv[2],
-              secs);
+  std::printf("ddz-content: %zu entries written to %s in %.2f s (%s)\n", m.entries.size(), argv[2],
+              secs,
+              speech.available() ? (std::to_string(spoken) + " voices spoken").c_str()
+                                 : "voices are tones: no speech synthesizer");
   return 0;
 }
