@@ -33,6 +33,11 @@ set(DDZ_DEPENDENCY_RULE
   "services:common proto rules engine focus shell texts net net/engine net/facade platform"
   "hall:common proto rules table client services net net/engine net/facade net/peer engine focus shell texts platform"
   "tools/content:"
+  "server/net:common proto net"
+  "server/store:common"
+  "server/logon:common proto rules net server/net server/store"
+  "server/room:common proto rules table net server/net server/store"
+  "server/app:common proto rules table net server/net server/store server/logon server/room"
 )
 
 # The folders of the rule, longest first, so that "net/facade/X.h" is in net/facade.
