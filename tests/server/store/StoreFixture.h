@@ -1,5 +1,5 @@
 // A fresh store for each test, of the kind the test is instantiated with ("sqlite": a file in
-// a temporary folder).
+// a temporary folder; "postgresql": a new database on the test program's PostgreSQL server).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "server/store/Store.h"
+#include "tests/support/PostgresServer.h"
 
 namespace ddztest {
 
@@ -33,13 +34,24 @@ class TempFolder {
   std::filesystem::path m_path;
 };
 
-inline std::vector<std::string> StoreKinds() { return {"sqlite"}; }
+inline std::vector<std::string> StoreKinds() { return {"sqlite", "postgresql"}; }
 
 class StoreFixture : public testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(m_folder.path().empty());
-    m_url = "sqlite:" + (m_folder.path() / "ddz.db").string();
+    if (GetParam() == "postgresql") {
+      if (PostgresServer::FindBinaries().empty())
+        GTEST_SKIP() << "no PostgreSQL server installed (/usr/lib/postgresql/*/bin): "
+                        "the PostgreSQL store is not tested";
+      std::string error;
+      PostgresServer* server = PostgresServer::Shared(error);
+      ASSERT_TRUE(server) << error;
+      m_url = server->createDatabase(error);
+      ASSERT_FALSE(m_url.empty()) << error;
+    } else {
+      ASSERT_FALSE(m_folder.path().empty());
+      m_url = "sqlite:" + (m_folder.path() / "ddz.db").string();
+    }
     m_store = open();
     ASSERT_TRUE(m_store);
   }

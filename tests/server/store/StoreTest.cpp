@@ -505,4 +505,12 @@ TEST(StoreUrlTest, UnknownOrEmptyUrlsAreRefusedWithAMessage) {
   }
 }
 
+TEST(StoreUrlTest, AFailedConnectionDoesNotRepeatThePassword) {
+  std::string error;
+  // Port 1 on loopback: nothing listens, the connection is refused at once.
+  EXPECT_FALSE(store::OpenStore("postgresql://ddz:s3cret-pw@127.0.0.1:1/ddz", error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(error.find("s3cret-pw"), std::string::npos) << error;
+}
+
 }  // namespace
