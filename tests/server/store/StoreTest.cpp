@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -154,6 +155,9 @@ TEST_P(StoreTest, BalancesMoveTogetherAndNeverBelowZero) {
       {+1, -1, 0, Outcome::Insufficient, 150, 0, 5},    // the bank is empty
       {-151, 0, +3, Outcome::Insufficient, 150, 0, 5},  // gold short: the coupons wait too
       {0, 0, -6, Outcome::Insufficient, 150, 0, 5},
+      // A purse past the largest number is refused, not kept rounded.
+      {std::numeric_limits<int64_t>::max(), 0, 0, Outcome::Failed, 150, 0, 5},
+      {0, 0, std::numeric_limits<int64_t>::max(), Outcome::Failed, 150, 0, 5},
       {-150, +100, -5, Outcome::Ok, 0, 100, 0},  // down to exactly zero is allowed
       {0, 0, 0, Outcome::Ok, 0, 100, 0},
   };
