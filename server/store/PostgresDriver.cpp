@@ -72,6 +72,13 @@ bool PostgresDriver::connected() {
   return false;
 }
 
+bool PostgresDriver::reconnectAfterLoss() {
+  if (m_inTransaction || PQstatus(m_conn) != CONNECTION_BAD) return false;
+  PQreset(m_conn);
+  m_prepared.clear();
+  return PQstatus(m_conn) == CONNECTION_OK;
+}
+
 bool PostgresDriver::script(const std::string& sql) {
   if (!connected()) return false;
   ResultGuard guard{PQexec(m_conn, sql.c_str())};
@@ -83,6 +90,14 @@ bool PostgresDriver::script(const std::string& sql) {
 
 bool PostgresDriver::query(const char* sql, const std::vector<SqlParam>& params,
                            std::vector<SqlRow>* rows) {
+  if (queryOnce(sql, params, rows)) return true;
+  // The server ended the session (a restart, an administrator, a network cut). Outside a
+  // transaction the store only reads, so the statement is sent once more on a new connection.
+  return reconnectAfterLoss() && queryOnce(sql, params, rows);
+}
+
+bool PostgresDriver::queryOnce(const char* sql, const std::vector<SqlParam>& params,
+                               std::vector<SqlRow>* rows) {
   if (rows) rows->clear();
   if (!connected()) return false;
 
@@ -191,7 +206,9 @@ bool PostgresDriver::command(const char* sql, const char* expectedTag) {
 }
 
 bool PostgresDriver::begin() {
-  if (!command("BEGIN", "BEGIN")) return false;
+  // Nothing has run yet: a connection found broken here is replaced and the change goes on.
+  if (!command("BEGIN", "BEGIN") && !(reconnectAfterLoss() && command("BEGIN", "BEGIN")))
+    return false;
   m_inTransaction = true;
   return true;
 }

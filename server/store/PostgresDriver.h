@@ -33,6 +33,10 @@ class PostgresDriver final : public ISqlDriver {
  private:
   explicit PostgresDriver(pg_conn* conn) : m_conn(conn) {}
   bool connected();
+  // True when the last statement failed because the connection broke while no transaction
+  // was open: the connection is then re-established and the statement may be sent again.
+  bool reconnectAfterLoss();
+  bool queryOnce(const char* sql, const std::vector<SqlParam>& params, std::vector<SqlRow>* rows);
   bool command(const char* sql, const char* expectedTag);
 
   pg_conn* m_conn;

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -116,8 +117,8 @@ fs::path PostgresServer::FindBinaries() {
   if (found.empty()) return {};
   // Newest version first ("9.6" < "15": compare the numbers).
   std::sort(found.begin(), found.end(), [](const fs::path& a, const fs::path& b) {
-    return std::stod(a.parent_path().filename().string()) >
-           std::stod(b.parent_path().filename().string());
+    return std::strtod(a.parent_path().filename().c_str(), nullptr) >
+           std::strtod(b.parent_path().filename().c_str(), nullptr);
   });
   return found.front();
 }

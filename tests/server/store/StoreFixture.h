@@ -39,21 +39,28 @@ inline std::vector<std::string> StoreKinds() { return {"sqlite", "postgresql"}; 
 class StoreFixture : public testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
-    if (GetParam() == "postgresql") {
-      if (PostgresServer::FindBinaries().empty())
-        GTEST_SKIP() << "no PostgreSQL server installed (/usr/lib/postgresql/*/bin): "
-                        "the PostgreSQL store is not tested";
-      std::string error;
-      PostgresServer* server = PostgresServer::Shared(error);
-      ASSERT_TRUE(server) << error;
-      m_url = server->createDatabase(error);
-      ASSERT_FALSE(m_url.empty()) << error;
-    } else {
-      ASSERT_FALSE(m_folder.path().empty());
-      m_url = "sqlite:" + (m_folder.path() / "ddz.db").string();
-    }
+    if (GetParam() == "postgresql" && PostgresServer::FindBinaries().empty())
+      GTEST_SKIP() << "no PostgreSQL server installed (/usr/lib/postgresql/*/bin): "
+                      "the PostgreSQL store is not tested";
+    m_url = freshUrl();
+    ASSERT_FALSE(m_url.empty());
     m_store = open();
     ASSERT_TRUE(m_store);
+  }
+
+  // The URL of another new, empty store of this test's kind (nothing opened yet).
+  std::string freshUrl() {
+    if (GetParam() == "postgresql") {
+      std::string error;
+      PostgresServer* server = PostgresServer::Shared(error);
+      EXPECT_TRUE(server) << error;
+      if (!server) return {};
+      std::string url = server->createDatabase(error);
+      EXPECT_FALSE(url.empty()) << error;
+      return url;
+    }
+    EXPECT_FALSE(m_folder.path().empty());
+    return "sqlite:" + (m_folder.path() / ("ddz-" + std::to_string(++m_files) + ".db")).string();
   }
 
   // Another store object on the same store (another connection).
@@ -73,6 +80,7 @@ class StoreFixture : public testing::TestWithParam<std::string> {
 
  private:
   TempFolder m_folder;
+  int m_files = 0;
   std::string m_url;
   std::unique_ptr<store::IStore> m_store;
 };
