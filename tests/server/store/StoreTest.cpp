@@ -429,6 +429,32 @@ TEST_P(StoreTest, RacingCollectsNeverOverdrawTheBank) {
   EXPECT_EQ(final->bankGold, 0);
 }
 
+// Two logon servers registering the same devices at once: each name gets one account, the
+// other attempt a Conflict (never a failure).
+TEST_P(StoreTest, RacingRegistrationsOfOneNameMakeOneAccount) {
+  auto other = open();
+  ASSERT_TRUE(other);
+  constexpr int kNames = 30;
+  std::vector<Outcome> firsts(kNames), seconds(kNames);
+  auto registerAll = [](store::IStore* s, std::vector<Outcome>* outcomes) {
+    for (int i = 0; i < kNames; ++i) {
+      Account a = NewAccount("device-" + std::to_string(i));
+      (*outcomes)[i] = s->createAccount(a, "h");
+    }
+  };
+  std::thread first(registerAll, &store(), &firsts);
+  std::thread second(registerAll, other.get(), &seconds);
+  first.join();
+  second.join();
+  for (int i = 0; i < kNames; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE((firsts[i] == Outcome::Ok && seconds[i] == Outcome::Conflict) ||
+                (firsts[i] == Outcome::Conflict && seconds[i] == Outcome::Ok))
+        << static_cast<int>(firsts[i]) << " " << static_cast<int>(seconds[i]);
+    EXPECT_TRUE(store().findAccount("device-" + std::to_string(i)));
+  }
+}
+
 // Several servers started at once against one new store all open it (the schema is
 // created once, not raced).
 TEST_P(StoreTest, ServersOpeningANewStoreTogetherAllSucceed) {
