@@ -10,6 +10,7 @@ namespace {
 
 // How long a writer waits for another process's transaction before it gives up.
 constexpr int kBusyTimeoutMs = 5000;
+constexpr int kWalRetryMs = 10;
 
 }  // namespace
 
@@ -28,9 +29,17 @@ std::unique_ptr<SqliteDriver> SqliteDriver::Open(const std::string& path, std::s
 
   // WAL: readers never block the writer and a crash leaves the file sound; FULL: a commit
   // that returned is on disk, so an acknowledged change survives even a power cut.
+  // Switching a new file to WAL needs it to itself, and SQLite answers "locked" at once,
+  // without waiting, when another server is creating the same file: ask again until the
+  // busy timeout has passed.
   std::vector<SqlRow> rows;
-  if (!driver->query("PRAGMA journal_mode=WAL", {}, &rows) || rows.empty() ||
-      rows[0][0].bytes != "wal") {
+  bool wal = false;
+  for (int waited = 0;; waited += kWalRetryMs) {
+    wal = driver->query("PRAGMA journal_mode=WAL", {}, &rows);
+    if (wal || (sqlite3_errcode(db) & 0xff) != SQLITE_BUSY || waited >= kBusyTimeoutMs) break;
+    sqlite3_sleep(kWalRetryMs);
+  }
+  if (!wal || rows.empty() || rows[0][0].bytes != "wal") {
     error = "the SQLite store " + path + " cannot use WAL mode: " + driver->m_error;
     return nullptr;
   }
