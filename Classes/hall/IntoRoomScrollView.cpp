@@ -10,6 +10,7 @@
 #include "hall/ServerListManager.h"
 #include "proto/CMD_Activity.h"
 #include "services/AlmsScore.h"
+#include "services/LuckTurn.h"
 #include "services/ServiceLink.h"
 #include "services/ServiceScenes.h"
 #include "shell/GlobalUnits.h"
@@ -476,7 +477,12 @@ void IntoRoomScrollView::OpenLuckTurn() {
     addChild(CLayerLoading::create(), CLayerLoading::kZOrder, CLayerLoading::kTag);
 }
 
-void IntoRoomScrollView::ShowLuckTurn() { CBankBox::ShowMessage(this, txt::HALL_COMING_SOON); }
+void IntoRoomScrollView::ShowLuckTurn() {
+  if (getChildByTag(kTagLuckTurnDialog)) return;
+  engine::RefPtr<CLuckTurn> turn = CLuckTurn::create();
+  turn->LuckParameter(this, [this] { UpdateValue(); });
+  addChild(turn, kLuckTurnZOrder, kTagLuckTurnDialog);
+}
 
 void IntoRoomScrollView::OpenLuckHand() { CBankBox::ShowMessage(this, txt::HALL_COMING_SOON); }
 
@@ -643,7 +649,11 @@ void IntoRoomScrollView::onTouchEnded(engine::Touch* touch) {
 
 void IntoRoomScrollView::onTouchCancelled(engine::Touch*) { m_nTouchedCard = -1; }
 
-void IntoRoomScrollView::keyBackClicked() { onOK(); }
+void IntoRoomScrollView::keyBackClicked() {
+  // A dialog on the screen takes the back key itself.
+  if (getChildByTag(kTagLuckTurnDialog) || getChildByTag(kTagOptions)) return;
+  onOK();
+}
 
 void IntoRoomScrollView::keyEnterClicked() { CFocusMain::GetInstance()->keyEnterClicked(); }
 

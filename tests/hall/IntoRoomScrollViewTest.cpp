@@ -20,6 +20,7 @@
 #include "proto/CMD_Activity.h"
 #include "proto/CMD_Bank.h"
 #include "services/AlmsScore.h"
+#include "services/LuckTurn.h"
 #include "services/ServiceScenes.h"
 #include "shell/GlobalUnits.h"
 #include "shell/MyMessageBox.h"
@@ -256,7 +257,10 @@ class HallRoomList : public halltest::HallScreenTest {
   }
 
   // The wheel dialog is up on the screen.
-  bool WheelOpened() const { return Box() != nullptr; }
+  bool WheelOpened() const {
+    auto* turn = dynamic_cast<CLuckTurn*>(Child(IntoRoomScrollView::kTagLuckTurnDialog));
+    return turn && turn->getZOrder() == 11;
+  }
 
   netpeer::ScriptedPeer idle;
   std::vector<RoomOpened> opened;
