@@ -10,6 +10,8 @@
 #include "hall/ServerListManager.h"
 #include "proto/CMD_Activity.h"
 #include "services/AlmsScore.h"
+#include "services/Charge.h"
+#include "services/LuckHand.h"
 #include "services/LuckTurn.h"
 #include "services/ServiceLink.h"
 #include "services/ServiceScenes.h"
@@ -482,15 +484,24 @@ void IntoRoomScrollView::ShowLuckTurn() {
   engine::RefPtr<CLuckTurn> turn = CLuckTurn::create();
   turn->LuckParameter(this, [this] { UpdateValue(); });
   addChild(turn, kLuckTurnZOrder, kTagLuckTurnDialog);
+  KeepDialog(turn);
 }
 
-void IntoRoomScrollView::OpenLuckHand() { CBankBox::ShowMessage(this, txt::HALL_COMING_SOON); }
+void IntoRoomScrollView::OpenLuckHand() {
+  CFocusMain::GetInstance()->DelAll();
+  engine::Director::get()->replaceScene(CLuckHandView::Create());
+}
 
-void IntoRoomScrollView::OpenRecharge() { CBankBox::ShowMessage(this, txt::HALL_COMING_SOON); }
+void IntoRoomScrollView::OpenRecharge() {
+  CFocusMain::GetInstance()->DelAll();
+  engine::Director::get()->replaceScene(CCharge::scene());
+}
 
 void IntoRoomScrollView::OpenOptions() {
   if (getChildByTag(kTagOptions)) return;
-  addChild(COptionLayer::create(), kOptionsZOrder, kTagOptions);
+  engine::RefPtr<COptionLayer> options = COptionLayer::create();
+  addChild(options, kOptionsZOrder, kTagOptions);
+  KeepDialog(options);
 }
 
 void IntoRoomScrollView::TakeBank(bool bFromTouch) {
@@ -650,9 +661,22 @@ void IntoRoomScrollView::onTouchEnded(engine::Touch* touch) {
 void IntoRoomScrollView::onTouchCancelled(engine::Touch*) { m_nTouchedCard = -1; }
 
 void IntoRoomScrollView::keyBackClicked() {
-  // A dialog on the screen takes the back key itself.
-  if (getChildByTag(kTagLuckTurnDialog) || getChildByTag(kTagOptions)) return;
+  // A dialog on the screen takes the back key itself, also when it closes on this key
+  // before the screen hears it.
+  if (m_pDialog) return;
   onOK();
+}
+
+void IntoRoomScrollView::KeepDialog(engine::Node* dialog) {
+  m_pDialog = dialog;
+  // Once the dialog is gone (by the frame after it closed) the back key is the screen's again.
+  schedule(
+      [this](float) {
+        if (m_pDialog && m_pDialog->getParent() == this) return;
+        m_pDialog = nullptr;
+        unschedule("IntoRoomScrollView.dialog");
+      },
+      "IntoRoomScrollView.dialog", 0);
 }
 
 void IntoRoomScrollView::keyEnterClicked() { CFocusMain::GetInstance()->keyEnterClicked(); }

@@ -189,6 +189,7 @@ class IntoRoomScrollView : public CNetworkLayer, public CFocusCallBack {
   void ShowLuckTurn();
   int CardAt(engine::Vec2 world) const;
   void ShowCard(int n);  // scrolls the card into the view
+  void KeepDialog(engine::Node* dialog);
 
   int m_nKindID;
   std::vector<std::unique_ptr<RoomViewInfo>> m_Rooms;  // owns the cards' records
@@ -200,6 +201,7 @@ class IntoRoomScrollView : public CNetworkLayer, public CFocusCallBack {
   bool m_bAsked = false;
   int m_nTouchedCard = -1;
   engine::Vec2 m_TouchStart;
+  engine::RefPtr<engine::Node> m_pDialog;  // the wheel or the options while up
 
   // Children, owned by the tree.
   engine::Menu* m_pMenu = nullptr;

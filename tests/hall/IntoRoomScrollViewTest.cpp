@@ -20,10 +20,13 @@
 #include "proto/CMD_Activity.h"
 #include "proto/CMD_Bank.h"
 #include "services/AlmsScore.h"
+#include "services/Charge.h"
+#include "services/LuckHand.h"
 #include "services/LuckTurn.h"
 #include "services/ServiceScenes.h"
 #include "shell/GlobalUnits.h"
 #include "shell/MyMessageBox.h"
+#include "shell/OptionLayer.h"
 #include "tests/hall/HallScreenFixture.h"
 
 namespace {
@@ -567,6 +570,41 @@ TEST_F(HallRoomList, TheAlmsDialogAndTheActivitiesLeadToTheRoomList) {
   SetGameHallSceneFactory(nullptr);
   CAlmsScore::SetRoomListFactory(nullptr);
   EXPECT_FALSE(ReplaceWithRoomList());
+}
+
+TEST_F(HallRoomList, EntriesOpenTheLuckyHandRechargeAndOptions) {
+  OpenList();
+  Tap(CentreOf(list->GetButton(IntoRoomScrollView::kTagOptions)));
+  auto* options = dynamic_cast<COptionLayer*>(Child(IntoRoomScrollView::kTagOptions));
+  ASSERT_NE(options, nullptr);
+  EXPECT_EQ(options->getZOrder(), 10);
+  // The options take the back key; the list stays.
+  Key(engine::KeyCode::Back);
+  frames(1);
+  EXPECT_EQ(director->getRunningScene()->getChildByTag(IntoRoomScrollView::kTagRoomList),
+            list.get());
+
+  OpenList();
+  Tap(CentreOf(list->GetButton(IntoRoomScrollView::kTagLuckHand)));
+  frames(1);
+  EXPECT_NE(dynamic_cast<CLuckHandView*>(
+                director->getRunningScene()->getChildByTag(CLuckHandView::kTagView)),
+            nullptr);
+
+  // By the remote: item 2 is the lucky hand.
+  OpenList();
+  Key(engine::KeyCode::Up);
+  Key(engine::KeyCode::Right);
+  ASSERT_EQ(FocusedItem(), IntoRoomScrollView::kItemLuckHand);
+  Key(engine::KeyCode::Enter);
+  frames(1);
+  EXPECT_NE(director->getRunningScene()->getChildByTag(CLuckHandView::kTagView), nullptr);
+
+  OpenList();
+  Tap(CentreOf(list->GetButton(IntoRoomScrollView::kTagRecharge)));
+  frames(1);
+  EXPECT_NE(dynamic_cast<CCharge*>(director->getRunningScene()->getChildByTag(CCharge::kTagCharge)),
+            nullptr);
 }
 
 }  // namespace
