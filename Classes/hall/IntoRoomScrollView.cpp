@@ -32,8 +32,8 @@ IntoRoomScrollView::RoomSceneFactory& RoomSceneFactoryRef() {
 constexpr engine::Color3B kGameIdColor{2, 216, 222};
 constexpr int kGameKind = 333;
 constexpr size_t kGameIdChars = 10;
-// The scroll area lies between the top and the bottom bars.
-constexpr float kViewBottom = 92, kViewTop = 548;
+// The scroll area lies between the top bar and the bank's tip above the bottom bar.
+constexpr float kViewBottom = 150, kViewTop = 548;
 
 std::string Printed(const char* format, long value) {
   char text[48];
@@ -187,11 +187,11 @@ void IntoRoomScrollView::Build() {
   };
   item("gamebighall/get_back_1.png", "gamebighall/get_back_2.png", 0.10f * w, 0.93f * h, kTagBack,
        [this] { onOK(); });
-  item("Choosetable/GodHand_Btn_n.png", "Choosetable/GodHand_Btn_s.png", 0.60f * w, 0.93f * h,
+  item("Choosetable/GodHand_Btn_n.png", "Choosetable/GodHand_Btn_s.png", 0.66f * w, 0.93f * h,
        kTagLuckHand, [this] { OpenLuckHand(); });
-  item("Choosetable/LuckTurn_Btn_n.png", "Choosetable/LuckTurn_Btn_s.png", 0.74f * w, 0.93f * h,
+  item("Choosetable/LuckTurn_Btn_n.png", "Choosetable/LuckTurn_Btn_s.png", 0.79f * w, 0.93f * h,
        kTagLuckTurn, [this] { OpenLuckTurn(); });
-  item("Img_Bt_Setting_Nor.png", "Img_Bt_Setting_Sel.png", 0.87f * w, 0.93f * h, kTagOptions,
+  item("Img_Bt_Setting_Nor.png", "Img_Bt_Setting_Sel.png", 0.91f * w, 0.93f * h, kTagOptions,
        [this] { OpenOptions(); });
   item("Choosetable/jjhhf.png", "Choosetable/jjhhf.png", 0.79f * w, 0.05f * h, kTagRecharge,
        [this] { OpenRecharge(); });

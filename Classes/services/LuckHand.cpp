@@ -113,8 +113,8 @@ void CLuckHandView::Build() {
   picture("Img_Wnd_BK.jpg", 0.5f, 0.5f);
   picture("LuckHand/Img_BK.png", 0.5f, 0.5f);
   picture("LuckHand/Img_Title.png", 0.5f, 0.895f, 1);
-  picture("LuckHand/Img_Title2.png", 0.25f, 0.80f, 1);
-  picture("LuckHand/Img_Refresh.png", 0.25f, 0.115f, 1);
+  picture("LuckHand/Img_Title2.png", 0.2f, 0.80f, 1);
+  picture("LuckHand/Img_Refresh.png", 0.2f, 0.115f, 1);
   engine::RefPtr<engine::Menu> menu = engine::Menu::create();
   menu->setPosition(0, 0);
   addChild(menu, 3, kTagMenu);
@@ -134,16 +134,16 @@ void CLuckHandView::Build() {
     const bool done = info.wDutyCount[i - 1] == DutyTarget(i);
     engine::RefPtr<engine::Sprite> duty = engine::Sprite::create(
         Numbered(done ? "LuckHand/Img_Duty_Done (%ld).png" : "LuckHand/Img_Duty (%ld).png", i));
-    duty->setPosition(0.25f * w, y);
+    duty->setPosition(0.2f * w, y);
     addChild(duty, 1);
     engine::RefPtr<engine::Label> count =
         engine::Label::create(Numbered("%ld", DutyShown(info, i)), "Arial", 30);
     count->setAnchorPoint({1, 0.5f});
-    count->setPosition(0.45f * w, y);
+    count->setPosition(0.4f * w, y);
     engine::RefPtr<engine::Label> target =
         engine::Label::create(Numbered("/%ld", DutyTarget(i)), "Arial", 20);
     target->setAnchorPoint({0, 0.5f});
-    target->setPosition(0.45f * w, y);
+    target->setPosition(0.4f * w, y);
     if (done) {
       count->setColor(kDoneColour);
       target->setColor(kDoneColour);
@@ -154,18 +154,18 @@ void CLuckHandView::Build() {
 
   // 4. The thermometer with its marks and the progress figure.
   const int progress = Progress(info);
-  picture("LuckHand/Img_WDJ_BK.png", 0.55f, 0.52f, 1);
+  picture("LuckHand/Img_WDJ_BK.png", 0.5f, 0.52f, 1);
   engine::RefPtr<engine::ProgressBar> bar = engine::ProgressBar::create(
       "LuckHand/Img_WDJ.png", engine::ProgressBar::Direction::BottomToTop);
-  bar->setPosition(0.55f * w, 0.52f * h);
+  bar->setPosition(0.5f * w, 0.52f * h);
   bar->setPercentage(static_cast<float>(progress));
   addChild(bar, 2, kTagBar);
-  picture("LuckHand/Img_WDJ_Ball.png", 0.55f, 0.24f, 3);
+  picture("LuckHand/Img_WDJ_Ball.png", 0.5f, 0.24f, 3);
   const float barBottom = 0.52f * h - 0.5f * bar->getContentSize().height;
   for (int level : kLevels) {
     engine::RefPtr<engine::Sprite> mark =
         engine::Sprite::create(Numbered("LuckHand/Img_Level_%ld.png", level));
-    mark->setPosition(0.55f * w - 50, barBottom + bar->getContentSize().height * level / 100.0f);
+    mark->setPosition(0.5f * w + 48, barBottom + bar->getContentSize().height * level / 100.0f);
     addChild(mark, 2);
   }
   engine::RefPtr<engine::Label> figure =
@@ -208,8 +208,9 @@ void CLuckHandView::BuildBoxes(const tagLuckHandInfo& info) {
       fly->setDelayPerUnit(0.1f);
       engine::RefPtr<engine::Sprite> hand =
           engine::Sprite::create("LuckHand/Flay/Fly_1.png", {0, 0, 424, 190});
-      hand->setPosition(0.765f * w - 60, y);
-      hand->setScale(0.45f);
+      // Its finger points at the box's upper right corner; its words stand above the row.
+      hand->setScale(0.7f);
+      hand->setPosition(0.765f * w - 33, y + 34);
       addChild(hand, 4, kTagFirstHand - k);
       hand->runAction(engine::RepeatForever::create(engine::Animate::create(fly)));
     }
@@ -217,7 +218,7 @@ void CLuckHandView::BuildBoxes(const tagLuckHandInfo& info) {
     const tagLuckHandBoxPrize& prize = info.PrizeList[k - 1];
     const bool days = (prize.nPrizeKind >= 2 && prize.nPrizeKind <= 5) || prize.nPrizeKind == 8;
     AddPrize(this, prize.nPrizeKind, days ? prize.lValue[0] / kDaySeconds : prize.lValue[0],
-             {0.655f * w, y}, 24);
+             {0.6f * w, y}, 24);
   }
 }
 

@@ -2,7 +2,8 @@
 // list and their display order, the card classes and flags, the 20-point slide rule and
 // the remote's card items with their icon offsets, the wheel and hand state requests and
 // replies against the loopback peer (the badges, the refused block sizes), the bank box on
-// this screen and the ways out.
+// this screen and the ways out. An offscreen picture of the list with its badges is saved in
+// the test's folder: room_list.png
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -28,6 +29,7 @@
 #include "shell/MyMessageBox.h"
 #include "shell/OptionLayer.h"
 #include "tests/hall/HallScreenFixture.h"
+#include "tests/support/Screenshot.h"
 
 namespace {
 
@@ -605,6 +607,28 @@ TEST_F(HallRoomList, EntriesOpenTheLuckyHandRechargeAndOptions) {
   frames(1);
   EXPECT_NE(dynamic_cast<CCharge*>(director->getRunningScene()->getChildByTag(CCharge::kTagCharge)),
             nullptr);
+}
+
+TEST_F(HallRoomList, ScreenshotOfTheListWithItsBadges) {
+  ddztest::Screenshot shot(*this);
+  ASSERT_NE(shot.Device(), nullptr);
+  User().lBankGold = 300;
+  User().lGold = 1500;
+  OpenList();
+  Child(IntoRoomScrollView::kTagTurnHint)->setVisible(true);
+  Child(IntoRoomScrollView::kTagHandHint)->setVisible(true);
+  dynamic_cast<engine::Label*>(
+      Child(IntoRoomScrollView::kTagHandHint)->getChildByTag(IntoRoomScrollView::kTagHandCount))
+      ->setString("2");
+  director->advance(0.2);
+  ASSERT_TRUE(shot.Save("room_list.png"));
+  EXPECT_EQ(shot.MagentaPixels(), 0);
+  // The second page of cards, reached by the remote.
+  for (int i = 0; i < 4; ++i) Key(engine::KeyCode::Down);
+  director->advance(0.2);
+  ASSERT_TRUE(shot.Save("room_list_page2.png"));
+  EXPECT_EQ(shot.MagentaPixels(), 0);
+  list = nullptr;
 }
 
 }  // namespace
