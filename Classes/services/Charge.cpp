@@ -43,6 +43,7 @@ void CCharge::onEnter() {
 }
 
 void CCharge::onExit() {
+  DropFocus();
   if (engine::Director* director = engine::Director::get())
     director->spriteFrameCache().removeSpriteFramesFromFile(kSheet);
   engine::Layer::onExit();
@@ -99,6 +100,39 @@ void CCharge::Build() {
   gold->setAnchorPoint({0, 0.5f});
   gold->setPosition(0.40f * w, 0.045f * h);
   addChild(gold, 1, kTagGold);
+
+  engine::RefPtr<CFocusIcon> icon = CFocusIcon::create();
+  addChild(icon, 10, kTagIcon);
+  m_pIcon = icon;
+  BuildFocus();
+}
+
+void CCharge::BuildFocus() {
+  CFocusMain* focus = CFocusMain::GetInstance();
+  focus->DelAll();
+  CFocusLayer* layer = CFocusLayer::create(this);
+  // Links in the order up, down, left, right: the upper row 10-12, the lower row 13-14.
+  layer->AddItem(GetButton(kTagBack), kItemBack, -1, 10, -1, 10);
+  layer->AddItem(GetButton(kOffers[0]), 10, kItemBack, 13, kItemBack, 11);
+  layer->AddItem(GetButton(kOffers[1]), 11, kItemBack, 13, 10, 12);
+  layer->AddItem(GetButton(kOffers[2]), 12, kItemBack, 14, 11, -1);
+  layer->AddItem(GetButton(kOffers[3]), 13, 10, -1, -1, 14);
+  layer->AddItem(GetButton(kOffers[4]), 14, 12, -1, 13, -1);
+  if (focus->AddFocusLayer(layer, kFocusLayerID, 0) != 1) {
+    delete layer;
+    return;
+  }
+  m_bFocusUp = true;
+  layer->SetFocus(true);
+  layer->SetSelect(10);
+}
+
+void CCharge::DropFocus() {
+  if (!m_bFocusUp) return;
+  m_bFocusUp = false;
+  CFocusMain* focus = CFocusMain::GetInstance();
+  CFocusLayer* layer = focus->Search(kFocusLayerID);
+  if (layer && layer->GetCallBack() == static_cast<CFocusCallBack*>(this)) focus->DelZ(0);
 }
 
 void CCharge::menuOfferCallback(int nPrice) {
@@ -110,9 +144,36 @@ void CCharge::menuOfferCallback(int nPrice) {
   MyPurchase::sharedPurchase()->payByMode(std::move(info));
 }
 
-void CCharge::Back() { ReplaceWithGameHall(); }
+void CCharge::Back() {
+  DropFocus();
+  ReplaceWithGameHall();
+}
 
 void CCharge::keyBackClicked() { Back(); }
+
+void CCharge::keyEnterClicked() { CFocusMain::GetInstance()->keyEnterClicked(); }
+
+void CCharge::keyArrowClicked(int code) { CFocusMain::GetInstance()->keyArrowClicked(code); }
+
+void CCharge::OnFocusEvent(enFocusEvent event, engine::Node* node, int id) {
+  switch (event) {
+    case enFocusIn:
+      if (m_pIcon && node) m_pIcon->SetIconPos(node, 0, 0);
+      break;
+    case enFocusOut:
+      if (m_pIcon) m_pIcon->setVisible(false);
+      break;
+    case enFocusEnter:
+      if (m_pIcon) m_pIcon->PlayAnimation();
+      if (id == kItemBack)
+        Back();
+      else if (id >= kItemFirstOffer && id < kItemFirstOffer + 5)
+        menuOfferCallback(kOffers[id - kItemFirstOffer]);
+      break;
+    default:
+      break;
+  }
+}
 
 engine::MenuItem* CCharge::GetButton(int tag) const {
   return m_pMenu ? dynamic_cast<engine::MenuItem*>(m_pMenu->getChildByTag(tag)) : nullptr;

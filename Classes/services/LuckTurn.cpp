@@ -401,8 +401,9 @@ bool CLuckTurn::OnSubPrize(const void* pData, unsigned short wDataSize) {
   }
   RefreshDraws();
   RefreshCoupons();
-  // The prize goes into the record now; the cards show it as they turn.
-  ApplyPrize(m_Info.PrizeItem[won - 1]);
+  // The prize goes into the record now (the owner refreshes what it shows of it); the cards
+  // show it as they turn.
+  if (ApplyPrize(m_Info.PrizeItem[won - 1]) && m_Callback) m_Callback();
   const int clicked = m_nClicked - 1;
   FlipCard(clicked, [this, clicked] {
     engine::Sprite* card = GetCard(clicked);

@@ -52,7 +52,7 @@ class CLuckTurn : public engine::Layer, public NetworkDelegate, public CFocusCal
   static constexpr const char* kLightSheet = "LuckTurn/Light.plist";
 
   static engine::RefPtr<CLuckTurn> create();
-  // The owner's function called when the dialog closes by its back button.
+  // The owner's function called after a prize and when the dialog closes by its back button.
   void LuckParameter(engine::Object* owner, std::function<void()> callback);
 
   // Games still to play for the next free draw: the table 30, 25, 20, 15, 10 by member

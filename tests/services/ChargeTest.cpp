@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/Engine.h"
+#include "focus/Focus.h"
 #include "services/Charge.h"
 #include "services/ServiceScenes.h"
 #include "shell/GlobalUnits.h"
@@ -101,6 +102,37 @@ TEST_F(ServicesCharge, AnOfferGoesToThePurchaseBridgeAndBackReturnsToTheHall) {
   Key(engine::KeyCode::Back);
   frames(1);
   EXPECT_EQ(halls, 2);
+}
+
+TEST_F(ServicesCharge, RemoteWalksTheOffersAndChoosesOne) {
+  OpenCharge();
+  auto focused = [] {
+    tagFocusItme* item = CFocusMain::GetInstance()->GetFocusItem();
+    return item ? item->nID : -1;
+  };
+  ASSERT_EQ(focused(), 10);
+  using K = engine::KeyCode;
+  struct Step {
+    K key;
+    int id;
+  } steps[] = {{K::Right, 11}, {K::Right, 12}, {K::Down, 14}, {K::Left, 13},  {K::Up, 10},
+               {K::Up, 1},     {K::Down, 10},  {K::Left, 1},  {K::Right, 10}, {K::Down, 13}};
+  for (const Step& s : steps) {
+    Key(s.key);
+    ASSERT_EQ(focused(), s.id) << engine::keyName(s.key);
+    const engine::Vec2 centre = CentreOf(CFocusMain::GetInstance()->GetFocusItem()->pNode);
+    EXPECT_NEAR(charge->GetFocusIcon()->getPositionX(), centre.x, 0.01);
+    EXPECT_NEAR(charge->GetFocusIcon()->getPositionY(), centre.y, 0.01);
+  }
+  Key(K::Enter);
+  EXPECT_EQ(GbToDisplay(charge->GetLastOffer()), "充值100元，得100万金币");
+  Key(K::Up);
+  Key(K::Up);
+  ASSERT_EQ(focused(), 1);
+  Key(K::Enter);
+  frames(1);
+  EXPECT_EQ(halls, 1);
+  EXPECT_TRUE(CFocusMain::GetInstance()->GetManagers().empty());
 }
 
 }  // namespace

@@ -303,6 +303,7 @@ TEST_F(ServicesLuckTurn, FreeDrawByRemoteCountsTheFreeDrawAndRaisesTheMemberOrde
   EXPECT_EQ(turn->GetFreeLeft(), 0);
   EXPECT_EQ(User().lCoupon[0], 60);
   EXPECT_EQ(User().cbMemberOrder, 3);
+  EXPECT_EQ(callbacks, 1);  // the owner refreshes its gem
   EXPECT_EQ(Label(CLuckTurn::kTagOwnLabel)->getString(), "30A");
   EXPECT_EQ(Label(CLuckTurn::kTagDraws)->getString(), "0");
   // Enter on a card once all are shown starts the next round.
