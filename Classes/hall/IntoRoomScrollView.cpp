@@ -734,10 +734,10 @@ void IntoRoomScrollView::OnFocusEvent(enFocusEvent event, engine::Node* node, in
           if (m_pBank && m_pBank->isEnabled()) TakeBank(false);
           break;
         default:
-          if (id >= kItemFirstCard && id < kItemFirstCard + kFocusCards) {
-            CFocusMain::GetInstance()->DelAll();
+          // The focus model is cleared as the room opens (in IntoRoom); without a room
+          // screen the list keeps its items.
+          if (id >= kItemFirstCard && id < kItemFirstCard + kFocusCards)
             IntoRoom(id - kItemFirstCard);
-          }
           break;
       }
       break;

@@ -365,6 +365,10 @@ TEST_F(HallRoomList, WithoutARoomScreenIntoRoomOnlyShowsTheWaitingPicture) {
   EXPECT_EQ(director->getRunningScene()->getChildByTag(IntoRoomScrollView::kTagRoomList),
             list.get());
   EXPECT_EQ(log.count("no room screen for room 504"), 1u);
+  // By the remote: the list keeps its focus items.
+  Key(engine::KeyCode::Enter);
+  EXPECT_EQ(log.count("no room screen for room 503"), 1u);
+  EXPECT_EQ(FocusedItem(), 10);
 }
 
 TEST_F(HallRoomList, RemoteWalksTheCardsWithTheIconAtItsOffsetsAndEnterOpensOne) {
