@@ -422,6 +422,10 @@ void CLuckHandView::OnFocusEvent(enFocusEvent event, engine::Node* node, int id)
       break;
     case enFocusEnter:
       if (m_pIcon) m_pIcon->PlayAnimation();
+      // A disabled button (the lost prizes are still offered) takes no key either.
+      if (node && dynamic_cast<engine::MenuItem*>(node) &&
+          !static_cast<engine::MenuItem*>(node)->isEnabled())
+        break;
       if (id == kItemClose)
         Leave();
       else if (id >= 2 && id <= 6)

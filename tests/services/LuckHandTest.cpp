@@ -276,6 +276,7 @@ TEST_F(ServicesLuckHand, LostPrizesAreOfferedAndTakenByTheRemote) {
   netpeer::ScriptedPeer peer;
   peer.Accept()
       .Expect(MDM_GP_LUCK_HAND, SUB_GP_LUCK_HAND_LOST, Le32(kUserID))
+      .WaitRelease()
       .Send(MDM_GP_LUCK_HAND, SUB_GP_LUCK_HAND_LOST, Bytes(Prize(0, 300, 15)))
       .ExpectClosed();
   peer.Start();
@@ -292,6 +293,12 @@ TEST_F(ServicesLuckHand, LostPrizesAreOfferedAndTakenByTheRemote) {
   EXPECT_NEAR(dialog->GetTakeButton()->getPositionY(), 0.29f * 640, 1e-3);
   Key(engine::KeyCode::Enter);
   EXPECT_EQ(CFocusMain::GetInstance()->SearchManager(CTotalPrize::kFocusGroup), nullptr);
+  // Until the reply the screen's items are disabled: enter on ready box 1 (item 6) takes nothing.
+  Key(engine::KeyCode::Up);
+  ASSERT_EQ(Focused(), 6);
+  Key(engine::KeyCode::Enter);
+  EXPECT_TRUE(view->GetHand(1)->isVisible());
+  peer.Release();
   ASSERT_TRUE(PumpUntil([&] { return view->GetTotalPrize() == nullptr; })) << peer.Errors();
   ASSERT_TRUE(peer.Finish()) << peer.Errors();
   for (int tag = 0; tag <= 5; ++tag) EXPECT_TRUE(view->GetButton(tag)->isEnabled()) << tag;
@@ -299,7 +306,7 @@ TEST_F(ServicesLuckHand, LostPrizesAreOfferedAndTakenByTheRemote) {
   EXPECT_EQ(User().lCoupon[1], 20);
   EXPECT_EQ(State(1), kLuckBoxReady);  // a lost-prize reply marks no box
   // The screen's own items take the keys again.
-  EXPECT_EQ(Focused(), CLuckHandView::kItemClose);
+  EXPECT_EQ(Focused(), 6);
 }
 
 TEST_F(ServicesLuckHand, RemoteWalksTheBoxesAndLeavesForTheRoomList) {
