@@ -3,6 +3,7 @@
 #include "client/GlobalUtil.h"
 #include "engine/Engine.h"
 #include "hall/ClientServices.h"
+#include "hall/IntoRoomScrollView.h"
 #include "hall/Logo.h"
 #include "hall/Logon.h"
 #include "platform/MyPurchase.h"
@@ -23,6 +24,8 @@ bool AppDelegate::applicationDidFinishLaunching() {
   GlobalUtil::SetLeaveSceneFactory(&CLogon::scene);
   // The table screens open the player card and the relief dialog of the account services.
   CClientServices::Install();
+  // The alms dialog and the activities lead back to the room list.
+  IntoRoomScrollView::InstallEntries();
   // 5. The logo screen.
   m_Director.runWithScene(CLogo::scene());
   return true;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "hall/IntoRoomScrollView.h"
 #include "hall/Logon.h"
 #include "services/ServiceLink.h"
 #include "shell/GlobalUnits.h"
@@ -222,12 +223,9 @@ void NetworkGameHallScene::IntoRoom(int nIndex) {
 
 void NetworkGameHallScene::OpenRoomList() {
   auto& factory = RoomListFactory();
-  engine::RefPtr<engine::Scene> next = factory ? factory(kGameKind) : nullptr;
-  if (!next) {
-    // No room list to open yet: the game is announced as coming.
-    ShowComingSoon();
-    return;
-  }
+  engine::RefPtr<engine::Scene> next =
+      factory ? factory(kGameKind) : IntoRoomScrollView::Create(kGameKind);
+  if (!next) return;
   CFocusMain::GetInstance()->DelAll();
   engine::Director::get()->replaceScene(next);
 }

@@ -50,7 +50,7 @@ class NetworkGameHallScene : public CNetworkLayer, public CFocusCallBack {
   static engine::RefPtr<NetworkGameHallScene> create();
   ~NetworkGameHallScene() override;
 
-  // The room list of a game kind; unset, the game entry shows "游戏即将开放,敬请期待".
+  // What the game entry opens for a game kind; unset, the room list (IntoRoomScrollView).
   static void SetRoomListFactory(std::function<engine::RefPtr<engine::Scene>(int nKindID)> factory);
 
   // ---- Requests ----

@@ -319,10 +319,10 @@ TEST_F(HallGameHall, EnterOnTheItemsOpensTheirScreens) {
     for (const auto& layer : group->GetLayers())
       EXPECT_NE(layer->GetCallBack(), static_cast<CFocusCallBack*>(hall.get()));
 
-  // Enter button (item 2) without a room list yet: the coming-soon box; the hall keeps
-  // its focus layer below the box's.
+  // Items 3 and 4 (none on this screen) show the coming-soon box; the hall keeps its
+  // focus layer below the box's.
   OpenHall();
-  Key(engine::KeyCode::Enter);
+  hall->OnFocusEvent(enFocusEnter, hall->GetEnterButton(), 3);
   ASSERT_NE(Box(), nullptr);
   EXPECT_EQ(Box()->GetText(), kComingSoon);
   EXPECT_NE(CFocusMain::GetInstance()->Search(NetworkGameHallScene::kFocusLayerID), nullptr);
@@ -331,7 +331,7 @@ TEST_F(HallGameHall, EnterOnTheItemsOpensTheirScreens) {
   EXPECT_EQ(Box(), nullptr);
   EXPECT_EQ(FocusedItem(), NetworkGameHallScene::kItemEnter);
 
-  // With the room list: kind 333, focus cleared.
+  // The enter button (item 2): the room list of kind 333, focus cleared.
   NetworkGameHallScene::SetRoomListFactory([](int kind) {
     g_nRoomListKind = kind;
     return MarkedScene(kRoomListMark);
@@ -377,11 +377,15 @@ TEST_F(HallGameHall, LeavingAnyWayDropsTheFocusLayerAndTheConnection) {
 }
 
 TEST_F(HallGameHall, IntoRoomOfEachIndex) {
+  NetworkGameHallScene::SetRoomListFactory([](int kind) {
+    g_nRoomListKind = kind;
+    return MarkedScene(kRoomListMark);
+  });
   OpenHall();
   struct Case {
     int index;
     bool box;
-  } cases[] = {{1, true}, {2, true}, {3, false}, {-1, false}, {0, true}};  // 0: no room list yet
+  } cases[] = {{1, true}, {2, true}, {3, false}, {-1, false}, {0, false}};  // 0: the room list
   for (const Case& c : cases) {
     hall->IntoRoom(c.index);
     MyMessageBox* box = Box();
@@ -392,6 +396,9 @@ TEST_F(HallGameHall, IntoRoomOfEachIndex) {
     EXPECT_EQ(box->GetType(), MyMessageBox::kTypeOk);
     box->removeFromParent();
   }
+  frames(1);
+  EXPECT_EQ(g_nRoomListKind, 333);
+  EXPECT_EQ(RunningSceneTag(), kRoomListMark);
 }
 
 // ---- The enter button ------------------------------------------------------------------------
@@ -419,6 +426,10 @@ TEST_F(HallGameHall, SlideOfMoreThanTwentyPointsScrollsInsteadOfEntering) {
     bool opens;
   } cases[] = {{0, true},   {12, true},   {20, true}, {-20, true},
                {21, false}, {-35, false}, {50, false}};
+  NetworkGameHallScene::SetRoomListFactory([](int kind) {
+    g_nRoomListKind = kind;
+    return MarkedScene(kRoomListMark);
+  });
   for (const Case& c : cases) {
     OpenHall();
     const engine::Vec2 start = CentreOf(hall->GetEnterButton());
@@ -434,7 +445,9 @@ TEST_F(HallGameHall, SlideOfMoreThanTwentyPointsScrollsInsteadOfEntering) {
     }
     director->injectTouchEnded(start + engine::Vec2(c.dx, 0));
     EXPECT_EQ(hall->GetEnterButton()->pictureName(), "gamebighall/Enter_1.png") << c.dx;
-    EXPECT_EQ(Box() != nullptr, c.opens) << c.dx;
+    frames(1);
+    EXPECT_EQ(RunningSceneTag() == kRoomListMark, c.opens) << c.dx;
+    if (c.opens) continue;
     // Lifted, the one card springs back.
     director->advance(0.5);
     EXPECT_EQ(hall->GetScrollView()->getContentOffset(), engine::Vec2(0, 0)) << c.dx;
@@ -442,6 +455,7 @@ TEST_F(HallGameHall, SlideOfMoreThanTwentyPointsScrollsInsteadOfEntering) {
 }
 
 TEST_F(HallGameHall, TouchThatBeginsOffTheButtonDoesNotEnter) {
+  NetworkGameHallScene::SetRoomListFactory([](int) { return MarkedScene(kRoomListMark); });
   OpenHall();
   const engine::Vec2 on = CentreOf(hall->GetEnterButton());
   const engine::Vec2 off = on + engine::Vec2(0, 60);
@@ -451,12 +465,14 @@ TEST_F(HallGameHall, TouchThatBeginsOffTheButtonDoesNotEnter) {
   director->injectTouchEnded(on);
   frames(1);
   EXPECT_EQ(Box(), nullptr);
+  EXPECT_NE(RunningSceneTag(), kRoomListMark);
   // Begun on it and lifted off it: nothing either.
   director->injectTouchBegan(on);
   director->injectTouchMoved(off);
   director->injectTouchEnded(off);
   frames(1);
   EXPECT_EQ(Box(), nullptr);
+  EXPECT_NE(RunningSceneTag(), kRoomListMark);
   EXPECT_EQ(hall->GetEnterButton()->pictureName(), "gamebighall/Enter_1.png");
 }
 
