@@ -27,18 +27,6 @@ float Noise(int x, int y, uint32_t seed) {
   return ((h ^ (h >> 16)) & 0xFFFF) / 65536.0f;
 }
 
-std::vector<std::string> SplitBar(const std::string& s) {
-  std::vector<std::string> out;
-  size_t start = 0;
-  while (true) {
-    size_t bar = s.find('|', start);
-    out.push_back(s.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
-    if (bar == std::string::npos) break;
-    start = bar + 1;
-  }
-  return out;
-}
-
 // Frame progress of an animation entry: 0 for the first frame, 1 for the last.
 float Progress(const Entry& e) {
   int of = e.getInt("of", 1);
@@ -191,7 +179,7 @@ void Panel(Canvas& c, Fonts& f, const Entry& e) {
     y = 60;
   }
   if (e.props.count("lines")) {
-    std::vector<std::string> lines = SplitBar(e.get("lines"));
+    std::vector<std::string> lines = SplitList(e.get("lines"));
     float lh = 34;
     float y0 = title.empty() ? (h - 6) / 2 - lh * (lines.size() - 1) / 2 : y + 20;
     for (size_t i = 0; i < lines.size(); ++i)
@@ -888,7 +876,7 @@ bool DrawStyle(const std::string& art, const Entry& e, Canvas& c, Fonts& f) {
     return true;
   }
   if (art == "strip") {
-    std::vector<std::string> labels = SplitBar(e.get("labels"));
+    std::vector<std::string> labels = SplitList(e.get("labels"));
     float cw = w / std::max<size_t>(labels.size(), 1);
     for (size_t i = 0; i < labels.size(); ++i)
       c.text(f, labels[i], int(h * 0.72f), cw * i + cw / 2, h / 2, RGBA{255, 230, 90, 255}, cw - 6,

@@ -85,17 +85,6 @@ bool Tokenize(const std::string& line, std::vector<std::string>& out) {
   return true;
 }
 
-std::vector<std::string> SplitList(const std::string& s) {
-  std::vector<std::string> items;
-  size_t start = 0;
-  while (true) {
-    size_t bar = s.find('|', start);
-    items.push_back(s.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
-    if (bar == std::string::npos) return items;
-    start = bar + 1;
-  }
-}
-
 std::string Substitute(const std::string& s, int n) {
   std::string r;
   for (size_t i = 0; i < s.size(); ++i) {
@@ -110,6 +99,17 @@ std::string Substitute(const std::string& s, int n) {
 }
 
 }  // namespace
+
+std::vector<std::string> SplitList(const std::string& s, char separator) {
+  std::vector<std::string> items;
+  size_t start = 0;
+  while (true) {
+    size_t bar = s.find(separator, start);
+    items.push_back(s.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+    if (bar == std::string::npos) return items;
+    start = bar + 1;
+  }
+}
 
 std::string Entry::get(const std::string& key, const std::string& def) const {
   auto it = props.find(key);

@@ -64,4 +64,8 @@ std::string FontPage(const Entry& font);
 
 const char* KindName(Kind k);
 
+// The items of a list value: "a|b|c" (or another separator) gives a, b and c; "" gives one
+// empty item.
+std::vector<std::string> SplitList(const std::string& s, char separator = '|');
+
 }  // namespace content

@@ -205,6 +205,13 @@ bool WriteSheet(const Manifest& m, const Entry& sheet, const fs::path& outDir, F
 bool WriteFont(const Entry& e, const fs::path& outDir, Fonts& fonts, Writer& writer,
                std::string& error) {
   const std::string glyphs = e.get("glyphs", "0123456789");
+  // show=A:天 draws the glyph of a character as another text: the prize fonts write "%dA"
+  // and "%ldD" for a number of days.
+  std::map<std::string, std::string> shown;
+  for (const std::string& pair : SplitList(e.get("show"), ',')) {
+    size_t colon = pair.find(':');
+    if (colon != std::string::npos) shown[pair.substr(0, colon)] = pair.substr(colon + 1);
+  }
   const int px = e.getInt("px", 24);
   const int outline = std::max(1, px / 12);
   RGBA colour = Hex(e.get("color"), RGBA{255, 255, 255, 255});
@@ -232,8 +239,9 @@ bool WriteFont(const Entry& e, const fs::path& outDir, Fonts& fonts, Writer& wri
       for (size_t i = 1; i < ch.size(); ++i)
         id = (id << 6) | (static_cast<unsigned char>(ch[i]) & 0x3F);
     }
-    SDL_Surface* es = TTF_RenderUTF8_Blended(edge, ch.c_str(), white);
-    SDL_Surface* bs = TTF_RenderUTF8_Blended(body, ch.c_str(), white);
+    const std::string& drawn = shown.count(ch) ? shown[ch] : ch;
+    SDL_Surface* es = TTF_RenderUTF8_Blended(edge, drawn.c_str(), white);
+    SDL_Surface* bs = TTF_RenderUTF8_Blended(body, drawn.c_str(), white);
     if (!es || !bs) {
       error = "cannot render glyph of " + e.name;
       return false;
