@@ -22,9 +22,10 @@ CRoomView::SceneFactory g_pRoomListFactory = nullptr;
 
 // ---- The message tables ----------------------------------------------------------------------
 
-#define ROOM_MSG_ROW(a, b, c, d, e, f, g, h, i, j)                                           \
+#define ROOM_MSG_ROW(a, b, c, d, e, f, g, h, i, j)                                               \
   txt::ROOM_MSG_##a, txt::ROOM_MSG_##b, txt::ROOM_MSG_##c, txt::ROOM_MSG_##d, txt::ROOM_MSG_##e, \
-      txt::ROOM_MSG_##f, txt::ROOM_MSG_##g, txt::ROOM_MSG_##h, txt::ROOM_MSG_##i, txt::ROOM_MSG_##j
+      txt::ROOM_MSG_##f, txt::ROOM_MSG_##g, txt::ROOM_MSG_##h, txt::ROOM_MSG_##i,                \
+      txt::ROOM_MSG_##j
 
 const char* const kMessageTable[CRoomView::kMessageCount] = {
     ROOM_MSG_ROW(000, 001, 002, 003, 004, 005, 006, 007, 008, 009),
@@ -35,8 +36,13 @@ const char* const kMessageTable[CRoomView::kMessageCount] = {
     ROOM_MSG_ROW(050, 051, 052, 053, 054, 055, 056, 057, 058, 059),
     ROOM_MSG_ROW(060, 061, 062, 063, 064, 065, 066, 067, 068, 069),
     ROOM_MSG_ROW(070, 071, 072, 073, 074, 075, 076, 077, 078, 079),
-    txt::ROOM_MSG_080, txt::ROOM_MSG_081, txt::ROOM_MSG_082, txt::ROOM_MSG_083,
-    txt::ROOM_MSG_084, txt::ROOM_MSG_085, txt::ROOM_MSG_086,
+    txt::ROOM_MSG_080,
+    txt::ROOM_MSG_081,
+    txt::ROOM_MSG_082,
+    txt::ROOM_MSG_083,
+    txt::ROOM_MSG_084,
+    txt::ROOM_MSG_085,
+    txt::ROOM_MSG_086,
 };
 #undef ROOM_MSG_ROW
 
@@ -446,9 +452,26 @@ bool CRoomView::OnSocketMainUser(unsigned short wSubCmdID, const void* pData,
     case SUB_GR_USER_INVITE:
       OnInvite(pData, wDataSize);
       return true;
-    case 110: case 111: case 200: case 201: case 204: case 206: case 208: case 210: case 212:
-    case 214: case 216: case 220: case 222: case 224: case 226: case 231: case 233: case 252:
-    case 253: case 557:
+    case 110:
+    case 111:
+    case 200:
+    case 201:
+    case 204:
+    case 206:
+    case 208:
+    case 210:
+    case 212:
+    case 214:
+    case 216:
+    case 220:
+    case 222:
+    case 224:
+    case 226:
+    case 231:
+    case 233:
+    case 252:
+    case 253:
+    case 557:
       return true;  // GM commands, chat, whisper, team and match messages
     default:
       return false;
@@ -881,7 +904,7 @@ void CRoomView::OnBnClickedAutoSit() {
   bool bFound = FindGameTable(find);
   if (!bFound) {
     const unsigned short wFirst = find.wFoundTable;
-    find = tagFindTable{true, true, true, true, true, static_cast<unsigned short>(wFirst + 1),
+    find = tagFindTable{true,   true,  true, true, true, static_cast<unsigned short>(wFirst + 1),
                         0xFFFF, 0xFFFF};
     bFound = FindGameTable(find);
   }
@@ -933,8 +956,7 @@ bool CRoomView::SendIPCData(WORD wMainCmdID, WORD wSubCmdID, const void* pData, 
   return OnIPCSocket(wSubCmdID, pData, wDataSize);
 }
 
-bool CRoomView::OnIPCSocket(unsigned short wSubCmdID, const void* pData,
-                            unsigned short wDataSize) {
+bool CRoomView::OnIPCSocket(unsigned short wSubCmdID, const void* pData, unsigned short wDataSize) {
   if (wSubCmdID != IPC_SUB_SOCKET_SEND) return false;
   if (pData == nullptr || wDataSize < IPC_SOCKET_HEAD) return false;
   if (wDataSize - IPC_SOCKET_HEAD > IPC_SOCKET_PAYLOAD_MAX) return false;
@@ -990,9 +1012,9 @@ bool CRoomView::IPCSendGameInfo() {
 bool CRoomView::SendTableUser(IUserItem* pIUserItem) {
   if (pIUserItem == nullptr) return false;
   BYTE buffer[sizeof(tagUserInfoHead) + 4 * (sizeof(tagDataDescribe) + USER_TEXT_SIZE)];
-  const std::size_t size = BuildUserRecord(*pIUserItem->GetUserData(),
-                                           g_GlobalUnits.m_GlobalUserData.dwExperience, buffer,
-                                           sizeof(buffer));
+  const std::size_t size =
+      BuildUserRecord(*pIUserItem->GetUserData(), g_GlobalUnits.m_GlobalUserData.dwExperience,
+                      buffer, sizeof(buffer));
   if (size == 0) return false;
   return SendProcessData(IPC_MAIN_USER, IPC_SUB_USER_COME, buffer,
                          static_cast<unsigned short>(size));
@@ -1050,7 +1072,8 @@ void CRoomView::CloseGameClient() {
 void CRoomView::OpenRoomList() {
   engine::Director* director = engine::Director::get();
   if (director == nullptr) return;
-  engine::RefPtr<engine::Scene> next = g_pRoomListFactory ? g_pRoomListFactory(kRoomListKind) : nullptr;
+  engine::RefPtr<engine::Scene> next =
+      g_pRoomListFactory ? g_pRoomListFactory(kRoomListKind) : nullptr;
   if (!next) next = NetworkGameHallScene::Create();
   GetServiceLink().KillHandler(this);
   CFocusMain::GetInstance()->DelAll();

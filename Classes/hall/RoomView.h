@@ -126,8 +126,8 @@ class CRoomView : public CNetworkLayer, public IRoomChannel, public IUserManager
   bool OnSocketMainSystem(unsigned short wSubCmdID, const void* pData, unsigned short wDataSize);
   bool OnSocketMainServerInfo(unsigned short wSubCmdID, const void* pData,
                               unsigned short wDataSize);
-  bool OnSocketMainGameFrame(unsigned short wMainCmdID, unsigned short wSubCmdID,
-                             const void* pData, unsigned short wDataSize);
+  bool OnSocketMainGameFrame(unsigned short wMainCmdID, unsigned short wSubCmdID, const void* pData,
+                             unsigned short wDataSize);
 
   // ---- IUserManagerSink (nothing to do) ----
   void OnUserItemAcitve(IUserItem*) override {}
@@ -174,7 +174,9 @@ class CRoomView : public CNetworkLayer, public IRoomChannel, public IUserManager
   void Build();
   // The player's own record (null until it arrived).
   tagUserData* OwnData() const;
-  bool IsOwnItem(const IUserItem* pItem) const { return pItem != nullptr && pItem == m_pOwnUserItem; }
+  bool IsOwnItem(const IUserItem* pItem) const {
+    return pItem != nullptr && pItem == m_pOwnUserItem;
+  }
   // The player's table, 0xFFFF when none.
   unsigned short OwnTable() const;
   void ShowBox(const std::string& strGbText, int nZOrder, int nTag, bool bCloseRoomOnOk);

@@ -246,8 +246,9 @@ bool CTableFrame::OnTableInfo(const void* pData, std::size_t wDataSize,
 // ---- The drawn map ----------------------------------------------------------------------------
 
 namespace {
-constexpr float kTopBar = 80;      // design points kept free above the map
-constexpr float kChairRadius = 78;  // chairs sit on a circle around the table's centre
+constexpr float kTopBar = 80;        // design points kept free above the map
+constexpr float kChairRadiusX = 92;  // chairs sit on an ellipse around the table's centre
+constexpr float kChairRadiusY = 74;
 constexpr unsigned short kDrawnChairs = 8;
 constexpr float kTapSlide = 20;
 constexpr engine::Color3B kNameColor{255, 255, 255};
@@ -262,6 +263,13 @@ engine::RefPtr<CTableMapLayer> CTableMapLayer::create(CTableFrame& Frame, Choose
 CTableMapLayer::CTableMapLayer(CTableFrame& Frame, ChooseChair choose)
     : m_Frame(Frame), m_Choose(std::move(choose)) {
   const engine::Size win = GetWinSize();
+  // The map hides the game table behind it until the player is seated.
+  engine::RefPtr<engine::Sprite> background = engine::Sprite::create("Img_Wnd_BK.jpg");
+  background->setPosition(win.width / 2, win.height / 2);
+  addChild(background, -2);
+  engine::RefPtr<engine::Sprite> bar = engine::Sprite::create("Choosetable/base.png");
+  bar->setPosition(win.width / 2, win.height - kTopBar / 2);
+  addChild(bar, 1);
   engine::RefPtr<engine::ScrollView> view =
       engine::ScrollView::create({win.width, win.height - kTopBar});
   view->setDirection(engine::ScrollView::Direction::Vertical);
@@ -290,7 +298,7 @@ engine::Vec2 CTableMapLayer::ChairOffset(unsigned short wChairID) const {
   if (wChairs == 0) return {};
   // Chair 0 at the bottom, the others counter-clockwise, as players sit round a table.
   const float a = -1.5707963f - 6.2831853f * static_cast<float>(wChairID) / wChairs;
-  return {kChairRadius * 1.25f * std::cos(a), kChairRadius * 0.95f * std::sin(a)};
+  return {kChairRadiusX * std::cos(a), kChairRadiusY * std::sin(a)};
 }
 
 void CTableMapLayer::Rebuild() {
@@ -404,10 +412,12 @@ void CTableMapLayer::BuildFocus() {
     for (int c = 0; c < nChairs; ++c) {
       // Left and right run through the chairs and on to the next table; up and down keep
       // the chair and move a row.
-      const int left = c > 0 ? ItemOf(t, c - 1) : (t % kTablesPerRow > 0 ? ItemOf(t - 1, nChairs - 1) : -1);
-      const int right = c + 1 < nChairs
-                            ? ItemOf(t, c + 1)
-                            : (t % kTablesPerRow + 1 < kTablesPerRow && t + 1 < nTables ? ItemOf(t + 1, 0) : -1);
+      const int left =
+          c > 0 ? ItemOf(t, c - 1) : (t % kTablesPerRow > 0 ? ItemOf(t - 1, nChairs - 1) : -1);
+      const int right =
+          c + 1 < nChairs
+              ? ItemOf(t, c + 1)
+              : (t % kTablesPerRow + 1 < kTablesPerRow && t + 1 < nTables ? ItemOf(t + 1, 0) : -1);
       const int up = t >= kTablesPerRow ? ItemOf(t - kTablesPerRow, c) : -1;
       const int down = t + kTablesPerRow < nTables ? ItemOf(t + kTablesPerRow, c) : -1;
       layer->AddItem(m_Tables[t].chairs[c], ItemOf(t, c), up, down, left, right);
@@ -428,7 +438,8 @@ void CTableMapLayer::DropFocus() {
   CFocusMain* focus = CFocusMain::GetInstance();
   if (CFocusLayerManager* group = focus->SearchManager(kFocusZOrder)) {
     CFocusLayer* layer = group->Search(kFocusLayerID);
-    if (layer && layer->GetCallBack() == static_cast<CFocusCallBack*>(this)) focus->DelZ(kFocusZOrder);
+    if (layer && layer->GetCallBack() == static_cast<CFocusCallBack*>(this))
+      focus->DelZ(kFocusZOrder);
   }
   if (m_pFocusIcon) m_pFocusIcon->setVisible(false);
 }

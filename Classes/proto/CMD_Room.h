@@ -60,13 +60,13 @@ inline constexpr uint16_t MDM_GR_SERVER_INFO = 11;
 inline constexpr uint16_t SUB_GR_ONLINE_COUNT = 100;
 
 // Flags of a system message.
-inline constexpr uint16_t SMT_INFO = 0x0002;         // shown when its text is one of a few
-inline constexpr uint16_t SMT_CLOSE_GAME = 0x0040;   // the anti-cheat message
-inline constexpr uint16_t SMT_EJECT = 0x1000;        // shown
-inline constexpr uint16_t SMT_GLOBAL = 0x4000;       // shown
+inline constexpr uint16_t SMT_INFO = 0x0002;        // shown when its text is one of a few
+inline constexpr uint16_t SMT_CLOSE_GAME = 0x0040;  // the anti-cheat message
+inline constexpr uint16_t SMT_EJECT = 0x1000;       // shown
+inline constexpr uint16_t SMT_GLOBAL = 0x4000;      // shown
 
-inline constexpr uint16_t kRoomLogonErrorPenalty = 251;  // too many forced leaves
-inline constexpr uint16_t kRoomLogonErrorTooSoon = 252;  // the waiting time is not over
+inline constexpr uint16_t kRoomLogonErrorPenalty = 251;   // too many forced leaves
+inline constexpr uint16_t kRoomLogonErrorTooSoon = 252;   // the waiting time is not over
 inline constexpr std::size_t kRoomMaxTablePassword = 33;  // with its zero
 inline constexpr std::size_t kRoomUserRulePassword = 36;
 inline constexpr uint8_t kTableRoundFlagValue = 254;  // a GM round count with a meaning
@@ -112,11 +112,11 @@ inline constexpr std::size_t kUserSitReqHead = offsetof(CMD_GR_UserSitReq, szTab
 struct CMD_GR_UserRule {
   uint8_t cbLimitFlags[5];  // all 0
   uint8_t cbReserved1;
-  uint16_t wWinRate;  // 0
+  uint16_t wWinRate;   // 0
   uint16_t wFleeRate;  // 0
   uint8_t cbReserved2[2];
-  int32_t lMaxScore;  // 0x7FFFFFFF
-  int32_t lLessScore;  // 0x80000001
+  int32_t lMaxScore;                       // 0x7FFFFFFF
+  int32_t lLessScore;                      // 0x80000001
   char szPassword[kRoomUserRulePassword];  // the logon password as typed
 };
 WIRE_RECORD_SIZE(CMD_GR_UserRule, 56);

@@ -3,9 +3,8 @@
 // logged on, and the room list the room returns to is a marked stand-in scene.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 
 #include <memory>
 #include <string>

@@ -29,8 +29,8 @@ TEST_F(RoomView, NetworkLineChoosesTheAddress) {
   struct Case {
     uint16_t line;
     uint32_t addr, addrEx, expected;
-  } cases[] = {{1, 11, 22, 11}, {1, 0, 22, 22}, {3, 11, 22, 11}, {2, 11, 22, 22},
-               {2, 11, 0, 11},  {4, 11, 22, 0}};
+  } cases[] = {{1, 11, 22, 11}, {1, 0, 22, 22}, {3, 11, 22, 11},
+               {2, 11, 22, 22}, {2, 11, 0, 11}, {4, 11, 22, 0}};
   for (const Case& c : cases) {
     g_GlobalUnits.m_wNetworkType = c.line;
     const uint16_t id = AddRoom(1, c.addr, c.addrEx);
@@ -96,10 +96,16 @@ TEST_F(RoomView, EmptyTablesAreTakenOnlyByTheSecondSearch) {
     uint16_t table, chair;
   } cases[] = {
       {"all empty: the second search from table 0", {}, {false, false, false}, 0, 2},
-      {"a full and a playing table: the empty one", {{2, 0, 0, US_SIT}, {3, 0, 1, US_SIT},
-        {4, 0, 2, US_SIT}}, {false, true, false}, 2, 2},
-      {"one free chair is partly taken", {{2, 2, 0, US_SIT}, {3, 2, 2, US_SIT}},
-       {false, false, false}, 2, 1},
+      {"a full and a playing table: the empty one",
+       {{2, 0, 0, US_SIT}, {3, 0, 1, US_SIT}, {4, 0, 2, US_SIT}},
+       {false, true, false},
+       2,
+       2},
+      {"one free chair is partly taken",
+       {{2, 2, 0, US_SIT}, {3, 2, 2, US_SIT}},
+       {false, false, false},
+       2,
+       1},
   };
   for (const Case& c : cases) {
     netpeer::ScriptedPeer peer;
@@ -202,8 +208,14 @@ class RoomReady : public RoomTest {
 
 TEST_F(RoomReady, StatusTransitionsMoveUsersOnTheMap) {
   // All three tables of two chairs are full: the automatic search finds nothing.
-  Ready(3, 2, {{2, 0, 0, US_SIT}, {3, 0, 1, US_SIT}, {4, 1, 0, US_SIT}, {5, 1, 1, US_SIT},
-               {6, 2, 0, US_SIT}, {7, 2, 1, US_SIT}, {8}},
+  Ready(3, 2,
+        {{2, 0, 0, US_SIT},
+         {3, 0, 1, US_SIT},
+         {4, 1, 0, US_SIT},
+         {5, 1, 1, US_SIT},
+         {6, 2, 0, US_SIT},
+         {7, 2, 1, US_SIT},
+         {8}},
         {false, false, false});
   CTableFrame& map = room->GetTableFrame();
   struct Case {
@@ -316,11 +328,13 @@ TEST_F(RoomReady, SystemMessagesFollowTheirRules) {
       {"a room user of level 0 speaks", MessageIndex(2, SMT_GLOBAL, 3), SUB_GR_MESSAGE_INDEX,
        "本房间底分设置为：5"},
       {"format 14 with two parameters", MessageFormat(0, SMT_EJECT, 14, 2, 300, 7, 0),
-       SUB_GR_MESSAGE_FORMAT, "恭喜您得到了新手礼包，获得了【300】金币【7】奖券，金币及奖券已经发放到您的身上。"},
+       SUB_GR_MESSAGE_FORMAT,
+       "恭喜您得到了新手礼包，获得了【300】金币【7】奖券，金币及奖券已经发放到您的身上。"},
       {"missing parameters print 0", MessageFormat(0, SMT_EJECT, 2, 1, 5000, 9, 9),
-       SUB_GR_MESSAGE_FORMAT, "本房间入桌要求为【5000】金币，游戏底注为【0】，输分封顶为【0】金币。"},
-      {"a format index outside the table prints nothing", MessageFormat(0, SMT_EJECT, 25, 1, 1, 1, 1),
-       SUB_GR_MESSAGE_FORMAT, ""},
+       SUB_GR_MESSAGE_FORMAT,
+       "本房间入桌要求为【5000】金币，游戏底注为【0】，输分封顶为【0】金币。"},
+      {"a format index outside the table prints nothing",
+       MessageFormat(0, SMT_EJECT, 25, 1, 1, 1, 1), SUB_GR_MESSAGE_FORMAT, ""},
       {"a parameter count of 4 prints nothing", MessageFormat(0, SMT_EJECT, 5, 4, 1, 1, 1),
        SUB_GR_MESSAGE_FORMAT, ""},
       {"a text message", MessageText(0, SMT_EJECT, "hello Velmora"), SUB_GR_MESSAGE, "hello "},
@@ -356,11 +370,11 @@ TEST_F(RoomReady, InvitationsToPlayingTablesGoUnanswered) {
     i.dwUserID = inviter;
     return Raw(i);
   };
-  Feed(MDM_GR_USER, SUB_GR_USER_INVITE, invite(0, 2));                 // playing
-  Feed(MDM_GR_USER, SUB_GR_USER_INVITE, invite(1, 4));                 // inviter at no table
-  Feed(MDM_GR_USER, SUB_GR_USER_INVITE, invite(5, 3));                 // no such table
+  Feed(MDM_GR_USER, SUB_GR_USER_INVITE, invite(0, 2));                // playing
+  Feed(MDM_GR_USER, SUB_GR_USER_INVITE, invite(1, 4));                // inviter at no table
+  Feed(MDM_GR_USER, SUB_GR_USER_INVITE, invite(5, 3));                // no such table
   Feed(MDM_GR_USER, SUB_GR_USER_INVITE, invite(1, 3).substr(0, 11));  // short
-  Feed(MDM_GR_USER, SUB_GR_USER_INVITE, invite(1, 3));                 // answered
+  Feed(MDM_GR_USER, SUB_GR_USER_INVITE, invite(1, 3));                // answered
   ASSERT_TRUE(WaitSent(2));
   frames(5);
   const auto sent = Later();
@@ -404,14 +418,17 @@ TEST_F(RoomReady, RecordsThatBreakTheRulesChangeNothing) {
     Bytes body;
   } cases[] = {
       {"user come of 331 bytes", MDM_GR_USER, SUB_GR_USER_COME, come.substr(0, 331)},
-      {"status of 11 bytes", MDM_GR_USER, SUB_GR_USER_STATUS, UserStatus(2, 0, 0, US_SIT).substr(0, 11)},
+      {"status of 11 bytes", MDM_GR_USER, SUB_GR_USER_STATUS,
+       UserStatus(2, 0, 0, US_SIT).substr(0, 11)},
       {"score of 87 bytes", MDM_GR_USER, SUB_GR_USER_SCORE, Bytes(87, '\x01')},
       {"right of 9 bytes", MDM_GR_USER, SUB_GR_USER_RIGHT, Bytes(9, '\x02')},
       {"member order of 7 bytes", MDM_GR_USER, SUB_GR_MEMBER_ORDER, Bytes(7, '\x02')},
       {"table info of 37 bytes", MDM_GR_STATUS, SUB_GR_TABLE_INFO, TableInfo({true, true}) + '\0'},
-      {"table status of 7 bytes", MDM_GR_STATUS, SUB_GR_TABLE_STATUS, TableStatus(0, true).substr(0, 7)},
+      {"table status of 7 bytes", MDM_GR_STATUS, SUB_GR_TABLE_STATUS,
+       TableStatus(0, true).substr(0, 7)},
       {"table status past the tables", MDM_GR_STATUS, SUB_GR_TABLE_STATUS, TableStatus(2, true)},
-      {"room information of 17 bytes", MDM_GR_INFO, SUB_GR_SERVER_INFO, ServerInfo(9, 9).substr(0, 17)},
+      {"room information of 17 bytes", MDM_GR_INFO, SUB_GR_SERVER_INFO,
+       ServerInfo(9, 9).substr(0, 17)},
       {"online counts of 9 bytes", MDM_GR_SERVER_INFO, SUB_GR_ONLINE_COUNT, Bytes(9, '\x05')},
       {"a game message above 8176 bytes", MAIN_GAME, 100, Bytes(8177, '\0')},
       {"a text message without its text", MDM_GR_SYSTEM, SUB_GR_MESSAGE, Bytes(7, '\0')},
@@ -451,7 +468,8 @@ TEST_F(RoomView, ReconnectionWithATableStartsTheClientAndTheSceneRestoresTheHand
   play.cbBottomCard[0] = 0x23;
   play.cbBottomCard[1] = 0x24;
   play.cbBottomCard[2] = 0x26;
-  for (int i = 0; i < 17; i++) play.cbHandCards[1][i] = static_cast<BYTE>(i < 13 ? 0x01 + i : 0x11 + i - 13);
+  for (int i = 0; i < 17; i++)
+    play.cbHandCards[1][i] = static_cast<BYTE>(i < 13 ? 0x01 + i : 0x11 + i - 13);
   play.cbHandCount[0] = 18;
   play.cbHandCount[1] = 17;
   play.cbHandCount[2] = 17;
@@ -473,7 +491,8 @@ TEST_F(RoomView, ReconnectionWithATableStartsTheClientAndTheSceneRestoresTheHand
   EXPECT_EQ(room->GetClientKernel()->GetMeChairID(), 1);
   EXPECT_EQ(view->GetHandControl(0)->getCardCount(), 18);
   // No sit request was sent: the player was seated already.
-  for (const auto& f : peer.Received()) EXPECT_NE(f.sub == SUB_GR_USER_SIT_REQ && f.main == MDM_GR_USER, true);
+  for (const auto& f : peer.Received())
+    EXPECT_NE(f.sub == SUB_GR_USER_SIT_REQ && f.main == MDM_GR_USER, true);
 }
 
 TEST_F(RoomReady, LeavingAGameStandsUpAndClosesAfterTheDelay) {
