@@ -19,6 +19,7 @@
 namespace {
 
 CRoomView::SceneFactory g_pRoomListFactory = nullptr;
+CRoomView::SceneFactory g_pLogonFactory = nullptr;
 
 // ---- The message tables ----------------------------------------------------------------------
 
@@ -143,6 +144,8 @@ engine::RefPtr<CRoomView> CRoomView::create(unsigned short wKindID, unsigned sho
 }
 
 void CRoomView::SetRoomListFactory(SceneFactory factory) { g_pRoomListFactory = factory; }
+
+void CRoomView::SetLogonFactory(SceneFactory factory) { g_pLogonFactory = factory; }
 
 CRoomView::CRoomView(unsigned short wKindID, unsigned short wServerID, unsigned short wServerType)
     : m_wKindID(wKindID), m_wServerID(wServerID), m_wServerType(wServerType) {}
@@ -524,7 +527,12 @@ void CRoomView::OnUserStatus(const void* pData, unsigned short wDataSize) {
     if (wMeTable != 0xFFFF && wOldTable == wMeTable) SendUserStatusToClient(pItem, US_NULL);
     // The map lets go of the item before its record is cleared.
     FreeOnMap(pItem, wOldTable, wOldChair);
-    if (bMe) m_pOwnUserItem = nullptr;
+    if (bMe) {
+      // Nor may the seat the player asked for keep pointing at it.
+      FreeOnMap(pItem, m_wAskedTable, m_wAskedChair);
+      ClearRequest();
+      m_pOwnUserItem = nullptr;
+    }
     m_UserManager.DeleteUserItem(pItem);
     UpdateOnLineCount();
     return;
@@ -1083,7 +1091,9 @@ void CRoomView::OpenRoomList() {
 void CRoomView::OpenLogon() {
   engine::Director* director = engine::Director::get();
   if (director == nullptr) return;
+  engine::RefPtr<engine::Scene> next = g_pLogonFactory ? g_pLogonFactory(0) : nullptr;
+  if (!next) next = CLogon::scene();
   GetServiceLink().KillHandler(this);
   CFocusMain::GetInstance()->DelAll();
-  director->replaceScene(CLogon::scene());
+  director->replaceScene(next);
 }

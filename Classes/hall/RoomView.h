@@ -75,6 +75,7 @@ class CRoomView : public CNetworkLayer, public IRoomChannel, public IUserManager
   // Unset, the room list is the game hall's room list factory's and the logon screen CLogon.
   using SceneFactory = engine::RefPtr<engine::Scene> (*)(int nKindID);
   static void SetRoomListFactory(SceneFactory factory);
+  static void SetLogonFactory(SceneFactory factory);
 
   // ---- Requests ----
   // State 1, closes an open connection, finds the room in the server list and connects to

@@ -86,8 +86,7 @@ TEST_F(OnlineGame, ARelayedGamePlaysToTheEndPanelAndLeavesToTheRoomList) {
       } else if (r == netpeer::PeerConnection::ReadResult::Frame) {
         ++requests;
         if (f.main == MAIN_GAME) {
-          table->OnReceiveMessage(0, f.sub, f.payload.data(),
-                                  static_cast<WORD>(f.payload.size()));
+          table->OnReceiveMessage(0, f.sub, f.payload.data(), static_cast<WORD>(f.payload.size()));
         } else if (f.main == MAIN_FRAME && f.sub == SUB_FRAME_READY) {
           table->OnReceiveMessage(0, SUB_C_START, nullptr, 0);
         }
