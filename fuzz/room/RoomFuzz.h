@@ -52,8 +52,8 @@ inline void CheckRoom(CRoomView& room) {
       FUZZ_CHECK(users.SearchUserByUserID(pItem->GetUserID()) == pItem);
       // A seat the player asked for holds the player until the server answers.
       const tagUserData* pData = pItem->GetUserData();
-      const bool bAsked = pItem == room.GetOwnUserItem() && t == room.GetAskedTable() &&
-                          c == room.GetAskedChair();
+      const bool bAsked =
+          pItem == room.GetOwnUserItem() && t == room.GetAskedTable() && c == room.GetAskedChair();
       FUZZ_CHECK(bAsked || (pData->wTableID == t && pData->wChairID == c));
       FUZZ_CHECK(seated.insert(pItem).second || pItem == room.GetOwnUserItem());
     }
