@@ -168,6 +168,7 @@ void CRoomView::Build() {
   engine::RefPtr<CTableMapLayer> map = CTableMapLayer::create(
       m_TableFrame, [this](unsigned short t, unsigned short c) { OnChooseChair(t, c); });
   map->SetOwnUserID(g_GlobalUnits.m_GlobalUserData.dwUserID);
+  map->SetBackHandler([this] { CloseRoom(); });
   addChild(map, kTableMapZOrder, kTagTableMap);
   m_pTableMap = map;
   // The map follows the frame once a frame, not once a message.
@@ -555,6 +556,8 @@ void CRoomView::OnUserStatus(const void* pData, unsigned short wDataSize) {
     StartGameClient();
   }
   if (bMe) {
+    // Any new seat of the player answers its sit request (the server may choose another).
+    if (bSeatChanged) GetServiceLink().Answered();
     if (m_wAskedTable == now.wTableID && m_wAskedChair == now.wChairID) ClearRequest();
     if (bSeatChanged && now.wTableID != 0xFFFF) StartGameClient();
   }

@@ -475,6 +475,9 @@ void CTableMapLayer::OnFocusEvent(enFocusEvent event, engine::Node* node, int id
       if (m_pFocusIcon) m_pFocusIcon->PlayAnimation();
       if (m_Choose) m_Choose(wTable, wChair);
       break;
+    case enFocusBack:
+      if (m_Back) m_Back();
+      break;
     default:
       break;
   }

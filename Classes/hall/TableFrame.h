@@ -237,6 +237,7 @@ class CTableMapLayer : public engine::Layer, public CFocusCallBack {
   }
 
   using ChooseChair = std::function<void(unsigned short wTableID, unsigned short wChairID)>;
+  using Back = std::function<void()>;
 
   static engine::RefPtr<CTableMapLayer> create(CTableFrame& Frame, ChooseChair choose);
   ~CTableMapLayer() override;
@@ -247,6 +248,8 @@ class CTableMapLayer : public engine::Layer, public CFocusCallBack {
   void RefreshTable(unsigned short wTableID);
   // The player's own user id: its seat is drawn apart.
   void SetOwnUserID(std::uint32_t dwUserID) { m_dwOwnUserID = dwUserID; }
+  // The back key on the map (the room is left).
+  void SetBackHandler(Back back) { m_Back = std::move(back); }
   // Registers (or drops) the map's focus layer.
   void SetFocusActive(bool bActive);
   bool IsFocusActive() const { return m_bFocusActive; }
@@ -280,6 +283,7 @@ class CTableMapLayer : public engine::Layer, public CFocusCallBack {
 
   CTableFrame& m_Frame;
   ChooseChair m_Choose;
+  Back m_Back;
   std::uint32_t m_dwOwnUserID = 0;
   engine::ScrollView* m_pScrollView = nullptr;
   CFocusIcon* m_pFocusIcon = nullptr;

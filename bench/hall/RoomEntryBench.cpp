@@ -4,9 +4,8 @@
 // one write. The room screen runs on the real clock at 60 frames a second, drawn offscreen,
 // and the time is taken from the screen's start until its table map is usable: logged on,
 // every user known, the map built and the automatic seat asked for.
-#include <benchmark/benchmark.h>
-
 #include <arpa/inet.h>
+#include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -123,8 +122,8 @@ void BM_EnterBusyRoom(benchmark::State& state) {
     peer.Finish(5000);
   }
   state.counters["worst_s"] = worst;
-  state.counters["frames"] = benchmark::Counter(static_cast<double>(frames),
-                                                benchmark::Counter::kAvgIterations);
+  state.counters["frames"] =
+      benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kAvgIterations);
   SetServiceLink(nullptr);
   state.SetLabel("300 users, 100 tables of 3, 60 frames/s real clock, drawn offscreen");
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "client/GameClientView.h"
+#include "focus/Focus.h"
 #include "hall/RoomView.h"
 #include "shell/MyMessageBox.h"
 #include "shell/TextEncoding.h"
@@ -449,6 +450,57 @@ TEST_F(RoomReady, RecordsThatBreakTheRulesChangeNothing) {
   Feed(MDM_GR_SYSTEM, SUB_GR_MESSAGE, Raw(head) + "abc");
   ASSERT_NE(BoxOf(room, CRoomView::kTagBox), nullptr);
   EXPECT_EQ(BoxOf(room, CRoomView::kTagBox)->GetText(), "abc");
+}
+
+TEST_F(RoomReady, TheRemoteWalksTheChairsAndEnterSitsDown) {
+  // Five tables of three chairs: four in the first row, one below.
+  Ready(5, 3, {{2, 0, 1, US_SIT}}, {false, false, false, false, false});
+  ASSERT_TRUE(WaitSent(1));  // the automatic request, refused below
+  Feed(MDM_GR_USER, SUB_GR_SIT_FAILED, "");
+  frames(1);
+  CTableMapLayer* map = room->GetTableMap();
+  ASSERT_TRUE(map->IsFocusActive());
+  const auto current = [] {
+    tagFocusItme* item = CFocusMain::GetInstance()->GetFocusItem();
+    return item != nullptr ? item->nID : -1;
+  };
+  EXPECT_EQ(current(), CTableMapLayer::ItemOf(0, 0));
+  struct Case {
+    engine::KeyCode key;
+    unsigned short table, chair;
+  } walk[] = {
+      {engine::KeyCode::Right, 0, 1}, {engine::KeyCode::Right, 0, 2},
+      {engine::KeyCode::Right, 1, 0},  // on to the next table
+      {engine::KeyCode::Up, 1, 0},     // the top row stays
+      {engine::KeyCode::Left, 0, 2},  {engine::KeyCode::Down, 4, 2},
+      {engine::KeyCode::Right, 4, 2},  // the last chair of the last table
+      {engine::KeyCode::Up, 0, 2},
+  };
+  for (const Case& c : walk) {
+    Key(c.key);
+    EXPECT_EQ(current(), CTableMapLayer::ItemOf(c.table, c.chair)) << c.table << "/" << c.chair;
+  }
+  // The icon points at the chosen chair; enter asks for it.
+  EXPECT_TRUE(room->getChildByTag(CRoomView::kTagTableMap)
+                  ->getChildByTag(CTableMapLayer::kTagFocusIcon)
+                  ->isVisible());
+  Key(engine::KeyCode::Enter);
+  ASSERT_TRUE(WaitSent(2));
+  EXPECT_EQ(SitOf(Later()[1]).wTableID, 0);
+  EXPECT_EQ(SitOf(Later()[1]).wChairID, 2);
+  // A touch on a chair asks for it too, once the first request is answered.
+  Feed(MDM_GR_USER, SUB_GR_SIT_FAILED, "");
+  frames(1);
+  Tap(map->GetChairNode(3, 1));
+  ASSERT_TRUE(WaitSent(3));
+  EXPECT_EQ(SitOf(Later()[2]).wTableID, 3);
+  EXPECT_EQ(SitOf(Later()[2]).wChairID, 1);
+  // Back on the map leaves the room for the room list.
+  Feed(MDM_GR_USER, SUB_GR_SIT_FAILED, "");
+  room = nullptr;
+  Key(engine::KeyCode::Back);
+  frames(2);
+  EXPECT_EQ(director->getRunningScene()->getTag(), kRoomListMark);
 }
 
 TEST_F(RoomView, ReconnectionWithATableStartsTheClientAndTheSceneRestoresTheHand) {
