@@ -129,6 +129,9 @@ CTableView* CTableFrame::GetTableArrayPtr(unsigned short wTableID) {
 
 bool CTableFrame::ShowUserInfo(bool bShowUser) {
   m_bShowUser = bShowUser;
+  // Every table shows or hides its names.
+  if (m_Listener)
+    for (unsigned short t = 0; t < m_wTableCount; ++t) m_Listener(t);
   return true;
 }
 
@@ -366,7 +369,7 @@ void CTableMapLayer::RefreshTable(unsigned short wTableID) {
     std::string name;
     if (pData != nullptr) {
       picture = pData->dwUserID == m_dwOwnUserID ? "Room/chair_own.png" : "Room/chair_user.png";
-      name = GbToDisplay(wire::FieldText(pData->szNickName));
+      if (m_Frame.IsShowUser()) name = GbToDisplay(wire::FieldText(pData->szNickName));
     }
     if (nodes.chairs[c]->pictureName() != picture) nodes.chairs[c]->setTexture(picture);
     if (nodes.names[c]->getString() != name) nodes.names[c]->setString(name);

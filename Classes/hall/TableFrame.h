@@ -217,8 +217,9 @@ class CTableFrame : public ITableFrameView {
 
 // ---- The drawn map ----------------------------------------------------------------------------
 
-// Tables in rows, each a table picture with its number and its chairs around it; a chair
-// shows the name of its user, the player's own seat stands out, a playing table carries the
+// Tables in rows, each a table picture with its number and its chairs around it; a taken
+// chair shows the name of its user once the frame shows users (ShowUserInfo), the player's
+// own seat stands out, a playing table carries the
 // playing mark and a locked one the lock. The remote walks the chairs (focus items, one per
 // chair) and enter chooses one. The map is laid out once for the frame's counts and updated
 // per table as the frame reports changes.

@@ -503,6 +503,30 @@ TEST_F(RoomReady, TheRemoteWalksTheChairsAndEnterSitsDown) {
   EXPECT_EQ(director->getRunningScene()->getTag(), kRoomListMark);
 }
 
+TEST_F(RoomView, NamesShowOnTheMapOnlyAtTablesOfUpToEightChairs) {
+  struct Case {
+    uint16_t chairs;
+    std::string shown;
+  } cases[] = {{3, "two"}, {8, "two"}, {9, ""}};
+  for (const Case& c : cases) {
+    netpeer::ScriptedPeer peer;
+    UserSpec two{2, 1, 0, US_SIT};
+    two.nick = "two";
+    ScriptLogon(peer, 2, c.chairs, UserSpec{kOwnID}, {two}, {});
+    peer.Expect(MDM_GR_USER, SUB_GR_USER_SIT_REQ);
+    peer.Start();
+    OpenRoom(peer);
+    ASSERT_TRUE(PumpUntil([&] { return peer.IsDone(); })) << peer.Errors();
+    frames(2);
+    EXPECT_TRUE(peer.Finish()) << peer.Errors();
+    ASSERT_NE(room->GetTableMap()->GetChairLabel(1, 0), nullptr);
+    EXPECT_EQ(room->GetTableMap()->GetChairLabel(1, 0)->getString(), c.shown) << c.chairs;
+    room = nullptr;
+    StopDirector();
+    TCPSocketClose();
+  }
+}
+
 TEST_F(RoomView, ReconnectionWithATableStartsTheClientAndTheSceneRestoresTheHand) {
   netpeer::ScriptedPeer peer;
   UserSpec me{kOwnID, 0, 1, US_PLAY};
