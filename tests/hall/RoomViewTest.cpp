@@ -503,6 +503,23 @@ TEST_F(RoomReady, TheRemoteWalksTheChairsAndEnterSitsDown) {
   EXPECT_EQ(director->getRunningScene()->getTag(), kRoomListMark);
 }
 
+TEST_F(RoomView, ASilentRoomServerRunsIntoTheRequestTimeout) {
+  tagDeploymentConfig config = GetDeploymentConfig();
+  config.dwRequestTimeout = 2;
+  SetDeploymentConfig(config);
+  netpeer::ScriptedPeer peer;
+  peer.Accept().Expect(MDM_GR_LOGON, SUB_GR_LOGON_USERID).ExpectClosed();
+  peer.Start();
+  OpenRoom(peer);
+  frames(3);  // the logon goes out; the wait counts the frames' time from there
+  AdvanceSeconds(1.5);
+  EXPECT_TRUE(TCPSocketIsConnected());
+  AdvanceSeconds(1.0);
+  EXPECT_FALSE(TCPSocketIsConnected());
+  EXPECT_NE(director->getRunningScene()->getChildByTag(IServiceLink::kTagTimeoutBox), nullptr);
+  EXPECT_TRUE(peer.Finish()) << peer.Errors();
+}
+
 TEST_F(RoomView, NamesShowOnTheMapOnlyAtTablesOfUpToEightChairs) {
   struct Case {
     uint16_t chairs;
