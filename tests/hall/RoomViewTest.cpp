@@ -302,6 +302,68 @@ TEST_F(RoomReady, OwnSeatStartsTheGameClientWithTheTableUsers) {
   EXPECT_EQ(kernel->GetMeUserInfo()->cbUserStatus, US_PLAY);
 }
 
+TEST_F(RoomReady, ScoresRightsAndMemberOrdersReachTheirRecords) {
+  Ready(2, 3, {{2, 0, 0, US_SIT}, {3, 1, 0, US_SIT}}, {false, false});
+  ASSERT_TRUE(WaitSent(1));
+  Feed(MDM_GR_USER, SUB_GR_USER_STATUS, UserStatus(kOwnID, 0, 2, US_SIT));
+  ASSERT_TRUE(room->IsClientStarted());
+  const auto score = [](uint32_t id, int32_t gold, int32_t bank, int32_t coupon) {
+    CMD_GR_UserScore s{};
+    s.lScoreWord = 77;
+    s.dwUserID = id;
+    s.lCoupon[0] = coupon;
+    s.UserScore.lScore = 5;
+    s.UserScore.lGold = gold;
+    s.UserScore.lBankGold = bank;
+    s.UserScore.lGameCount[0] = 3;
+    s.UserScore.lCoupon[0] = 999;  // not read
+    s.lCardScore = 12;
+    return Raw(s);
+  };
+  Feed(MDM_GR_USER, SUB_GR_USER_SCORE, score(kOwnID, 4000, 600, 8));
+  const tagGlobalUserData& user = g_GlobalUnits.m_GlobalUserData;
+  EXPECT_EQ(user.lGold, 4000);
+  EXPECT_EQ(user.lBankGold, 600);
+  EXPECT_EQ(user.lCoupon[0], 8);
+  const tagUserData* own = Item(kOwnID)->GetUserData();
+  EXPECT_EQ(own->lScoreWord, 77);
+  EXPECT_EQ(own->lCardScore, 12);
+  EXPECT_EQ(own->lGameCount[0], 3);
+  // A user at the player's table: the game client's record follows; another table's not.
+  Feed(MDM_GR_USER, SUB_GR_USER_SCORE, score(2, 2500, 0, 0));
+  EXPECT_EQ(room->GetClientKernel()->SearchUserItem(2)->lGold, 2500);
+  Feed(MDM_GR_USER, SUB_GR_USER_SCORE, score(3, 100, 0, 0));
+  EXPECT_EQ(Item(3)->GetUserData()->lGold, 100);
+  EXPECT_EQ(user.lGold, 4000);
+  Feed(MDM_GR_USER, SUB_GR_USER_SCORE, score(99, 1, 1, 1));  // unknown: nothing
+  // Rights and member orders.
+  Feed(MDM_GR_USER, SUB_GR_USER_RIGHT, Raw(CMD_GR_UserRight{3, 0x40}));
+  EXPECT_EQ(Item(3)->GetUserData()->dwReserved3, 0x40u);
+  CMD_GR_MemberOrder order{};
+  order.dwUserID = kOwnID;
+  order.cbMemberOrder = 4;
+  Feed(MDM_GR_USER, SUB_GR_MEMBER_ORDER, Raw(order));
+  EXPECT_EQ(user.cbMemberOrder, 4);
+  EXPECT_EQ(room->GetClientKernel()->GetMeUserInfo()->cbMemberOrder, 4);
+}
+
+TEST_F(RoomReady, AnonymousRoomsTakeScoresOnlyForThePlayer) {
+  Ready(2, 3, {{2, 0, 0, US_SIT}}, {false, false}, true);
+  ASSERT_TRUE(room->IsAnonymous());
+  // An anonymous room lets the server choose: the sit request names no seat.
+  ASSERT_TRUE(WaitSent(1));
+  EXPECT_EQ(SitOf(Later()[0]).wTableID, 0xFFFF);
+  EXPECT_EQ(SitOf(Later()[0]).wChairID, 0xFFFF);
+  CMD_GR_UserScore s{};
+  s.dwUserID = 2;
+  s.UserScore.lGold = 5000;
+  Feed(MDM_GR_USER, SUB_GR_USER_SCORE, Raw(s));
+  EXPECT_EQ(Item(2)->GetUserData()->lGold, 0);
+  s.dwUserID = kOwnID;
+  Feed(MDM_GR_USER, SUB_GR_USER_SCORE, Raw(s));
+  EXPECT_EQ(Item(kOwnID)->GetUserData()->lGold, 5000);
+}
+
 TEST_F(RoomReady, SystemMessagesFollowTheirRules) {
   Ready(1, 3, {{2, 0, 0, US_SIT}, {3, 0, 1, US_SIT, 1}}, {false});
   // The automatic search put the player at the last chair: nothing more interferes.
