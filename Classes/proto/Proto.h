@@ -6,6 +6,7 @@
 //   CMD_ServerList.h  the server list (main 2)
 //   CMD_Bank.h        the bank collect (main 2646)
 //   CMD_IdCard.h      the player card and head picture (main 2650)
+//   CMD_Room.h        the room connection: logon, users, tables, system messages
 // Every record is packed and little-endian, its size and field offsets asserted. Nothing
 // here depends on more than Classes/common, so a server links it without any screen.
 #pragma once
@@ -15,5 +16,6 @@
 #include "proto/CMD_Game.h"
 #include "proto/CMD_IdCard.h"
 #include "proto/CMD_Logon.h"
+#include "proto/CMD_Room.h"
 #include "proto/CMD_ServerList.h"
 #include "proto/IPCMessages.h"

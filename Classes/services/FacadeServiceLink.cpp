@@ -19,6 +19,14 @@ void CFacadeServiceLink::ConnectLogon(NetworkDelegate* handler) {
   TCPSocketConnect(host.c_str(), m_nPort);
 }
 
+void CFacadeServiceLink::ConnectServer(NetworkDelegate* handler, uint32_t dwServerAddr, int nPort) {
+  StopWaiting();
+  if (TCPSocketIsConnected()) TCPSocketClose();
+  ApplySendQueueLimit();
+  TCPSocketsetHandler(handler);
+  TCPSocketConnect(static_cast<unsigned long>(dwServerAddr), nPort);
+}
+
 bool CFacadeServiceLink::SendFrame(uint16_t wMainCmdID, uint16_t wSubCmdID, const void* pData,
                                    uint16_t wDataSize) {
   TCPSocketSendData(wMainCmdID, wSubCmdID, const_cast<void*>(pData), wDataSize);

@@ -13,6 +13,7 @@ class CFacadeServiceLink : public IServiceLink {
 
   ~CFacadeServiceLink() override;
   void ConnectLogon(NetworkDelegate* handler) override;
+  void ConnectServer(NetworkDelegate* handler, uint32_t dwServerAddr, int nPort) override;
   void Close() override;
   bool IsConnected() const override;
   void KillHandler(NetworkDelegate* handler) override;

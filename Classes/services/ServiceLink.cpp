@@ -132,6 +132,15 @@ void CChannelServiceLink::ConnectLogon(NetworkDelegate* handler) {
   m_pSocket->Connect(host.c_str(), m_nPort);
 }
 
+void CChannelServiceLink::ConnectServer(NetworkDelegate* handler, uint32_t dwServerAddr,
+                                        int nPort) {
+  StopWaiting();
+  if (m_pSocket->IsConnected()) m_pSocket->Disconnect();
+  ApplySendQueueLimit();
+  m_pHandler = handler;
+  m_pSocket->Connect(dwServerAddr, nPort);
+}
+
 bool CChannelServiceLink::SendFrame(uint16_t wMainCmdID, uint16_t wSubCmdID, const void* pData,
                                     uint16_t wDataSize) {
   return m_pSocket->Send(wMainCmdID, wSubCmdID, static_cast<const char*>(pData), wDataSize);

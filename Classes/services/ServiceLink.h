@@ -35,6 +35,8 @@ class IServiceLink {
   // Closes any open connection, makes `handler` the receiver of all events, connects to
   // the logon server. Ends the wait of an earlier request.
   virtual void ConnectLogon(NetworkDelegate* handler) = 0;
+  // The same connect step to another server (a room): address in network byte order.
+  virtual void ConnectServer(NetworkDelegate* handler, uint32_t dwServerAddr, int nPort) = 0;
   // Queues one request and waits for its answer (above); false when it cannot be sent
   // (too large, no data).
   bool Send(uint16_t wMainCmdID, uint16_t wSubCmdID, const void* pData, uint16_t wDataSize);
@@ -50,6 +52,8 @@ class IServiceLink {
   virtual void KillHandler(NetworkDelegate* handler) = 0;
 
   bool IsWaiting() const { return m_bWaiting; }
+  // The answer came on a connection that stays open (a room's): the wait ends.
+  void Answered() { StopWaiting(); }
 
  protected:
   virtual bool SendFrame(uint16_t wMainCmdID, uint16_t wSubCmdID, const void* pData,
@@ -98,6 +102,7 @@ class CChannelServiceLink : public IServiceLink, public NetworkDelegate {
   ~CChannelServiceLink() override;
 
   void ConnectLogon(NetworkDelegate* handler) override;
+  void ConnectServer(NetworkDelegate* handler, uint32_t dwServerAddr, int nPort) override;
   void Close() override;
   bool IsConnected() const override;
   void KillHandler(NetworkDelegate* handler) override;

@@ -57,6 +57,58 @@ TEST(NetEngine, PumpRunsEveryFrameWhileOpenAndStopsWhenClosed) {
   EXPECT_EQ(director.scheduler().count(), before) << "a closed channel is off the schedule";
 }
 
+// Frames that arrive together are handed on in their order, several in one engine frame; a
+// handler that closes the connection stops the ones behind it.
+TEST(NetEngine, HeldFramesGoOutInOrderAndStopWithTheConnection) {
+  struct Case {
+    int closeAt;  // the handler closes on this frame's sub; -1 never
+    size_t expected;
+  } cases[] = {{-1, 40}, {3, 4}};
+  for (const Case& c : cases) {
+    engine::Director director;
+    EngineSocketPump pump;
+    auto socket = ClientSocket::create(&pump);
+    struct Closing : NetworkDelegate {
+      bool OnEventTCPSocketRead(unsigned short, unsigned short main, unsigned short sub, void*,
+                                unsigned short) override {
+        if (main != 100) return true;
+        got.push_back(sub);
+        if (sub == closeAt) socket->Disconnect();
+        return true;
+      }
+      std::vector<int> got;
+      int closeAt = -1;
+      ClientSocket* socket = nullptr;
+    } frames;
+    frames.closeAt = c.closeAt;
+    frames.socket = socket.get();
+    socket->SetDelegate(&frames);
+    std::vector<netpeer::OutFrame> out;
+    for (int i = 0; i < 40; ++i) out.push_back({100, static_cast<std::uint16_t>(i), "x"});
+    netpeer::ScriptedPeer peer;
+    peer.Accept().Expect(1, 2).SendTogether(out).ExpectClosed();
+    peer.Start();
+    socket->Connect("127.0.0.1", peer.Port());
+    socket->Send(1, 2, nullptr, 0);
+    int engineFrames = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (frames.got.size() < c.expected && std::chrono::steady_clock::now() < deadline) {
+      // Counted from the first frame handed on: before it the peer may not have written.
+      if (!frames.got.empty()) ++engineFrames;
+      director.stepFrame(static_cast<float>(engine::Director::kFrameSeconds));
+    }
+    for (int i = 0; i < 5; ++i)
+      director.stepFrame(static_cast<float>(engine::Director::kFrameSeconds));
+    socket->Disconnect();
+    EXPECT_TRUE(peer.Finish()) << peer.Errors();
+    ASSERT_EQ(frames.got.size(), c.expected) << c.closeAt;
+    for (size_t i = 0; i < frames.got.size(); ++i) EXPECT_EQ(frames.got[i], static_cast<int>(i));
+    if (c.closeAt < 0) {
+      EXPECT_LT(engineFrames, 20) << "one frame a run: " << engineFrames;
+    }
+  }
+}
+
 TEST(NetEngine, NetLogGoesToTheEngineLog) {
   ddztest::LogCapture logs;
   RouteNetLogToEngine();

@@ -1,5 +1,6 @@
 #include "net/engine/EngineSocketPump.h"
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -16,6 +17,19 @@ std::string KeyOf(const ClientSocket& socket) {
 }
 
 void ToEngineLog(const char* line) { engine::log("%s", line); }
+
+// One pump run a frame, then the whole frames already held, in order, for at most this long:
+// a room that announces hundreds of users at once is not read at one message a frame.
+constexpr std::chrono::microseconds kHeldFramesBudget{4000};
+
+void PumpFrame(ClientSocket& socket, float dt) {
+  socket.SocketFrameHandler(dt);
+  const auto start = std::chrono::steady_clock::now();
+  // A handler may close the connection or stop the pump; each frame is a fresh check.
+  while (socket.IsConnected() && socket.IsPumpScheduled() &&
+         std::chrono::steady_clock::now() - start < kHeldFramesBudget && socket.ProcessFrame()) {
+  }
+}
 
 }  // namespace
 
@@ -40,7 +54,7 @@ void EngineSocketPump::SchedulePump(ClientSocket& socket) {
   }
   ClientSocket* target = &socket;
   s->schedule(
-      m_Anchor.get(), [target](float dt) { target->SocketFrameHandler(dt); }, KeyOf(socket), 0.0f,
+      m_Anchor.get(), [target](float dt) { PumpFrame(*target, dt); }, KeyOf(socket), 0.0f,
       engine::Scheduler::kRepeatForever, 0.0f, false);
 }
 

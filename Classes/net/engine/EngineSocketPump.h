@@ -1,6 +1,7 @@
 // Hooks the channel onto the engine: runs each open ClientSocket's pump on the engine
-// scheduler every frame (interval 0, not paused), and routes the network layer's log
-// lines into engine::log. Kept apart from `net` so that the codec and the channel link
+// scheduler every frame (interval 0, not paused), then hands on, in order, the whole frames
+// the channel already holds within a small time budget (a few milliseconds), and routes the network
+// layer's log lines into engine::log. Kept apart from `net` so that the codec and the channel link
 // without the engine (the loopback peer, a server).
 #pragma once
 
