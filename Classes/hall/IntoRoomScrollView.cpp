@@ -7,6 +7,7 @@
 #include <string>
 
 #include "hall/GameHall.h"
+#include "hall/RoomView.h"
 #include "hall/ServerListManager.h"
 #include "proto/CMD_Activity.h"
 #include "services/AlmsScore.h"
@@ -134,6 +135,9 @@ void IntoRoomScrollView::SetRoomSceneFactory(RoomSceneFactory factory) {
 }
 
 void IntoRoomScrollView::InstallEntries() {
+  // The hall opens this list, the list opens a room, and a room left returns to this list.
+  SetRoomSceneFactory(&CRoomView::scene);
+  CRoomView::SetRoomListFactory(&IntoRoomScrollView::Create);
   CAlmsScore::SetRoomListFactory([] { return Create(kGameKind); });
   SetRoomListSceneFactory([] { return Create(kGameKind); });
   SetGameHallSceneFactory([] { return NetworkGameHallScene::Create(); });
