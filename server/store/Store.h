@@ -14,19 +14,19 @@
 namespace store {
 
 struct Account {
-  uint32_t userId = 0;        // the store's key, given at creation
-  uint32_t gameId = 0;        // the number shown to players
-  std::string accounts;       // the logon name (the device account), unique
+  uint32_t userId = 0;   // the store's key, given at creation
+  uint32_t gameId = 0;   // the number shown to players
+  std::string accounts;  // the logon name (the device account), unique
   std::string nickname;
   uint16_t faceId = 0;
   uint8_t gender = 0;
   uint8_t memberOrder = 0;
   int64_t gold = 0;
   int64_t bankGold = 0;
-  int64_t coupons = 0;        // lottery tickets of the activities
+  int64_t coupons = 0;  // lottery tickets of the activities
   int64_t experience = 0;
   int64_t wins = 0, losses = 0, draws = 0, flees = 0;
-  int64_t registeredAt = 0;   // seconds since the epoch
+  int64_t registeredAt = 0;  // seconds since the epoch
 };
 
 struct Room {
@@ -55,9 +55,9 @@ struct GameRecord {
   uint16_t landlordChair = 0;
   uint8_t bid = 0;
   uint32_t multiplier = 0;
-  std::vector<GameSeat> seats;     // by chair
-  std::vector<uint8_t> deal;       // the cards as dealt: 17 per chair, then the 3 bottom cards
-  std::vector<uint8_t> plays;      // every play in order, as the table's replay bytes
+  std::vector<GameSeat> seats;  // by chair
+  std::vector<uint8_t> deal;    // the cards as dealt: 17 per chair, then the 3 bottom cards
+  std::vector<uint8_t> plays;   // every play in order, as the table's replay bytes
 };
 
 enum class Outcome { Ok, NotFound, Conflict, Insufficient, Failed };
@@ -98,6 +98,10 @@ class IStore {
 
   // "ok" when the store is sound (SQLite: PRAGMA integrity_check), else the problem.
   virtual std::string checkIntegrity() = 0;
+
+  // The database's message for the last call that came back Failed or empty-handed because
+  // of an error, for the server's log (it names no parameter's value).
+  virtual std::string lastError() const { return {}; }
 };
 
 // Opens a store by URL: "sqlite:PATH" (the folder is created; WAL mode, foreign keys on) or
