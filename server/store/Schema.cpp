@@ -7,7 +7,9 @@ namespace {
 // The tables, with the few types the two databases spell differently as {id} (a key the
 // database assigns, never reused) and {bytes} (names and records kept byte for byte: the
 // clients' texts are GB18030, which a PostgreSQL text column would refuse or convert).
-// Balances carry their rule as a constraint too, so no path can leave one below zero.
+// Balances carry their rule as a constraint too, so no path can leave one below zero; the
+// upper bound matters to SQLite, whose sum past the largest integer becomes a rounded real
+// number (PostgreSQL refuses it by itself).
 constexpr const char* kSchema = R"sql(
 CREATE TABLE IF NOT EXISTS schema_version (
   version INTEGER NOT NULL
@@ -19,9 +21,9 @@ CREATE TABLE IF NOT EXISTS accounts (
   nickname {bytes} NOT NULL,
   face_id INTEGER NOT NULL DEFAULT 0,
   gender INTEGER NOT NULL DEFAULT 0,
-  gold BIGINT NOT NULL DEFAULT 0 CHECK (gold >= 0),
-  bank_gold BIGINT NOT NULL DEFAULT 0 CHECK (bank_gold >= 0),
-  coupons BIGINT NOT NULL DEFAULT 0 CHECK (coupons >= 0),
+  gold BIGINT NOT NULL DEFAULT 0 CHECK (gold BETWEEN 0 AND {max}),
+  bank_gold BIGINT NOT NULL DEFAULT 0 CHECK (bank_gold BETWEEN 0 AND {max}),
+  coupons BIGINT NOT NULL DEFAULT 0 CHECK (coupons BETWEEN 0 AND {max}),
   member_order INTEGER NOT NULL DEFAULT 0,
   experience BIGINT NOT NULL DEFAULT 0,
   wins BIGINT NOT NULL DEFAULT 0,
@@ -83,6 +85,7 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
 
 std::string SchemaSql(Dialect dialect) {
   std::string sql = kSchema;
+  ReplaceAll(sql, "{max}", "9223372036854775807");
   if (dialect == Dialect::Sqlite) {
     ReplaceAll(sql, "{id}", "INTEGER PRIMARY KEY AUTOINCREMENT");
     ReplaceAll(sql, "{bytes}", "BLOB");

@@ -1,5 +1,6 @@
 #include "server/store/SqlStore.h"
 
+#include <algorithm>
 #include <charconv>
 #include <ctime>
 #include <string_view>
@@ -289,20 +290,27 @@ Outcome SqlStore::recordGame(const GameRecord& game) {
         rows.empty())
       return Outcome::Failed;
     const int64_t gameKey = rows[0][0].asInt();
+    // The accounts first, in the order of their ids (two tables settling games of the same
+    // players at once then never wait for each other in a circle): an unknown user or a loss
+    // beyond the purse refuses the whole game.
+    std::vector<const GameSeat*> players;
+    for (const GameSeat& seat : game.seats)
+      if (seat.userId != 0) players.push_back(&seat);
+    std::sort(players.begin(), players.end(),
+              [](const GameSeat* a, const GameSeat* b) { return a->userId < b->userId; });
+    for (const GameSeat* seat : players) {
+      if (!m_driver->query(
+              "UPDATE accounts SET gold = gold + ?1, wins = wins + ?2, losses = losses + ?3, "
+              "draws = draws + ?4, flees = flees + ?5 WHERE user_id = ?6 AND gold + ?1 >= 0 "
+              "RETURNING user_id",
+              {P::Int(seat->score), P::Int(seat->score > 0), P::Int(seat->score < 0),
+               P::Int(seat->score == 0), P::Int(seat->fled), P::Int(seat->userId)},
+              &rows))
+        return Outcome::Failed;
+      if (rows.empty()) return missingOr(seat->userId, Outcome::Insufficient);
+    }
     for (size_t chair = 0; chair < game.seats.size(); ++chair) {
       const GameSeat& seat = game.seats[chair];
-      if (seat.userId != 0) {
-        // The account first: an unknown user or a loss beyond the purse refuses the game.
-        if (!m_driver->query(
-                "UPDATE accounts SET gold = gold + ?1, wins = wins + ?2, losses = losses + ?3, "
-                "draws = draws + ?4, flees = flees + ?5 WHERE user_id = ?6 AND gold + ?1 >= 0 "
-                "RETURNING user_id",
-                {P::Int(seat.score), P::Int(seat.score > 0), P::Int(seat.score < 0),
-                 P::Int(seat.score == 0), P::Int(seat.fled), P::Int(seat.userId)},
-                &rows))
-          return Outcome::Failed;
-        if (rows.empty()) return missingOr(seat.userId, Outcome::Insufficient);
-      }
       if (!m_driver->query("INSERT INTO game_seats (game, chair, user_id, score, fled) "
                            "VALUES (?1, ?2, ?3, ?4, ?5)",
                            {P::Int(gameKey), P::Int(static_cast<int64_t>(chair)),

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "server/store/PostgresDriver.h"
 #include "server/store/SqlStore.h"
 #include "server/store/SqliteDriver.h"
 
@@ -43,8 +44,9 @@ bool SodiumReady() {
 std::unique_ptr<IStore> OpenStore(const std::string& url, std::string& error) {
   if (StartsWith(url, "sqlite:")) return OpenSqlite(url.substr(7), error);
   if (StartsWith(url, "postgresql://") || StartsWith(url, "postgres://")) {
-    error = "this build has no PostgreSQL store";
-    return nullptr;
+    std::unique_ptr<PostgresDriver> driver = PostgresDriver::Open(url, error);
+    if (!driver) return nullptr;
+    return SqlStore::Open(std::move(driver), error);
   }
   error = "unknown store \"" + url + "\": use sqlite:PATH or postgresql://...";
   return nullptr;

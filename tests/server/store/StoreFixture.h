@@ -1,5 +1,5 @@
 // A fresh store for each test, of the kind the test is instantiated with ("sqlite": a file in
-// a temporary folder).
+// a temporary folder; "postgresql": a new database on the test program's PostgreSQL server).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "server/store/Store.h"
+#include "tests/support/PostgresServer.h"
 
 namespace ddztest {
 
@@ -33,15 +34,33 @@ class TempFolder {
   std::filesystem::path m_path;
 };
 
-inline std::vector<std::string> StoreKinds() { return {"sqlite"}; }
+inline std::vector<std::string> StoreKinds() { return {"sqlite", "postgresql"}; }
 
 class StoreFixture : public testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(m_folder.path().empty());
-    m_url = "sqlite:" + (m_folder.path() / "ddz.db").string();
+    if (GetParam() == "postgresql" && PostgresServer::FindBinaries().empty())
+      GTEST_SKIP() << "no PostgreSQL server installed (/usr/lib/postgresql/*/bin): "
+                      "the PostgreSQL store is not tested";
+    m_url = freshUrl();
+    ASSERT_FALSE(m_url.empty());
     m_store = open();
     ASSERT_TRUE(m_store);
+  }
+
+  // The URL of another new, empty store of this test's kind (nothing opened yet).
+  std::string freshUrl() {
+    if (GetParam() == "postgresql") {
+      std::string error;
+      PostgresServer* server = PostgresServer::Shared(error);
+      EXPECT_TRUE(server) << error;
+      if (!server) return {};
+      std::string url = server->createDatabase(error);
+      EXPECT_FALSE(url.empty()) << error;
+      return url;
+    }
+    EXPECT_FALSE(m_folder.path().empty());
+    return "sqlite:" + (m_folder.path() / ("ddz-" + std::to_string(++m_files) + ".db")).string();
   }
 
   // Another store object on the same store (another connection).
@@ -61,6 +80,7 @@ class StoreFixture : public testing::TestWithParam<std::string> {
 
  private:
   TempFolder m_folder;
+  int m_files = 0;
   std::string m_url;
   std::unique_ptr<store::IStore> m_store;
 };

@@ -1,6 +1,7 @@
 // The store's behaviour, run against each implementation: accounts, balances, rooms, games,
 // the activities' state and the integrity check, each on a fresh store.
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 #include <stdlib.h>
 
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -154,6 +156,9 @@ TEST_P(StoreTest, BalancesMoveTogetherAndNeverBelowZero) {
       {+1, -1, 0, Outcome::Insufficient, 150, 0, 5},    // the bank is empty
       {-151, 0, +3, Outcome::Insufficient, 150, 0, 5},  // gold short: the coupons wait too
       {0, 0, -6, Outcome::Insufficient, 150, 0, 5},
+      // A purse past the largest number is refused, not kept rounded.
+      {std::numeric_limits<int64_t>::max(), 0, 0, Outcome::Failed, 150, 0, 5},
+      {0, 0, std::numeric_limits<int64_t>::max(), Outcome::Failed, 150, 0, 5},
       {-150, +100, -5, Outcome::Ok, 0, 100, 0},  // down to exactly zero is allowed
       {0, 0, 0, Outcome::Ok, 0, 100, 0},
   };
@@ -390,6 +395,62 @@ TEST_P(StoreTest, TwoConnectionsShareChangesAndLoseNoAdjustment) {
   EXPECT_EQ(final->bankGold, 100000 - 5 - 2 * kEach);
 }
 
+// The guard holds under the race too: two connections collecting from a bank of 100 get
+// exactly 100 collects between them and the bank never goes below zero.
+TEST_P(StoreTest, RacingCollectsNeverOverdrawTheBank) {
+  auto other = open();
+  ASSERT_TRUE(other);
+  const uint32_t id = Create(store(), "contested", 0, 100);
+  std::atomic<int> ok{0}, refused{0}, failed{0};
+  auto collect = [&](store::IStore* s) {
+    for (int i = 0; i < 100; ++i) {
+      Account a;
+      switch (s->adjustBalances(id, 1, -1, 0, a)) {
+        case Outcome::Ok:
+          ++ok;
+          break;
+        case Outcome::Insufficient:
+          ++refused;
+          break;
+        default:
+          ++failed;
+      }
+    }
+  };
+  std::thread first(collect, &store());
+  std::thread second(collect, other.get());
+  first.join();
+  second.join();
+  EXPECT_EQ(failed.load(), 0);
+  EXPECT_EQ(ok.load(), 100);
+  EXPECT_EQ(refused.load(), 100);
+  auto final = store().findAccountById(id);
+  EXPECT_EQ(final->gold, 100);
+  EXPECT_EQ(final->bankGold, 0);
+}
+
+// Several servers started at once against one new store all open it (the schema is
+// created once, not raced).
+TEST_P(StoreTest, ServersOpeningANewStoreTogetherAllSucceed) {
+  const std::string fresh = freshUrl();
+  ASSERT_FALSE(fresh.empty());
+  constexpr int kServers = 6;
+  std::vector<std::string> errors(kServers);
+  std::vector<std::unique_ptr<store::IStore>> stores(kServers);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kServers; ++i)
+    threads.emplace_back([&, i] { stores[i] = store::OpenStore(fresh, errors[i]); });
+  for (std::thread& t : threads) t.join();
+  for (int i = 0; i < kServers; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(stores[i]) << errors[i];
+  }
+  Account a = NewAccount("after the start");
+  EXPECT_EQ(stores[0]->createAccount(a, "h"), Outcome::Ok);
+  EXPECT_TRUE(stores[kServers - 1]->findAccount("after the start"));
+  EXPECT_EQ(stores[kServers - 1]->checkIntegrity(), "ok");
+}
+
 TEST_P(StoreTest, IntegrityIsOkOnAFreshAndAUsedStore) {
   EXPECT_EQ(store().checkIntegrity(), "ok");
   Create(store(), "x", 10);
@@ -400,6 +461,40 @@ TEST_P(StoreTest, IntegrityIsOkOnAFreshAndAUsedStore) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, StoreTest, testing::ValuesIn(ddztest::StoreKinds()),
+                         [](const auto& info) { return info.param; });
+
+// ---- PostgreSQL only: the connection.
+
+class PostgresStoreTest : public ddztest::StoreFixture {};
+
+// Ends every other session on the test's database, as a server restart or an administrator
+// would.
+void EndOtherSessions(const std::string& url) {
+  PGconn* conn = PQconnectdb(url.c_str());
+  ASSERT_EQ(PQstatus(conn), CONNECTION_OK) << PQerrorMessage(conn);
+  PGresult* result = PQexec(conn,
+                            "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE "
+                            "datname = current_database() AND pid <> pg_backend_pid()");
+  EXPECT_EQ(PQresultStatus(result), PGRES_TUPLES_OK) << PQerrorMessage(conn);
+  EXPECT_GE(PQntuples(result), 1);
+  PQclear(result);
+  PQfinish(conn);
+}
+
+TEST_P(PostgresStoreTest, AStoreWhoseSessionEndedConnectsAgain) {
+  const uint32_t id = Create(store(), "survivor", 0, 10);
+  EndOtherSessions(url());
+  auto found = store().findAccount("survivor");  // a read
+  ASSERT_TRUE(found) << store().lastError();
+  EXPECT_EQ(found->userId, id);
+  EndOtherSessions(url());
+  Account after;
+  ASSERT_EQ(store().adjustBalances(id, 1, -1, 0, after), Outcome::Ok)  // a change
+      << store().lastError();
+  EXPECT_EQ(store().findAccountById(id)->gold, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, PostgresStoreTest, testing::Values("postgresql"),
                          [](const auto& info) { return info.param; });
 
 // ---- SQLite only: the file itself.
@@ -503,6 +598,14 @@ TEST(StoreUrlTest, UnknownOrEmptyUrlsAreRefusedWithAMessage) {
     EXPECT_FALSE(store::OpenStore(url, error));
     EXPECT_FALSE(error.empty());
   }
+}
+
+TEST(StoreUrlTest, AFailedConnectionDoesNotRepeatThePassword) {
+  std::string error;
+  // Port 1 on loopback: nothing listens, the connection is refused at once.
+  EXPECT_FALSE(store::OpenStore("postgresql://ddz:s3cret-pw@127.0.0.1:1/ddz", error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(error.find("s3cret-pw"), std::string::npos) << error;
 }
 
 }  // namespace
