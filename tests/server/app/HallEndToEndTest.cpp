@@ -2,7 +2,8 @@
 // network play (which, for a new device, fails, registers the device account and logs on),
 // the game hall with the server's user data and room list, its bank box collecting the whole
 // bank, and the player card reading its figures and changing the head picture. Real loopback
-// sockets through the program's socket facade, a real SQLite file.
+// sockets through the program's socket facade, a real SQLite file and a real PostgreSQL
+// server.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -19,20 +20,23 @@
 #include "shell/GlobalUnits.h"
 #include "shell/MyMessageBox.h"
 #include "tests/hall/HallScreenFixture.h"
+#include "tests/server/logon/StoreUrl.h"
 #include "tests/server/net/ServerRunner.h"
-#include "tests/server/store/StoreFixture.h"
 
 namespace {
 
 constexpr const char* kDeviceId = "123456789012345";
 constexpr const char* kAccount = "VM123456789012345";
 
-class HallEndToEnd : public halltest::HallScreenTest {
+class HallEndToEnd : public halltest::HallScreenTest,
+                     public testing::WithParamInterface<std::string> {
  protected:
   void SetUp() override {
     ASSERT_FALSE(folder.path().empty());
-    url = "sqlite:" + (folder.path() / "ddz.db").string();
     std::string error;
+    url = srvtest::TestStoreUrl(GetParam(), folder, error);
+    if (url.empty() && ddztest::PostgresServer::FindBinaries().empty()) GTEST_SKIP() << error;
+    ASSERT_FALSE(url.empty()) << error;
     store = store::OpenStore(url, error);
     ASSERT_TRUE(store) << error;
     store::Room room;
@@ -86,7 +90,7 @@ class HallEndToEnd : public halltest::HallScreenTest {
   engine::RefPtr<NetworkGameHallScene> hall;
 };
 
-TEST_F(HallEndToEnd, NewDeviceRegistersReachesTheHallCollectsTheBankAndReadsItsCard) {
+TEST_P(HallEndToEnd, NewDeviceRegistersReachesTheHallCollectsTheBankAndReadsItsCard) {
   // Network play on the logon screen: the unknown device is registered, then the hall opens.
   engine::Scene* scene = RunScreen(&CLogon::scene);
   auto* logonScreen = dynamic_cast<CLogon*>(scene->getChildByTag(CLogon::kTagLogon));
@@ -152,5 +156,8 @@ TEST_F(HallEndToEnd, NewDeviceRegistersReachesTheHallCollectsTheBankAndReadsItsC
   EXPECT_EQ(User().dwHeadIndex, 3u);
   card->removeFromParent();
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, HallEndToEnd, testing::ValuesIn(ddztest::StoreKinds()),
+                         srvtest::StoreKindName);
 
 }  // namespace

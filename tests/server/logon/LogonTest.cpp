@@ -1,7 +1,8 @@
-// The logon services on real loopback sockets against a real SQLite file: registration and
-// logon of a device account with the reply in the client's order, the refusals with their
-// codes and texts, the TV logon notice, the bank collect's result codes, the player card and
-// the head picture change, and a log that never shows a password or digest.
+// The logon services on real loopback sockets against a real SQLite file and a real
+// PostgreSQL server: registration and logon of a device account with the reply in the
+// client's order, the refusals with their codes and texts, the TV logon notice, the bank
+// collect's result codes, the player card and the head picture change, and a log that never
+// shows a password or digest.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -14,9 +15,9 @@
 #include "server/logon/LogonRecords.h"
 #include "server/logon/LogonService.h"
 #include "server/net/ServerLog.h"
+#include "tests/server/logon/StoreUrl.h"
 #include "tests/server/net/ServerRunner.h"
 #include "tests/server/net/TestClient.h"
-#include "tests/server/store/StoreFixture.h"
 
 namespace {
 
@@ -59,12 +60,14 @@ std::string BankRecord(const std::string& account, const std::string& digest,
   return Bytes(r);
 }
 
-class LogonTest : public ::testing::Test {
+class LogonTest : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
     ASSERT_FALSE(folder.path().empty());
-    url = "sqlite:" + (folder.path() / "ddz.db").string();
     std::string error;
+    url = srvtest::TestStoreUrl(GetParam(), folder, error);
+    if (url.empty() && ddztest::PostgresServer::FindBinaries().empty()) GTEST_SKIP() << error;
+    ASSERT_FALSE(url.empty()) << error;
     store = store::OpenStore(url, error);
     ASSERT_TRUE(store) << error;
     srvnet::SetLogSink([this](const std::string& line) {
@@ -145,7 +148,7 @@ class LogonTest : public ::testing::Test {
   std::vector<std::string> log;
 };
 
-TEST_F(LogonTest, DeviceAccountRegistersAndLogsOnWithTheReplyInTheClientsOrder) {
+TEST_P(LogonTest, DeviceAccountRegistersAndLogsOnWithTheReplyInTheClientsOrder) {
   const std::int64_t now = std::time(nullptr);
   store::Room room;
   room.serverId = 101;
@@ -225,7 +228,7 @@ TEST_F(LogonTest, DeviceAccountRegistersAndLogsOnWithTheReplyInTheClientsOrder) 
   EXPECT_TRUE(store::VerifyPasswordDigest(*hash, kGuestDigest));
 }
 
-TEST_F(LogonTest, RefusalsAnswerWithTheirCodeAndBadRecordsClose) {
+TEST_P(LogonTest, RefusalsAnswerWithTheirCodeAndBadRecordsClose) {
   StartServer();
   ASSERT_NE(RegisterDevice("VM1"), 0u);
   const std::string other = logon::DigestOf("other");
@@ -280,7 +283,7 @@ TEST_F(LogonTest, RefusalsAnswerWithTheirCodeAndBadRecordsClose) {
   }
 }
 
-TEST_F(LogonTest, TVLogonNoticeHandsTheAccountBackWhenOn) {
+TEST_P(LogonTest, TVLogonNoticeHandsTheAccountBackWhenOn) {
   logon::LogonSettings settings;
   settings.tvLogonNotice = true;
   StartServer(settings);
@@ -300,7 +303,7 @@ TEST_F(LogonTest, TVLogonNoticeHandsTheAccountBackWhenOn) {
   EXPECT_EQ(frames.back().sub, SUB_GP_LOGON_FINISH);
 }
 
-TEST_F(LogonTest, BankCollectAnswersEachResultCode) {
+TEST_P(LogonTest, BankCollectAnswersEachResultCode) {
   StartServer();
   ASSERT_NE(RegisterDevice("VM5"), 0u);
   const std::string wrong = logon::DigestOf("wrong");
@@ -334,7 +337,7 @@ TEST_F(LogonTest, BankCollectAnswersEachResultCode) {
   EXPECT_EQ(account->bankGold, 0);
 }
 
-TEST_F(LogonTest, PlayerCardAndHeadPicture) {
+TEST_P(LogonTest, PlayerCardAndHeadPicture) {
   StartServer();
   const std::uint32_t user = RegisterDevice("VM7");
   ASSERT_NE(user, 0u);
@@ -378,5 +381,8 @@ TEST_F(LogonTest, PlayerCardAndHeadPicture) {
   ASSERT_FALSE(frames.empty());
   EXPECT_EQ(As<tagLogonSuccess>(frames[0].payload).dwHeadIndex, 4u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, LogonTest, testing::ValuesIn(ddztest::StoreKinds()),
+                         srvtest::StoreKindName);
 
 }  // namespace
