@@ -291,7 +291,7 @@ void Server::Accept(int index) {
     ++m_nAccepted;
     const std::string& address = connection->Address();
     if (m_nConnections >= m_Limits.maxConnections) {
-      Log("refuse %s: %zu connections open", connection->Peer().c_str(), m_nConnections);
+      Log("refuse %s: %zu connections open", connection->Peer().c_str(), m_nConnections.load());
       connection->m_bOpen = false;
     } else if (m_PerAddress[address] >= m_Limits.maxConnectionsPerAddress) {
       Log("refuse %s: %zu connections open from this address", connection->Peer().c_str(),
@@ -374,7 +374,7 @@ void Server::Shutdown(std::function<bool()> idle, double maxSeconds) {
   asio::post(m_Loop, [this, idle = std::move(idle), maxSeconds]() mutable {
     if (m_bShuttingDown) return;
     m_bShuttingDown = true;
-    Log("stopping: %zu connections open", m_nConnections);
+    Log("stopping: %zu connections open", m_nConnections.load());
     for (auto& listener : m_Listeners) {
       asio::error_code ec;
       listener->acceptor.close(ec);

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <asio.hpp>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -146,7 +147,7 @@ class Server {
   // Runs `fn` on the loop with the connection if it is still open (from any thread).
   void Post(const std::weak_ptr<Connection>& connection, std::function<void(Connection&)> fn);
 
-  std::size_t Connections() const { return m_nConnections; }  // loop thread (or stopped)
+  std::size_t Connections() const { return m_nConnections.load(); }
   std::uint64_t Accepted() const { return m_nAccepted; }
 
  private:
@@ -173,7 +174,7 @@ class Server {
   std::map<std::uint32_t, std::vector<Route>> m_Routes;  // main << 16 | sub
   std::map<std::uint64_t, ConnectionPtr> m_Open;
   std::map<std::string, std::size_t> m_PerAddress;
-  std::size_t m_nConnections = 0;
+  std::atomic<std::size_t> m_nConnections{0};  // read by other threads (tests, benchmarks)
   std::uint64_t m_nAccepted = 0;
   std::uint64_t m_nNextId = 1;
   bool m_bShuttingDown = false;
