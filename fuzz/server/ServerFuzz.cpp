@@ -137,7 +137,7 @@ int Logon(const std::uint8_t* data, std::size_t size) {
   const std::uint8_t which = in.Byte();
   const std::string record = in.Bytes(in.left);
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(record.data());
-  switch (which % 5) {
+  switch (which % 6) {
     case 0: {
       const auto request = logon::ParseLogon(bytes, record.size());
       FUZZ_CHECK(request.has_value() == (record.size() == sizeof(tagLogonRequest) ||
@@ -168,6 +168,23 @@ int Logon(const std::uint8_t* data, std::size_t size) {
       if (change) {
         FUZZ_CHECK(record.size() == sizeof(CMD_GP_ChangeHead));
         FUZZ_CHECK(change->dwHeadIndex >= 1 && change->dwHeadIndex <= 5);
+      }
+      break;
+    }
+    case 4: {
+      // The wheel: a stored state of any bytes, and the deal from any random values.
+      if (const auto state = logon::DecodeWheel(record)) {
+        FUZZ_CHECK(state->freeLeft >= 0 && state->paidLeft >= 0);
+        FUZZ_CHECK(logon::EncodeWheel(*state) == record);
+      }
+      Reader r{bytes, record.size()};
+      std::uint32_t random[kLuckTurnSlotCount + 1];
+      for (std::uint32_t& v : random) v = static_cast<std::uint32_t>(r.Word()) << (r.Byte() % 17);
+      const tagLuckTurnResult deal = logon::WheelDeal(random);
+      FUZZ_CHECK(deal.nWinSlot >= 0 && deal.nWinSlot < kLuckTurnSlotCount);
+      for (int i = 0; i < kLuckTurnSlotCount; ++i) {
+        FUZZ_CHECK(deal.nSlotPrize[i] >= 1 && deal.nSlotPrize[i] <= kLuckTurnPrizeCount);
+        for (int j = 0; j < i; ++j) FUZZ_CHECK(deal.nSlotPrize[i] != deal.nSlotPrize[j]);
       }
       break;
     }

@@ -113,6 +113,12 @@ bool ApplySetting(ServerConfig& config, const std::string& key, const std::strin
       error = key + " must be on or off";
       return false;
     }
+  } else if (key == "wheel_free_draws") {
+    if (!integer(0, 100)) return false;
+    logon.wheelFreeDraws = static_cast<int>(n);
+  } else if (key == "wheel_paid_draws") {
+    if (!integer(0, 100)) return false;
+    logon.wheelPaidDraws = static_cast<int>(n);
   } else if (key == "room_max_age") {
     if (!integer(1, 86400)) return false;
     logon.roomMaxAge = n;

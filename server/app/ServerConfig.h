@@ -15,6 +15,8 @@
 //   starting_bank_gold = 5000   a new account's bank
 //   tv_logon_notice = off       answer device logons with the TV logon notice
 //   room_max_age = 30           seconds after its last heartbeat a room leaves the list
+//   wheel_free_draws = 1        lucky wheel draws a day without coupons
+//   wheel_paid_draws = 5        and for 50 coupons each
 //   max_frame_size = 8192       largest frame a client may send (8 to 8192)
 //   max_buffered_bytes = 65536  reply bytes a connection may hold unwritten
 //   idle_timeout = 60           seconds without a frame before a connection closes (0: never)

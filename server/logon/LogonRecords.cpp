@@ -167,6 +167,67 @@ std::vector<OutFrame> LogonReply(const store::Account& account,
   return frames;
 }
 
+std::string EncodeWheel(const WheelState& state) {
+  std::string bytes(16, '\0');
+  std::memcpy(bytes.data(), &state.day, 8);
+  std::memcpy(bytes.data() + 8, &state.freeLeft, 4);
+  std::memcpy(bytes.data() + 12, &state.paidLeft, 4);
+  return bytes;
+}
+
+std::optional<WheelState> DecodeWheel(const std::string& bytes) {
+  if (bytes.size() != 16) return std::nullopt;
+  WheelState state;
+  std::memcpy(&state.day, bytes.data(), 8);
+  std::memcpy(&state.freeLeft, bytes.data() + 8, 4);
+  std::memcpy(&state.paidLeft, bytes.data() + 12, 4);
+  if (state.freeLeft < 0 || state.paidLeft < 0) return std::nullopt;
+  return state;
+}
+
+WheelState WheelForDay(const std::optional<WheelState>& stored, std::int64_t day, int freeDraws,
+                       int paidDraws) {
+  if (stored && stored->day == day) return *stored;
+  return WheelState{day, freeDraws, paidDraws};
+}
+
+const tagLuckTurnPrizeItem (&WheelPrizes())[kLuckTurnPrizeCount] {
+  // Mostly small sums, a few large ones; coins go to the bank, coupons to the purse's first
+  // counter.
+  static const tagLuckTurnPrizeItem kPrizes[kLuckTurnPrizeCount] = {
+      {1, 2, 100},   {2, 2, 200},    {3, 2, 300},    {4, 2, 500},    {5, 2, 800},   {6, 2, 1000},
+      {7, 2, 1200},  {8, 2, 1500},   {9, 2, 2000},   {10, 2, 2500},  {11, 2, 3000}, {12, 2, 5000},
+      {13, 2, 8000}, {14, 2, 10000}, {15, 2, 20000}, {16, 2, 50000}, {17, 3, 5},    {18, 3, 10},
+      {19, 3, 15},   {20, 3, 20},    {21, 3, 25},    {22, 3, 30},    {23, 3, 40},   {24, 3, 50},
+      {25, 3, 60},   {26, 3, 80},    {27, 3, 100},   {28, 3, 200},   {29, 3, 500}};
+  return kPrizes;
+}
+
+tagLuckTurnInfo WheelInfo(const WheelState& state) {
+  tagLuckTurnInfo info{};
+  info.lResultCode = 0;
+  info.nFreeCount = state.freeLeft;
+  info.nPayCount = state.paidLeft;
+  info.nPlayCount = 0;  // games are counted once the rooms play them
+  std::memcpy(info.PrizeItem, WheelPrizes(), sizeof info.PrizeItem);
+  return info;
+}
+
+tagLuckTurnResult WheelDeal(std::uint32_t (&random)[kLuckTurnSlotCount + 1]) {
+  tagLuckTurnResult result{};
+  // A partial shuffle of the 29 prize numbers: the first eight go behind the cards.
+  std::int32_t numbers[kLuckTurnPrizeCount];
+  for (int i = 0; i < kLuckTurnPrizeCount; ++i) numbers[i] = i + 1;
+  for (int i = 0; i < kLuckTurnSlotCount; ++i) {
+    const int j =
+        i + static_cast<int>(random[i] % static_cast<std::uint32_t>(kLuckTurnPrizeCount - i));
+    std::swap(numbers[i], numbers[j]);
+    result.nSlotPrize[i] = numbers[i];
+  }
+  result.nWinSlot = static_cast<std::int32_t>(random[kLuckTurnSlotCount] % kLuckTurnSlotCount);
+  return result;
+}
+
 std::string ToWire(const std::string& utf8) { return Convert("GB18030", "UTF-8", utf8); }
 std::string FromWire(const std::string& gb) { return Convert("UTF-8", "GB18030", gb); }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "proto/CMD_Activity.h"
 #include "proto/CMD_Bank.h"
 #include "proto/CMD_IdCard.h"
 #include "proto/CMD_Logon.h"
@@ -75,6 +76,28 @@ std::vector<OutFrame> ServerList(const std::vector<store::Room>& rooms);
 // The whole answer to a logon: user data, server list, finish.
 std::vector<OutFrame> LogonReply(const store::Account& account,
                                  const std::vector<store::Room>& rooms);
+
+// ---- Lucky wheel ---------------------------------------------------------------------------
+
+// A user's wheel for one day, kept by the store as the activity "wheel".
+struct WheelState {
+  std::int64_t day = -1;  // days since the epoch (UTC) the counts belong to
+  std::int32_t freeLeft = 0;
+  std::int32_t paidLeft = 0;
+};
+std::string EncodeWheel(const WheelState& state);
+// A state that cannot be read (another size) is none: the day's counts start afresh.
+std::optional<WheelState> DecodeWheel(const std::string& bytes);
+// The state for `day`: the stored one when it is of that day, else the day's fresh counts.
+WheelState WheelForDay(const std::optional<WheelState>& stored, std::int64_t day, int freeDraws,
+                       int paidDraws);
+
+// The wheel's 29 prizes (kinds 2, coins into the bank, and 3, coupons).
+const tagLuckTurnPrizeItem (&WheelPrizes())[kLuckTurnPrizeCount];
+tagLuckTurnInfo WheelInfo(const WheelState& state);
+// Eight different prize numbers (1-29) behind the cards and the slot won, from `random`
+// (any 32-bit values).
+tagLuckTurnResult WheelDeal(std::uint32_t (&random)[kLuckTurnSlotCount + 1]);
 
 // ---- Helpers -------------------------------------------------------------------------------
 

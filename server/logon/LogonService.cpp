@@ -3,13 +3,18 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <random>
 
+#include "common/WireRecord.h"
 #include "server/net/ServerLog.h"
 
 namespace logon {
 namespace {
 
 std::int64_t Now() { return static_cast<std::int64_t>(std::time(nullptr)); }
+std::int64_t Today() { return Now() / 86400; }
+
+constexpr const char* kWheelActivity = "wheel";
 
 }  // namespace
 
@@ -46,6 +51,14 @@ LogonService::LogonService(srvnet::Server& server, int listener, LogonSettings s
       [this](srvnet::Connection& c, const std::uint8_t* d, std::size_t n) {
         OnChangeHead(c, d, n);
       },
+      listener);
+  server.Handle(
+      MDM_GP_LUCK_TURN, SUB_GP_LUCK_TURN_INFO, RecordSize::Exactly(sizeof(tagLuckUserRequest)),
+      [this](srvnet::Connection& c, const std::uint8_t* d, std::size_t n) { OnWheelInfo(c, d, n); },
+      listener);
+  server.Handle(
+      MDM_GP_LUCK_TURN, SUB_GP_LUCK_TURN_DRAW, RecordSize::Exactly(sizeof(tagLuckUserRequest)),
+      [this](srvnet::Connection& c, const std::uint8_t* d, std::size_t n) { OnWheelDraw(c, d, n); },
       listener);
 }
 
@@ -256,8 +269,7 @@ void LogonService::OnChangeHead(srvnet::Connection& connection, const std::uint8
   }
   const std::uint32_t userId = change->dwUserID;
   const std::uint16_t head = static_cast<std::uint16_t>(change->dwHeadIndex);
-  auto logon = m_LogonAddress.find(userId);
-  if (logon == m_LogonAddress.end() || logon->second != connection.Address()) {
+  if (!LoggedOnFrom(userId, connection)) {
     srvnet::Log("head %s user %u: refused (not logged on from this address)",
                 connection.Peer().c_str(), userId);
     return;  // no reply is awaited
@@ -268,6 +280,125 @@ void LogonService::OnChangeHead(srvnet::Connection& connection, const std::uint8
                 outcome == store::Outcome::Ok ? "" : " (store failed)");
     return Answer{};
   });
+}
+
+bool LogonService::LoggedOnFrom(std::uint32_t userId, const srvnet::Connection& connection) const {
+  auto logon = m_LogonAddress.find(userId);
+  return logon != m_LogonAddress.end() && logon->second == connection.Address();
+}
+
+// ---- Lucky wheel ----------------------------------------------------------------------------
+
+void LogonService::OnWheelInfo(srvnet::Connection& connection, const std::uint8_t* data,
+                               std::size_t size) {
+  tagLuckUserRequest request;
+  if (!wire::ReadExact(data, size, request)) {
+    connection.Close("bad record");
+    return;
+  }
+  const std::uint32_t userId = request.dwUserID;
+  Offload(connection, [this, userId](store::IStore& store, const std::string& peer) {
+    tagLuckTurnInfo info{};
+    info.lResultCode = kWheelRefused;  // an unknown user: the wheel stays closed
+    if (store.findAccountById(userId)) {
+      std::optional<WheelState> stored;
+      if (auto bytes = store.activityState(userId, kWheelActivity)) {
+        stored = DecodeWheel(std::string(bytes->begin(), bytes->end()));
+      }
+      const WheelState state =
+          WheelForDay(stored, Today(), m_Settings.wheelFreeDraws, m_Settings.wheelPaidDraws);
+      info = WheelInfo(state);
+    }
+    srvnet::Log("wheel %s user %u: %d free, %d paid", peer.c_str(), userId, info.nFreeCount,
+                info.nPayCount);
+    return Answer{{RecordFrame(MDM_GP_LUCK_TURN, SUB_GP_LUCK_TURN_INFO, info)}, false, 0};
+  });
+}
+
+void LogonService::OnWheelDraw(srvnet::Connection& connection, const std::uint8_t* data,
+                               std::size_t size) {
+  tagLuckUserRequest request;
+  if (!wire::ReadExact(data, size, request)) {
+    connection.Close("bad record");
+    return;
+  }
+  const std::uint32_t userId = request.dwUserID;
+  if (!LoggedOnFrom(userId, connection)) {
+    srvnet::Log("wheel %s user %u: draw refused (not logged on from this address)",
+                connection.Peer().c_str(), userId);
+    tagLuckTurnResult refused{};
+    refused.lResultCode = kWheelRefused;
+    connection.SendRecord(MDM_GP_LUCK_TURN, SUB_GP_LUCK_TURN_DRAW, refused);
+    return;
+  }
+  Offload(connection, [this, userId](store::IStore& store, const std::string& peer) {
+    return WheelDraw(store, userId, peer);
+  });
+}
+
+LogonService::Answer LogonService::WheelDraw(store::IStore& store, std::uint32_t userId,
+                                             const std::string& peer) {
+  tagLuckTurnResult result{};
+  auto refuse = [&](std::int32_t code, const char* why) {
+    result.lResultCode = code;
+    srvnet::Log("wheel %s user %u: draw refused (%s)", peer.c_str(), userId, why);
+    return Answer{{RecordFrame(MDM_GP_LUCK_TURN, SUB_GP_LUCK_TURN_DRAW, result)}, false, 0};
+  };
+  const std::optional<store::Account> account = store.findAccountById(userId);
+  if (!account) return refuse(kWheelRefused, "no such account");
+  std::optional<WheelState> stored;
+  if (auto bytes = store.activityState(userId, kWheelActivity)) {
+    stored = DecodeWheel(std::string(bytes->begin(), bytes->end()));
+  }
+  const WheelState before =
+      WheelForDay(stored, Today(), m_Settings.wheelFreeDraws, m_Settings.wheelPaidDraws);
+  WheelState after = before;
+  bool paid = false;
+  if (after.freeLeft > 0) {
+    --after.freeLeft;
+  } else if (after.paidLeft > 0) {
+    if (account->coupons < kWheelDrawCost) return refuse(kLuckTurnNoCoupons, "too few coupons");
+    --after.paidLeft;
+    paid = true;
+  } else {
+    return refuse(kLuckTurnNoDraws, "no draws left");
+  }
+
+  thread_local std::mt19937 random{std::random_device{}()};
+  std::uint32_t values[kLuckTurnSlotCount + 1];
+  for (std::uint32_t& v : values) v = static_cast<std::uint32_t>(random());
+  result = WheelDeal(values);
+  const tagLuckTurnPrizeItem& prize = WheelPrizes()[result.nSlotPrize[result.nWinSlot] - 1];
+  const std::int64_t bank = prize.nPrizeKind == 2 ? prize.lPrizeValue : 0;
+  const std::int64_t coupons =
+      (prize.nPrizeKind == 3 ? prize.lPrizeValue : 0) - (paid ? kWheelDrawCost : 0);
+
+  // The draw is counted first, so that a failure in between never gives a draw for nothing;
+  // a refused payment puts the count back.
+  auto put = [&](const WheelState& state) {
+    const std::string bytes = EncodeWheel(state);
+    return store.putActivityState(userId, kWheelActivity,
+                                  std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+  };
+  if (put(after) != store::Outcome::Ok) {
+    srvnet::Log("wheel %s user %u: store failed", peer.c_str(), userId);
+    return Answer{{}, true, 0};
+  }
+  store::Account credited;
+  const store::Outcome outcome = store.adjustBalances(userId, 0, bank, coupons, credited);
+  if (outcome != store::Outcome::Ok) {
+    put(before);
+    if (outcome == store::Outcome::Insufficient) {
+      return refuse(kLuckTurnNoCoupons, "too few coupons");
+    }
+    srvnet::Log("wheel %s user %u: store failed", peer.c_str(), userId);
+    return Answer{{}, true, 0};
+  }
+  result.lResultCode = 0;
+  srvnet::Log("wheel %s user %u: %s draw, prize %d (kind %d, %d)", peer.c_str(), userId,
+              paid ? "paid" : "free", result.nSlotPrize[result.nWinSlot], prize.nPrizeKind,
+              prize.lPrizeValue);
+  return Answer{{RecordFrame(MDM_GP_LUCK_TURN, SUB_GP_LUCK_TURN_DRAW, result)}, false, 0};
 }
 
 }  // namespace logon

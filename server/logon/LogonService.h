@@ -1,7 +1,8 @@
 // The logon server's services on one listener of a server: device-account logon (2645/1)
 // and registration (2645/3), answered by the user data, the server list and the finish (or
 // the TV logon notice, or an error with a text); the bank collect (2646/451); the player
-// card (2650/3) and the head picture change (2650/1).
+// card (2650/3) and the head picture change (2650/1); the lucky wheel's state and draws
+// (2648/1, 2648/2).
 //
 // Every request is size-checked by the connection layer, copied, and answered by a worker
 // thread that owns a store; the connection takes its next frame once the answer is queued.
@@ -30,7 +31,14 @@ struct LogonSettings {
   std::int64_t startingGold = 1000;      // a new account's purse
   std::int64_t startingBankGold = 5000;  // and its bank
   std::int64_t roomMaxAge = 30;          // seconds a room's heartbeat keeps it in the list
+  int wheelFreeDraws = 1;                // lucky wheel draws a day without coupons
+  int wheelPaidDraws = 5;                // and for kWheelDrawCost coupons each
 };
+
+// What a paid draw of the lucky wheel costs, in coupons (the client counts with this too).
+inline constexpr std::int64_t kWheelDrawCost = 50;
+// A wheel draw refused because the user did not log on from this address.
+inline constexpr std::int32_t kWheelRefused = -1;
 
 // The bank reply codes.
 enum BankResultCode : std::int32_t {
@@ -72,12 +80,18 @@ class LogonService {
   void OnBank(srvnet::Connection& connection, const std::uint8_t* data, std::size_t size);
   void OnCard(srvnet::Connection& connection, const std::uint8_t* data, std::size_t size);
   void OnChangeHead(srvnet::Connection& connection, const std::uint8_t* data, std::size_t size);
+  void OnWheelInfo(srvnet::Connection& connection, const std::uint8_t* data, std::size_t size);
+  void OnWheelDraw(srvnet::Connection& connection, const std::uint8_t* data, std::size_t size);
+  // The user logged on last from this connection's address (the rule of the requests that
+  // name only a user id and change the account).
+  bool LoggedOnFrom(std::uint32_t userId, const srvnet::Connection& connection) const;
 
   Answer Logon(store::IStore& store, const LogonRequest& request, bool registering,
                const std::string& peer);
   Answer LoggedOn(store::IStore& store, const store::Account& account, const LogonRequest& request,
                   const std::string& peer);
   Answer Bank(store::IStore& store, const BankRequest& request, const std::string& peer);
+  Answer WheelDraw(store::IStore& store, std::uint32_t userId, const std::string& peer);
 
   srvnet::Server& m_Server;
   LogonSettings m_Settings;
@@ -86,7 +100,8 @@ class LogonService {
   Workers m_Workers;
   int m_nInFlight = 0;  // loop thread
   // Who last logged on to each account from which address (loop thread): the head picture
-  // change names only a user id, so it is taken only from the address of that user's logon.
+  // change and the wheel draw name only a user id, so they are taken only from the address
+  // of that user's logon.
   std::map<std::uint32_t, std::string> m_LogonAddress;
 };
 

@@ -1,10 +1,11 @@
 // The logon services on real loopback sockets against a real SQLite file and a real
 // PostgreSQL server: registration and logon of a device account with the reply in the
 // client's order, the refusals with their codes and texts, the TV logon notice, the bank
-// collect's result codes, the player card and the head picture change, and a log that never
-// shows a password or digest.
+// collect's result codes, the player card and the head picture change, the lucky wheel, and a
+// log that never shows a password or digest.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -80,6 +81,9 @@ class LogonTest : public ::testing::TestWithParam<std::string> {
     if (service) service->Stop();
     srvnet::SetLogSink(nullptr);
     std::lock_guard<std::mutex> lock(logMutex);
+    if (HasFailure()) {
+      for (const std::string& line : log) std::fprintf(stderr, "%s\n", line.c_str());
+    }
     for (const std::string& line : log) {
       EXPECT_EQ(line.find(kGuestDigest), std::string::npos) << line;
       EXPECT_EQ(line.find("VMRA2473"), std::string::npos) << line;
@@ -380,6 +384,87 @@ TEST_P(LogonTest, PlayerCardAndHeadPicture) {
       Request(MDM_GP_LOGON, SUB_GP_LOGON_ACCOUNTS, LogonRecord("VM7", kGuestDigest));
   ASSERT_FALSE(frames.empty());
   EXPECT_EQ(As<tagLogonSuccess>(frames[0].payload).dwHeadIndex, 4u);
+}
+
+TEST_P(LogonTest, LuckyWheelCountsDrawsAndCreditsThePrize) {
+  logon::LogonSettings settings;
+  settings.wheelFreeDraws = 1;
+  settings.wheelPaidDraws = 2;
+  StartServer(settings);
+  const std::uint32_t user = RegisterDevice("VM8");
+  ASSERT_NE(user, 0u);
+  const std::string request = Bytes(tagLuckUserRequest{user});
+  auto info = [&](const std::string& record) {
+    TestClient client(port);
+    Reply reply;
+    EXPECT_TRUE(client.Call(MDM_GP_LUCK_TURN, SUB_GP_LUCK_TURN_INFO, record, reply));
+    return As<tagLuckTurnInfo>(reply.payload);
+  };
+  auto draw = [&](const char* source = nullptr) {
+    TestClient client(port, source);
+    Reply reply;
+    EXPECT_TRUE(client.Call(MDM_GP_LUCK_TURN, SUB_GP_LUCK_TURN_DRAW, request, reply));
+    EXPECT_EQ(reply.sub, SUB_GP_LUCK_TURN_DRAW);
+    return As<tagLuckTurnResult>(reply.payload);
+  };
+
+  tagLuckTurnInfo state = info(request);
+  EXPECT_EQ(state.lResultCode, 0);
+  EXPECT_EQ(state.nFreeCount, 1);
+  EXPECT_EQ(state.nPayCount, 2);
+  for (const tagLuckTurnPrizeItem& prize : state.PrizeItem) {
+    EXPECT_TRUE(prize.nPrizeKind == 2 || prize.nPrizeKind == 3);
+    EXPECT_GT(prize.lPrizeValue, 0);
+  }
+  EXPECT_EQ(info(Bytes(tagLuckUserRequest{user + 99})).lResultCode, logon::kWheelRefused);
+
+  // Draws that change the account only from the address the user logged on from.
+  EXPECT_EQ(draw("127.0.0.2").lResultCode, logon::kWheelRefused);
+  EXPECT_EQ(info(request).nFreeCount, 1);
+
+  // Each draw shows eight different prizes and credits the one behind the slot won.
+  auto expectCredited = [&](const tagLuckTurnResult& result, const store::Account& before,
+                            std::int64_t paid) {
+    ASSERT_EQ(result.lResultCode, 0);
+    std::vector<int> seen;
+    for (int number : result.nSlotPrize) {
+      EXPECT_GE(number, 1);
+      EXPECT_LE(number, 29);
+      EXPECT_EQ(std::count(seen.begin(), seen.end(), number), 0);
+      seen.push_back(number);
+    }
+    ASSERT_GE(result.nWinSlot, 0);
+    ASSERT_LE(result.nWinSlot, 7);
+    const tagLuckTurnPrizeItem& won = state.PrizeItem[result.nSlotPrize[result.nWinSlot] - 1];
+    const auto after = store->findAccountById(user);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->bankGold - before.bankGold, won.nPrizeKind == 2 ? won.lPrizeValue : 0);
+    EXPECT_EQ(after->coupons - before.coupons, (won.nPrizeKind == 3 ? won.lPrizeValue : 0) - paid);
+  };
+  store::Account before = *store->findAccountById(user);
+  expectCredited(draw(), before, 0);  // the free one
+  EXPECT_EQ(info(request).nFreeCount, 0);
+
+  // Paid draws need 50 coupons.
+  store::Account topped;
+  ASSERT_EQ(store->adjustBalances(user, 0, 0, -store->findAccountById(user)->coupons, topped),
+            store::Outcome::Ok);
+  EXPECT_EQ(draw().lResultCode, kLuckTurnNoCoupons);
+  EXPECT_EQ(info(request).nPayCount, 2);
+  ASSERT_EQ(store->adjustBalances(user, 0, 0, 500, topped), store::Outcome::Ok);
+  for (int i = 0; i < 2; ++i) {
+    before = *store->findAccountById(user);
+    expectCredited(draw(), before, 50);
+  }
+  EXPECT_EQ(info(request).nPayCount, 0);
+  EXPECT_EQ(draw().lResultCode, kLuckTurnNoDraws);
+
+  // Records of another size close the connection.
+  for (std::size_t size : {3, 5}) {
+    TestClient client(port);
+    client.Send(MDM_GP_LUCK_TURN, SUB_GP_LUCK_TURN_DRAW, std::string(size, '\0'));
+    EXPECT_TRUE(client.WaitClosed()) << size;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, LogonTest, testing::ValuesIn(ddztest::StoreKinds()),
