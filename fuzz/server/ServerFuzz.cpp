@@ -177,6 +177,14 @@ int Logon(const std::uint8_t* data, std::size_t size) {
         FUZZ_CHECK(state->freeLeft >= 0 && state->paidLeft >= 0);
         FUZZ_CHECK(logon::EncodeWheel(*state) == record);
       }
+      if (const auto hand = logon::DecodeHand(record)) {
+        FUZZ_CHECK(hand->lostGold >= 0);
+        FUZZ_CHECK(logon::EncodeHand(*hand) == record);
+        store::Account account;
+        account.wins = hand->wonBefore;
+        const tagLuckHandInfo info = logon::HandInfo(*hand, account);
+        for (std::uint8_t boxState : info.cbPrizeState) FUZZ_CHECK(boxState <= kLuckBoxTaken);
+      }
       Reader r{bytes, record.size()};
       std::uint32_t random[kLuckTurnSlotCount + 1];
       for (std::uint32_t& v : random) v = static_cast<std::uint32_t>(r.Word()) << (r.Byte() % 17);

@@ -228,6 +228,83 @@ tagLuckTurnResult WheelDeal(std::uint32_t (&random)[kLuckTurnSlotCount + 1]) {
   return result;
 }
 
+std::string EncodeHand(const HandState& state) {
+  std::string bytes;
+  auto put = [&](const void* p, std::size_t n) { bytes.append(static_cast<const char*>(p), n); };
+  put(&state.day, 8);
+  put(&state.playedBefore, 8);
+  put(&state.wonBefore, 8);
+  put(state.taken, sizeof state.taken);
+  put(&state.lostGold, 8);
+  return bytes;
+}
+
+std::optional<HandState> DecodeHand(const std::string& bytes) {
+  HandState state;
+  if (bytes.size() != 4 * 8 + sizeof state.taken) return std::nullopt;
+  const char* p = bytes.data();
+  auto get = [&](void* out, std::size_t n) {
+    std::memcpy(out, p, n);
+    p += n;
+  };
+  get(&state.day, 8);
+  get(&state.playedBefore, 8);
+  get(&state.wonBefore, 8);
+  get(state.taken, sizeof state.taken);
+  get(&state.lostGold, 8);
+  if (state.lostGold < 0) return std::nullopt;
+  return state;
+}
+
+std::int64_t HandBoxGold(int box) { return 500 * box; }
+
+std::int64_t GamesOf(const store::Account& account) {
+  return account.wins + account.losses + account.draws + account.flees;
+}
+
+std::uint8_t HandBoxState(const HandState& state, int box, std::int64_t played) {
+  if (box < 1 || box > kLuckHandBoxCount) return kLuckBoxLocked;
+  if (state.taken[box - 1]) return kLuckBoxTaken;
+  return played >= kLuckHandGames[box - 1] ? kLuckBoxReady : kLuckBoxLocked;
+}
+
+HandState HandForDay(const std::optional<HandState>& stored, std::int64_t day,
+                     const store::Account& account) {
+  if (stored && stored->day == day) return *stored;
+  HandState fresh;
+  fresh.day = day;
+  fresh.playedBefore = GamesOf(account);
+  fresh.wonBefore = account.wins;
+  if (stored) {
+    // What the old day opened and nobody took is offered again.
+    fresh.lostGold = stored->lostGold;
+    const std::int64_t played = GamesOf(account) - stored->playedBefore;
+    for (int box = 1; box <= kLuckHandBoxCount; ++box) {
+      if (HandBoxState(*stored, box, played) == kLuckBoxReady) fresh.lostGold += HandBoxGold(box);
+    }
+  }
+  return fresh;
+}
+
+tagLuckHandInfo HandInfo(const HandState& state, const store::Account& account) {
+  tagLuckHandInfo info{};
+  info.lLostGold = Clamp32(state.lostGold);
+  const std::int64_t played = std::max<std::int64_t>(GamesOf(account) - state.playedBefore, 0);
+  const std::int64_t won = std::max<std::int64_t>(account.wins - state.wonBefore, 0);
+  for (int box = 1; box <= kLuckHandBoxCount; ++box) {
+    info.cbPrizeState[box - 1] = HandBoxState(state, box, played);
+    tagLuckHandBoxPrize& prize = info.PrizeList[box - 1];
+    prize.nPrizeKind = 6;  // coins
+    prize.lValue[0] = Clamp32(HandBoxGold(box));
+  }
+  info.wDutyCount[0] =
+      static_cast<std::uint16_t>(std::min<std::int64_t>(played, kLuckHandDutyTarget));
+  info.wDutyCount[1] = static_cast<std::uint16_t>(std::min<std::int64_t>(won, kLuckHandDutyTarget));
+  info.wDutyShow[0] = info.wDutyCount[0];
+  info.wDutyShow[1] = info.wDutyCount[1];
+  return info;
+}
+
 std::string ToWire(const std::string& utf8) { return Convert("GB18030", "UTF-8", utf8); }
 std::string FromWire(const std::string& gb) { return Convert("UTF-8", "GB18030", gb); }
 

@@ -99,6 +99,33 @@ tagLuckTurnInfo WheelInfo(const WheelState& state);
 // (any 32-bit values).
 tagLuckTurnResult WheelDeal(std::uint32_t (&random)[kLuckTurnSlotCount + 1]);
 
+// ---- Lucky hand --------------------------------------------------------------------------------
+
+// Games played today open the boxes: box k (1-5) once kLuckHandGames[k - 1] are played.
+inline constexpr int kLuckHandGames[kLuckHandBoxCount] = {2, 4, 6, 9, 12};
+inline constexpr int kLuckHandDutyTarget = 12;  // duties 1 (games played) and 2 (games won)
+
+// A user's lucky hand for one day, kept by the store as the activity "hand".
+struct HandState {
+  std::int64_t day = -1;
+  std::int64_t playedBefore = 0;  // the account's games when the day began
+  std::int64_t wonBefore = 0;
+  std::uint8_t taken[kLuckHandBoxCount] = {};
+  std::int64_t lostGold = 0;  // the coins of boxes opened but not taken on an earlier day
+};
+std::string EncodeHand(const HandState& state);
+std::optional<HandState> DecodeHand(const std::string& bytes);
+// The coins (prize kind 6, into the bank) of box k (1-5).
+std::int64_t HandBoxGold(int box);
+// The state for `day` of an account with these games: the stored one when it is of that
+// day; else a new day whose boxes that were ready and not taken become lost prizes.
+HandState HandForDay(const std::optional<HandState>& stored, std::int64_t day,
+                     const store::Account& account);
+std::int64_t GamesOf(const store::Account& account);
+// Box k's state (0 locked, 1 ready, 2 taken) with `played` games today.
+std::uint8_t HandBoxState(const HandState& state, int box, std::int64_t played);
+tagLuckHandInfo HandInfo(const HandState& state, const store::Account& account);
+
 // ---- Helpers -------------------------------------------------------------------------------
 
 // UTF-8 to GB18030, and back; the text unchanged when it does not convert.

@@ -15,6 +15,11 @@ std::int64_t Now() { return static_cast<std::int64_t>(std::time(nullptr)); }
 std::int64_t Today() { return Now() / 86400; }
 
 constexpr const char* kWheelActivity = "wheel";
+constexpr const char* kHandActivity = "hand";
+
+std::string Text(const std::optional<std::vector<std::uint8_t>>& bytes) {
+  return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
+}
 
 }  // namespace
 
@@ -59,6 +64,31 @@ LogonService::LogonService(srvnet::Server& server, int listener, LogonSettings s
   server.Handle(
       MDM_GP_LUCK_TURN, SUB_GP_LUCK_TURN_DRAW, RecordSize::Exactly(sizeof(tagLuckUserRequest)),
       [this](srvnet::Connection& c, const std::uint8_t* d, std::size_t n) { OnWheelDraw(c, d, n); },
+      listener);
+  server.Handle(
+      MDM_GP_LUCK_HAND, SUB_GP_LUCK_HAND_INFO, RecordSize::Exactly(sizeof(tagLuckUserRequest)),
+      [this](srvnet::Connection& c, const std::uint8_t* d, std::size_t n) { OnHandInfo(c, d, n); },
+      listener);
+  server.Handle(
+      MDM_GP_LUCK_HAND, SUB_GP_LUCK_HAND_TAKE, RecordSize::Exactly(sizeof(tagLuckHandTake)),
+      [this](srvnet::Connection& c, const std::uint8_t* d, std::size_t n) {
+        tagLuckHandTake take{};
+        wire::ReadExact(d, n, take);
+        if (take.nBoxIndex < 1 || take.nBoxIndex > kLuckHandBoxCount) {
+          srvnet::Log("%s: lucky hand box %d out of range", c.Peer().c_str(), take.nBoxIndex);
+          c.Close("bad record");
+          return;
+        }
+        OnHandTake(c, take.dwUserID, take.nBoxIndex);
+      },
+      listener);
+  server.Handle(
+      MDM_GP_LUCK_HAND, SUB_GP_LUCK_HAND_LOST, RecordSize::Exactly(sizeof(tagLuckUserRequest)),
+      [this](srvnet::Connection& c, const std::uint8_t* d, std::size_t n) {
+        tagLuckUserRequest request{};
+        wire::ReadExact(d, n, request);
+        OnHandTake(c, request.dwUserID, 0);
+      },
       listener);
 }
 
@@ -344,6 +374,7 @@ LogonService::Answer LogonService::WheelDraw(store::IStore& store, std::uint32_t
     srvnet::Log("wheel %s user %u: draw refused (%s)", peer.c_str(), userId, why);
     return Answer{{RecordFrame(MDM_GP_LUCK_TURN, SUB_GP_LUCK_TURN_DRAW, result)}, false, 0};
   };
+  std::lock_guard<std::mutex> lock(m_ActivityMutex);
   const std::optional<store::Account> account = store.findAccountById(userId);
   if (!account) return refuse(kWheelRefused, "no such account");
   std::optional<WheelState> stored;
@@ -399,6 +430,98 @@ LogonService::Answer LogonService::WheelDraw(store::IStore& store, std::uint32_t
               paid ? "paid" : "free", result.nSlotPrize[result.nWinSlot], prize.nPrizeKind,
               prize.lPrizeValue);
   return Answer{{RecordFrame(MDM_GP_LUCK_TURN, SUB_GP_LUCK_TURN_DRAW, result)}, false, 0};
+}
+
+// ---- Lucky hand -----------------------------------------------------------------------------
+
+void LogonService::OnHandInfo(srvnet::Connection& connection, const std::uint8_t* data,
+                              std::size_t size) {
+  tagLuckUserRequest request;
+  if (!wire::ReadExact(data, size, request)) {
+    connection.Close("bad record");
+    return;
+  }
+  const std::uint32_t userId = request.dwUserID;
+  Offload(connection, [this, userId](store::IStore& store, const std::string& peer) {
+    std::lock_guard<std::mutex> lock(m_ActivityMutex);
+    tagLuckHandInfo info{};  // an unknown user: nothing ready, nothing lost
+    if (const std::optional<store::Account> account = store.findAccountById(userId)) {
+      const std::optional<HandState> stored =
+          DecodeHand(Text(store.activityState(userId, kHandActivity)));
+      const HandState state = HandForDay(stored, Today(), *account);
+      // The day's starting point is kept, so that later games count towards it.
+      if (!stored || stored->day != state.day) {
+        const std::string bytes = EncodeHand(state);
+        store.putActivityState(userId, kHandActivity,
+                               std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+      }
+      info = HandInfo(state, *account);
+    }
+    srvnet::Log("hand %s user %u: duties %u/%u, lost %d", peer.c_str(), userId, info.wDutyCount[0],
+                info.wDutyCount[1], info.lLostGold);
+    return Answer{{RecordFrame(MDM_GP_LUCK_HAND, SUB_GP_LUCK_HAND_INFO, info)}, false, 0};
+  });
+}
+
+void LogonService::OnHandTake(srvnet::Connection& connection, std::uint32_t userId, int box) {
+  if (!LoggedOnFrom(userId, connection)) {
+    srvnet::Log("hand %s user %u: take refused (not logged on from this address)",
+                connection.Peer().c_str(), userId);
+    connection.Close("refused");
+    return;
+  }
+  Offload(connection, [this, userId, box](store::IStore& store, const std::string& peer) {
+    return HandTake(store, userId, box, peer);
+  });
+}
+
+LogonService::Answer LogonService::HandTake(store::IStore& store, std::uint32_t userId, int box,
+                                            const std::string& peer) {
+  // A take the client should not have asked for gets no prize record: the client would
+  // mark the box taken.
+  auto refuse = [&](const char* why) {
+    srvnet::Log("hand %s user %u: take %d refused (%s)", peer.c_str(), userId, box, why);
+    return Answer{{}, true, 0};
+  };
+  std::lock_guard<std::mutex> lock(m_ActivityMutex);
+  const std::optional<store::Account> account = store.findAccountById(userId);
+  if (!account) return refuse("no such account");
+  const HandState before =
+      HandForDay(DecodeHand(Text(store.activityState(userId, kHandActivity))), Today(), *account);
+  HandState after = before;
+  std::int64_t gold = 0;
+  if (box == 0) {
+    gold = before.lostGold;
+    after.lostGold = 0;
+  } else {
+    if (HandBoxState(before, box, GamesOf(*account) - before.playedBefore) != kLuckBoxReady) {
+      return refuse("box not ready");
+    }
+    gold = HandBoxGold(box);
+    after.taken[box - 1] = 1;
+  }
+  // The box is marked first, so that a failure in between never pays twice.
+  auto put = [&](const HandState& state) {
+    const std::string bytes = EncodeHand(state);
+    return store.putActivityState(userId, kHandActivity,
+                                  std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+  };
+  if (put(after) != store::Outcome::Ok) return refuse("store failed");
+  store::Account credited;
+  if (gold > 0 && store.adjustBalances(userId, 0, gold, 0, credited) != store::Outcome::Ok) {
+    put(before);
+    return refuse("store failed");
+  }
+  tagLuckHandPrize prize{};
+  prize.nBoxIndex = box;
+  prize.lGoldValue = Clamp32(gold);
+  srvnet::Log("hand %s user %u: %s, %lld coins", peer.c_str(), userId,
+              box == 0 ? "lost prizes" : ("box " + std::to_string(box)).c_str(),
+              static_cast<long long>(gold));
+  return Answer{{RecordFrame(MDM_GP_LUCK_HAND,
+                             box == 0 ? SUB_GP_LUCK_HAND_LOST : SUB_GP_LUCK_HAND_TAKE, prize)},
+                false,
+                0};
 }
 
 }  // namespace logon

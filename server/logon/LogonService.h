@@ -2,7 +2,7 @@
 // and registration (2645/3), answered by the user data, the server list and the finish (or
 // the TV logon notice, or an error with a text); the bank collect (2646/451); the player
 // card (2650/3) and the head picture change (2650/1); the lucky wheel's state and draws
-// (2648/1, 2648/2).
+// (2648/1, 2648/2); the lucky hand's state, boxes and lost prizes (2649/1 to 2649/3).
 //
 // Every request is size-checked by the connection layer, copied, and answered by a worker
 // thread that owns a store; the connection takes its next frame once the answer is queued.
@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,9 @@ class LogonService {
   void OnChangeHead(srvnet::Connection& connection, const std::uint8_t* data, std::size_t size);
   void OnWheelInfo(srvnet::Connection& connection, const std::uint8_t* data, std::size_t size);
   void OnWheelDraw(srvnet::Connection& connection, const std::uint8_t* data, std::size_t size);
+  void OnHandInfo(srvnet::Connection& connection, const std::uint8_t* data, std::size_t size);
+  // Box 1-5 (sub 2), or the lost prizes (sub 3, box 0).
+  void OnHandTake(srvnet::Connection& connection, std::uint32_t userId, int box);
   // The user logged on last from this connection's address (the rule of the requests that
   // name only a user id and change the account).
   bool LoggedOnFrom(std::uint32_t userId, const srvnet::Connection& connection) const;
@@ -92,6 +96,7 @@ class LogonService {
                   const std::string& peer);
   Answer Bank(store::IStore& store, const BankRequest& request, const std::string& peer);
   Answer WheelDraw(store::IStore& store, std::uint32_t userId, const std::string& peer);
+  Answer HandTake(store::IStore& store, std::uint32_t userId, int box, const std::string& peer);
 
   srvnet::Server& m_Server;
   LogonSettings m_Settings;
@@ -100,9 +105,13 @@ class LogonService {
   Workers m_Workers;
   int m_nInFlight = 0;  // loop thread
   // Who last logged on to each account from which address (loop thread): the head picture
-  // change and the wheel draw name only a user id, so they are taken only from the address
-  // of that user's logon.
+  // change, the wheel draw and the lucky hand's takes name only a user id, so they are taken
+  // only from the address of that user's logon.
   std::map<std::uint32_t, std::string> m_LogonAddress;
+  // The activities' state is read, changed and written back by the workers; two requests of
+  // one user at once must not both start from the same state (a box paid twice). The store
+  // has no compare-and-set, so this process keeps them one at a time.
+  std::mutex m_ActivityMutex;
 };
 
 }  // namespace logon

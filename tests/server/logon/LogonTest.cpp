@@ -1,8 +1,8 @@
 // The logon services on real loopback sockets against a real SQLite file and a real
 // PostgreSQL server: registration and logon of a device account with the reply in the
 // client's order, the refusals with their codes and texts, the TV logon notice, the bank
-// collect's result codes, the player card and the head picture change, the lucky wheel, and a
-// log that never shows a password or digest.
+// collect's result codes, the player card and the head picture change, the lucky wheel and the
+// lucky hand, and a log that never shows a password or digest.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -465,6 +465,90 @@ TEST_P(LogonTest, LuckyWheelCountsDrawsAndCreditsThePrize) {
     client.Send(MDM_GP_LUCK_TURN, SUB_GP_LUCK_TURN_DRAW, std::string(size, '\0'));
     EXPECT_TRUE(client.WaitClosed()) << size;
   }
+}
+
+TEST_P(LogonTest, LuckyHandOpensBoxesByTheDaysGamesAndOffersMissedOnesAgain) {
+  StartServer();
+  const std::uint32_t user = RegisterDevice("VM9");
+  ASSERT_NE(user, 0u);
+  const std::string request = Bytes(tagLuckUserRequest{user});
+  auto info = [&] {
+    TestClient client(port);
+    Reply reply;
+    EXPECT_TRUE(client.Call(MDM_GP_LUCK_HAND, SUB_GP_LUCK_HAND_INFO, request, reply));
+    return As<tagLuckHandInfo>(reply.payload);
+  };
+  // A take answered by its prize, or by a close (false) when it is refused.
+  auto take = [&](std::uint16_t sub, const std::string& record, tagLuckHandPrize& prize,
+                  const char* source = nullptr) {
+    TestClient client(port, source);
+    Reply reply;
+    if (!client.Call(MDM_GP_LUCK_HAND, sub, record, reply)) return false;
+    EXPECT_EQ(reply.sub, sub);
+    prize = As<tagLuckHandPrize>(reply.payload);
+    return true;
+  };
+  auto box = [&](std::int32_t k) { return Bytes(tagLuckHandTake{user, k}); };
+  auto bank = [&] { return store->findAccountById(user)->bankGold; };
+
+  tagLuckHandInfo state = info();
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(state.cbPrizeState), 5),
+            std::string(5, '\0'));
+  EXPECT_EQ(state.lLostGold, 0);
+  for (int k = 1; k <= 5; ++k) {
+    EXPECT_EQ(state.PrizeList[k - 1].nPrizeKind, 6);
+    EXPECT_EQ(state.PrizeList[k - 1].lValue[0], logon::HandBoxGold(k));
+  }
+  // Four games today, one won: boxes 1 and 2 are ready.
+  for (int score : {10, -10, -5, -5}) {
+    store::GameRecord game;
+    game.seats = {{user, score, false}, {0, 0, false}, {0, 0, false}};
+    ASSERT_EQ(store->recordGame(game), store::Outcome::Ok);
+  }
+  state = info();
+  EXPECT_EQ(state.wDutyCount[0], 4);
+  EXPECT_EQ(state.wDutyCount[1], 1);
+  const std::uint8_t ready[5] = {1, 1, 0, 0, 0};
+  EXPECT_EQ(std::memcmp(state.cbPrizeState, ready, 5), 0);
+
+  tagLuckHandPrize prize{};
+  const std::int64_t before = bank();
+  EXPECT_FALSE(take(SUB_GP_LUCK_HAND_TAKE, box(1), prize, "127.0.0.2"));  // not the logon's address
+  // Two takes of one box at once: one prize, paid once.
+  {
+    TestClient first(port), second(port);
+    ASSERT_TRUE(first.Send(MDM_GP_LUCK_HAND, SUB_GP_LUCK_HAND_TAKE, box(1)));
+    ASSERT_TRUE(second.Send(MDM_GP_LUCK_HAND, SUB_GP_LUCK_HAND_TAKE, box(1)));
+    Reply a, b;
+    const bool gotA = first.ReadFrame(a) == TestClient::Read::kFrame;
+    const bool gotB = second.ReadFrame(b) == TestClient::Read::kFrame;
+    ASSERT_NE(gotA, gotB);
+    prize = As<tagLuckHandPrize>(gotA ? a.payload : b.payload);
+  }
+  EXPECT_EQ(prize.nBoxIndex, 1);
+  EXPECT_EQ(prize.lGoldValue, logon::HandBoxGold(1));
+  EXPECT_EQ(bank(), before + logon::HandBoxGold(1));
+  for (std::int32_t k : {1, 3, 0, 6, -1})
+    EXPECT_FALSE(take(SUB_GP_LUCK_HAND_TAKE, box(k), prize)) << k;
+  EXPECT_EQ(bank(), before + logon::HandBoxGold(1));
+  EXPECT_EQ(info().cbPrizeState[0], kLuckBoxTaken);
+
+  // The day ends with box 2 ready and not taken: the next day offers its coins again.
+  logon::HandState yesterday;
+  yesterday.day = std::time(nullptr) / 86400 - 1;
+  yesterday.playedBefore = 0;
+  yesterday.taken[0] = 1;
+  const std::string bytes = logon::EncodeHand(yesterday);
+  ASSERT_EQ(
+      store->putActivityState(user, "hand", std::vector<std::uint8_t>(bytes.begin(), bytes.end())),
+      store::Outcome::Ok);
+  state = info();
+  EXPECT_EQ(state.lLostGold, logon::HandBoxGold(2));
+  EXPECT_EQ(state.wDutyCount[0], 0);  // a new day counts from now
+  ASSERT_TRUE(take(SUB_GP_LUCK_HAND_LOST, request, prize));
+  EXPECT_EQ(prize.lGoldValue, logon::HandBoxGold(2));
+  EXPECT_EQ(bank(), before + logon::HandBoxGold(1) + logon::HandBoxGold(2));
+  EXPECT_EQ(info().lLostGold, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, LogonTest, testing::ValuesIn(ddztest::StoreKinds()),
