@@ -40,7 +40,7 @@ int ServerMain(int argc, const char* const* argv) {
   }
   ServerConfig& config = command.config;
   if (config.role == Role::kRoom) {
-    std::fprintf(stderr, "ddz-server: the room role is not built yet (issue 17)\n");
+    std::fprintf(stderr, "ddz-server: the room role is not built yet\n");
     return 3;
   }
   if (config.storeUrl.empty()) config.storeUrl = store::DefaultStoreUrl();
@@ -69,7 +69,7 @@ int ServerMain(int argc, const char* const* argv) {
     return 1;
   }
   if (config.role == Role::kAll && config.rooms > 0) {
-    srvnet::Log("room servers are not built yet (issue 17): %d room(s) not started", config.rooms);
+    srvnet::Log("room servers are not built yet: %d room(s) not started", config.rooms);
   }
 
   asio::signal_set signals(server.Loop(), SIGTERM, SIGINT);
