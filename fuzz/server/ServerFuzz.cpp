@@ -178,7 +178,7 @@ int Logon(const std::uint8_t* data, std::size_t size) {
         FUZZ_CHECK(logon::EncodeWheel(*state) == record);
       }
       if (const auto hand = logon::DecodeHand(record)) {
-        FUZZ_CHECK(hand->lostGold >= 0);
+        FUZZ_CHECK(hand->lostGold >= 0 && hand->playedBefore >= 0 && hand->wonBefore >= 0);
         FUZZ_CHECK(logon::EncodeHand(*hand) == record);
         store::Account account;
         account.wins = hand->wonBefore;

@@ -252,7 +252,8 @@ std::optional<HandState> DecodeHand(const std::string& bytes) {
   get(&state.wonBefore, 8);
   get(state.taken, sizeof state.taken);
   get(&state.lostGold, 8);
-  if (state.lostGold < 0) return std::nullopt;
+  // Counts and sums are never negative; a state that says so cannot be the one written.
+  if (state.lostGold < 0 || state.playedBefore < 0 || state.wonBefore < 0) return std::nullopt;
   return state;
 }
 
