@@ -159,10 +159,17 @@ int Logon(const std::uint8_t* data, std::size_t size) {
       }
       break;
     }
-    case 2:
+    case 2: {
       FUZZ_CHECK(logon::ParseCardQuery(bytes, record.size()).has_value() ==
                  (record.size() == sizeof(CMD_GP_IdCardQuery)));
+      FUZZ_CHECK(logon::ParseUserRequest(bytes, record.size()).has_value() ==
+                 (record.size() == sizeof(tagLuckUserRequest)));
+      if (const auto take = logon::ParseHandTake(bytes, record.size())) {
+        FUZZ_CHECK(record.size() == sizeof(tagLuckHandTake));
+        FUZZ_CHECK(take->nBoxIndex >= 1 && take->nBoxIndex <= kLuckHandBoxCount);
+      }
       break;
+    }
     case 3: {
       const auto change = logon::ParseChangeHead(bytes, record.size());
       if (change) {

@@ -15,10 +15,11 @@ namespace serverfuzz {
 int FuzzServerIntake(const std::uint8_t* data, std::size_t size);
 
 // The logon services' record readers and reply builders. The first byte picks one: the
-// logon, bank, card and head records (read only at their exact sizes; texts never longer
-// than their fields, head pictures 1 to 5), the lucky wheel's and lucky hand's stored states and
-// the wheel's deal (eight different prizes of 1 to 29, a slot of 0 to 7), or the replies built from
-// accounts and rooms made of the input (every reply fits a frame; its records and texts are whole).
+// logon, bank, card, head and activity records (read only at their exact sizes; texts never
+// longer than their fields, head pictures 1 to 5, lucky-hand boxes 1 to 5), the lucky wheel's and
+// lucky hand's stored states and the wheel's deal (eight different prizes of 1 to 29, a slot of 0
+// to 7), or the replies built from accounts and rooms made of the input (every reply fits a frame;
+// its records and texts are whole).
 int FuzzLogonHandlers(const std::uint8_t* data, std::size_t size);
 
 }  // namespace serverfuzz

@@ -73,6 +73,19 @@ std::optional<BankRequest> ParseBank(const std::uint8_t* data, std::size_t size)
                      TextOf(record.szBankPassword), record.lAmount};
 }
 
+std::optional<std::uint32_t> ParseUserRequest(const std::uint8_t* data, std::size_t size) {
+  tagLuckUserRequest record;
+  if (!wire::ReadExact(data, size, record)) return std::nullopt;
+  return record.dwUserID;
+}
+
+std::optional<tagLuckHandTake> ParseHandTake(const std::uint8_t* data, std::size_t size) {
+  tagLuckHandTake record;
+  if (!wire::ReadExact(data, size, record)) return std::nullopt;
+  if (record.nBoxIndex < 1 || record.nBoxIndex > kLuckHandBoxCount) return std::nullopt;
+  return record;
+}
+
 std::optional<CMD_GP_IdCardQuery> ParseCardQuery(const std::uint8_t* data, std::size_t size) {
   CMD_GP_IdCardQuery record;
   if (!wire::ReadExact(data, size, record)) return std::nullopt;

@@ -50,6 +50,11 @@ struct BankRequest {
 };
 std::optional<BankRequest> ParseBank(const std::uint8_t* data, std::size_t size);
 
+// The activities' requests: a user id (wheel subs 1 and 2, hand subs 1 and 3), and the take
+// of one lucky-hand box (1 to 5 only).
+std::optional<std::uint32_t> ParseUserRequest(const std::uint8_t* data, std::size_t size);
+std::optional<tagLuckHandTake> ParseHandTake(const std::uint8_t* data, std::size_t size);
+
 std::optional<CMD_GP_IdCardQuery> ParseCardQuery(const std::uint8_t* data, std::size_t size);
 // Only head pictures 1 to 5 exist.
 std::optional<CMD_GP_ChangeHead> ParseChangeHead(const std::uint8_t* data, std::size_t size);

@@ -72,22 +72,23 @@ LogonService::LogonService(srvnet::Server& server, int listener, LogonSettings s
   server.Handle(
       MDM_GP_LUCK_HAND, SUB_GP_LUCK_HAND_TAKE, RecordSize::Exactly(sizeof(tagLuckHandTake)),
       [this](srvnet::Connection& c, const std::uint8_t* d, std::size_t n) {
-        tagLuckHandTake take{};
-        wire::ReadExact(d, n, take);
-        if (take.nBoxIndex < 1 || take.nBoxIndex > kLuckHandBoxCount) {
-          srvnet::Log("%s: lucky hand box %d out of range", c.Peer().c_str(), take.nBoxIndex);
+        const std::optional<tagLuckHandTake> take = ParseHandTake(d, n);
+        if (!take) {
+          srvnet::Log("%s: lucky hand box out of range", c.Peer().c_str());
           c.Close("bad record");
           return;
         }
-        OnHandTake(c, take.dwUserID, take.nBoxIndex);
+        OnHandTake(c, take->dwUserID, take->nBoxIndex);
       },
       listener);
   server.Handle(
       MDM_GP_LUCK_HAND, SUB_GP_LUCK_HAND_LOST, RecordSize::Exactly(sizeof(tagLuckUserRequest)),
       [this](srvnet::Connection& c, const std::uint8_t* d, std::size_t n) {
-        tagLuckUserRequest request{};
-        wire::ReadExact(d, n, request);
-        OnHandTake(c, request.dwUserID, 0);
+        if (const std::optional<std::uint32_t> userId = ParseUserRequest(d, n)) {
+          OnHandTake(c, *userId, 0);
+        } else {
+          c.Close("bad record");
+        }
       },
       listener);
 }
@@ -321,12 +322,12 @@ bool LogonService::LoggedOnFrom(std::uint32_t userId, const srvnet::Connection& 
 
 void LogonService::OnWheelInfo(srvnet::Connection& connection, const std::uint8_t* data,
                                std::size_t size) {
-  tagLuckUserRequest request;
-  if (!wire::ReadExact(data, size, request)) {
+  const std::optional<std::uint32_t> user = ParseUserRequest(data, size);
+  if (!user) {
     connection.Close("bad record");
     return;
   }
-  const std::uint32_t userId = request.dwUserID;
+  const std::uint32_t userId = *user;
   Offload(connection, [this, userId](store::IStore& store, const std::string& peer) {
     tagLuckTurnInfo info{};
     info.lResultCode = kWheelRefused;  // an unknown user: the wheel stays closed
@@ -347,12 +348,12 @@ void LogonService::OnWheelInfo(srvnet::Connection& connection, const std::uint8_
 
 void LogonService::OnWheelDraw(srvnet::Connection& connection, const std::uint8_t* data,
                                std::size_t size) {
-  tagLuckUserRequest request;
-  if (!wire::ReadExact(data, size, request)) {
+  const std::optional<std::uint32_t> user = ParseUserRequest(data, size);
+  if (!user) {
     connection.Close("bad record");
     return;
   }
-  const std::uint32_t userId = request.dwUserID;
+  const std::uint32_t userId = *user;
   if (!LoggedOnFrom(userId, connection)) {
     srvnet::Log("wheel %s user %u: draw refused (not logged on from this address)",
                 connection.Peer().c_str(), userId);
@@ -436,12 +437,12 @@ LogonService::Answer LogonService::WheelDraw(store::IStore& store, std::uint32_t
 
 void LogonService::OnHandInfo(srvnet::Connection& connection, const std::uint8_t* data,
                               std::size_t size) {
-  tagLuckUserRequest request;
-  if (!wire::ReadExact(data, size, request)) {
+  const std::optional<std::uint32_t> user = ParseUserRequest(data, size);
+  if (!user) {
     connection.Close("bad record");
     return;
   }
-  const std::uint32_t userId = request.dwUserID;
+  const std::uint32_t userId = *user;
   Offload(connection, [this, userId](store::IStore& store, const std::string& peer) {
     std::lock_guard<std::mutex> lock(m_ActivityMutex);
     tagLuckHandInfo info{};  // an unknown user: nothing ready, nothing lost
