@@ -240,6 +240,12 @@ TEST_F(ServerNetTest, IdleConnectionsCloseUnlessTheyAnswerDetects) {
   EXPECT_EQ(answering.ReadFrame(reply, 1500), TestClient::Read::kTimeout);
   EXPECT_GE(answering.Detects(), 2);
   ExpectEcho(answering);
+  // A client that has not spoken yet gets a detect first; its echo is its first frame and
+  // carries the key, after which both directions run on.
+  TestClient fresh(port);
+  EXPECT_EQ(fresh.ReadFrame(reply, 1000), TestClient::Read::kTimeout);
+  EXPECT_GE(fresh.Detects(), 1);
+  ExpectEcho(fresh);
   // The deaf client's socket holds the detects it never echoed, then the close.
   Reply ignored;
   TestClient::Read read;
