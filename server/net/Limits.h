@@ -12,8 +12,9 @@ struct Limits {
   // The largest frame a client may send, head included (the first frame may carry its
   // 4-byte key on top): 8 to 8192.
   int maxFrameSize = net::kMaxFrameSize;
-  // Reply bytes a connection may hold unwritten; a client that does not read is closed.
-  std::size_t maxBufferedBytes = 64 * 1024;
+  // Reply bytes a connection may hold unwritten; a client that does not read is closed. The
+  // logon's answer (user data and the whole server list) is written at once and must fit.
+  std::size_t maxBufferedBytes = 256 * 1024;
   // Seconds without a frame from the client before its connection closes.
   double idleTimeout = 60;
   // Seconds a frame may stay incomplete once its first byte arrived (a slow sender).

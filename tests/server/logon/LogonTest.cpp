@@ -232,6 +232,37 @@ TEST_P(LogonTest, DeviceAccountRegistersAndLogsOnWithTheReplyInTheClientsOrder) 
   EXPECT_TRUE(store::VerifyPasswordDigest(*hash, kGuestDigest));
 }
 
+// A thousand rooms take ten room messages (a frame holds 102) and 80 KB of answer, which the
+// default limit of unwritten bytes holds.
+TEST_P(LogonTest, ALargeServerListArrivesWholeUnderTheDefaultLimits) {
+  store::Room room;
+  room.kindId = 333;
+  room.address = "10.0.0.1";
+  room.port = 9100;
+  room.heartbeatAt = std::time(nullptr);
+  for (std::uint16_t id = 1; id <= 1000; ++id) {
+    room.serverId = id;
+    room.name = "room " + std::to_string(id);
+    room.onlineCount = 1;
+    ASSERT_EQ(store->upsertRoom(room), store::Outcome::Ok);
+  }
+  StartServer();
+  const std::vector<Reply> frames =
+      Request(MDM_GP_LOGON, SUB_GP_REGISTER_ACCOUNTS, LogonRecord("VM1000", kGuestDigest));
+  ASSERT_FALSE(frames.empty());
+  EXPECT_EQ(frames.back().sub, SUB_GP_LOGON_FINISH);
+  std::size_t rooms = 0, messages = 0;
+  for (const Reply& frame : frames) {
+    if (frame.main != MDM_GP_SERVER_LIST || frame.sub != SUB_GP_LIST_SERVER) continue;
+    EXPECT_EQ(frame.payload.size() % sizeof(tagGameServer), 0u);
+    rooms += frame.payload.size() / sizeof(tagGameServer);
+    ++messages;
+  }
+  EXPECT_EQ(rooms, 1000u);
+  EXPECT_EQ(messages, 10u);
+  EXPECT_EQ(As<tagGameKind>(frames[2].payload).dwOnLineCount, 1000u);
+}
+
 TEST_P(LogonTest, RefusalsAnswerWithTheirCodeAndBadRecordsClose) {
   StartServer();
   ASSERT_NE(RegisterDevice("VM1"), 0u);
