@@ -1,7 +1,7 @@
 // The two programs together: ddz-server on the logon port the client always uses (9001), on
 // a loopback address of its own so that parallel runs do not meet, and the ddz program
 // headless, configured for that address. Network play registers the new device and reaches
-// the hall; the hall's bank box collects the bank.
+// the hall; the hall's bank box collects the bank. On a SQLite file and on a PostgreSQL server.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -16,7 +16,7 @@
 
 #include "tests/hall/LoopbackWebServer.h"
 #include "tests/server/app/ServerProcess.h"
-#include "tests/server/store/StoreFixture.h"
+#include "tests/server/logon/StoreUrl.h"
 
 namespace {
 
@@ -62,10 +62,15 @@ int RunClient(const std::vector<std::string>& args, const fs::path& configHome,
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-TEST(ProgramEndToEnd, HeadlessClientRegistersReachesTheHallAndCollectsTheBank) {
+class ProgramEndToEnd : public testing::TestWithParam<std::string> {};
+
+TEST_P(ProgramEndToEnd, HeadlessClientRegistersReachesTheHallAndCollectsTheBank) {
   ddztest::TempFolder folder;
   ASSERT_FALSE(folder.path().empty());
-  const std::string store = "sqlite:" + (folder.path() / "ddz.db").string();
+  std::string why;
+  const std::string store = srvtest::TestStoreUrl(GetParam(), folder, why);
+  if (store.empty() && ddztest::PostgresServer::FindBinaries().empty()) GTEST_SKIP() << why;
+  ASSERT_FALSE(store.empty()) << why;
 
   // Port 9001 on a loopback address nobody else uses.
   std::mt19937 random(static_cast<unsigned>(getpid()) ^ static_cast<unsigned>(time(nullptr)));
@@ -113,5 +118,8 @@ TEST(ProgramEndToEnd, HeadlessClientRegistersReachesTheHallAndCollectsTheBank) {
   server->Signal(SIGTERM);
   EXPECT_EQ(server->Wait(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, ProgramEndToEnd, testing::ValuesIn(ddztest::StoreKinds()),
+                         srvtest::StoreKindName);
 
 }  // namespace

@@ -1,7 +1,7 @@
 // ddz-server as a program: the command line and the configuration file (each mistake named,
 // with its line), the ready line, one log line per event with the peer's address, the stop on
 // SIGTERM, and a kill -9 in the middle of a stream of bank collects that loses no collect the
-// server acknowledged and leaves the SQLite file sound.
+// server acknowledged and leaves the store sound (a SQLite file, a PostgreSQL server).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -14,8 +14,8 @@
 #include "server/logon/LogonRecords.h"
 #include "server/store/Store.h"
 #include "tests/server/app/ServerProcess.h"
+#include "tests/server/logon/StoreUrl.h"
 #include "tests/server/net/TestClient.h"
-#include "tests/server/store/StoreFixture.h"
 
 namespace {
 
@@ -123,11 +123,18 @@ TEST_F(ServerAppTest, ServesUntilSigtermWithALogLinePerEvent) {
   EXPECT_EQ(server.Err().find("VMRA2473"), std::string::npos);
 }
 
-TEST_F(ServerAppTest, KillDuringBankCollectsLosesNoAcknowledgedCollect) {
+// The store of the kill test, by kind.
+class ServerKillTest : public ServerAppTest, public testing::WithParamInterface<std::string> {};
+
+TEST_P(ServerKillTest, KillDuringBankCollectsLosesNoAcknowledgedCollect) {
+  std::string why;
+  const std::string url = srvtest::TestStoreUrl(GetParam(), folder, why);
+  if (url.empty() && ddztest::PostgresServer::FindBinaries().empty()) GTEST_SKIP() << why;
+  ASSERT_FALSE(url.empty()) << why;
   const std::string config = WriteConfig("starting_gold = 0\nstarting_bank_gold = 100000\n");
   int acknowledged = 0;
   {
-    ServerProcess server({"logon", "--config", config, "--logon-port", "0", "--store", StoreArg()});
+    ServerProcess server({"logon", "--config", config, "--logon-port", "0", "--store", url});
     const std::uint16_t port = server.WaitReady();
     ASSERT_NE(port, 0) << server.Err();
     TestClient registering(port);
@@ -155,10 +162,10 @@ TEST_F(ServerAppTest, KillDuringBankCollectsLosesNoAcknowledgedCollect) {
   EXPECT_GT(acknowledged, 0);
 
   // Restarted on the same file: every acknowledged collect is there, nothing is made up.
-  ServerProcess again({"logon", "--logon-port", "0", "--store", StoreArg()});
+  ServerProcess again({"logon", "--logon-port", "0", "--store", url});
   ASSERT_NE(again.WaitReady(), 0) << again.Err();
   std::string error;
-  auto store = store::OpenStore(StoreArg(), error);
+  auto store = store::OpenStore(url, error);
   ASSERT_TRUE(store) << error;
   EXPECT_EQ(store->checkIntegrity(), "ok");
   const auto account = store->findAccount("VM77");
@@ -169,5 +176,8 @@ TEST_F(ServerAppTest, KillDuringBankCollectsLosesNoAcknowledgedCollect) {
   again.Signal(SIGTERM);
   EXPECT_EQ(again.Wait(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, ServerKillTest, testing::ValuesIn(ddztest::StoreKinds()),
+                         srvtest::StoreKindName);
 
 }  // namespace
