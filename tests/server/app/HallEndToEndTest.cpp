@@ -1,7 +1,8 @@
 // The client's own screens against the real logon server in-process: the logon screen's
 // network play (which, for a new device, fails, registers the device account and logs on),
 // the game hall with the server's user data and room list, its bank box collecting the whole
-// bank, and the player card reading its figures and changing the head picture. Real loopback
+// bank, and the player card reading its figures and changing the head picture; and, with the
+// server's TV logon notice on, the client logging on with the account the notice hands back. Real loopback
 // sockets through the program's socket facade, a real SQLite file and a real PostgreSQL
 // server.
 #include <gtest/gtest.h>
@@ -53,6 +54,7 @@ class HallEndToEnd : public halltest::HallScreenTest,
     const std::uint16_t port = runner->Listen();
     logon::LogonSettings settings;
     settings.storeUrl = url;
+    settings.tvLogonNotice = TVLogonNotice();
     service = std::make_unique<logon::LogonService>(runner->Server(), 0, settings);
     ASSERT_TRUE(service->Start(error)) << error;
     runner->Start();
@@ -73,6 +75,7 @@ class HallEndToEnd : public halltest::HallScreenTest,
     if (runner) runner->Stop();
     if (service) service->Stop();
   }
+  virtual bool TVLogonNotice() const { return false; }
   NetworkGameHallScene* Hall() const {
     return dynamic_cast<NetworkGameHallScene*>(
         director->getRunningScene()->getChildByTag(NetworkGameHallScene::kTagHall));
@@ -157,7 +160,33 @@ TEST_P(HallEndToEnd, NewDeviceRegistersReachesTheHallCollectsTheBankAndReadsItsC
   card->removeFromParent();
 }
 
+// The server with the TV logon notice on.
+class HallEndToEndNotice : public HallEndToEnd {
+ protected:
+  bool TVLogonNotice() const override { return true; }
+};
+
+// The device logon is answered by the notice, and the client logs on with the account it
+// hands back (the 65-byte record) before the hall opens.
+TEST_P(HallEndToEndNotice, TheClientLogsOnWithTheAccountTheNoticeHandsBack) {
+  ASSERT_FALSE(store->findAccount(kAccount));
+  engine::Scene* scene = RunScreen(&CLogon::scene);
+  auto* logonScreen = dynamic_cast<CLogon*>(scene->getChildByTag(CLogon::kTagLogon));
+  ASSERT_NE(logonScreen, nullptr);
+  frames(1);
+  Tap(logonScreen->GetNetworkButton());
+  logonScreen = nullptr;
+  ASSERT_TRUE(PumpUntil([&] { return Hall() != nullptr; }, 20));
+  const auto account = store->findAccount(kAccount);
+  ASSERT_TRUE(account);
+  EXPECT_EQ(User().dwUserID, account->userId);
+  EXPECT_EQ(User().lBankGold, 5000);
+  EXPECT_EQ(engine::UserDefault::get().getStringForKey("account"), kAccount);
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, HallEndToEnd, testing::ValuesIn(ddztest::StoreKinds()),
+                         srvtest::StoreKindName);
+INSTANTIATE_TEST_SUITE_P(Stores, HallEndToEndNotice, testing::ValuesIn(ddztest::StoreKinds()),
                          srvtest::StoreKindName);
 
 }  // namespace
