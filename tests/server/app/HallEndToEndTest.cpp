@@ -2,9 +2,9 @@
 // network play (which, for a new device, fails, registers the device account and logs on),
 // the game hall with the server's user data and room list, its bank box collecting the whole
 // bank, and the player card reading its figures and changing the head picture; and, with the
-// server's TV logon notice on, the client logging on with the account the notice hands back. Real loopback
-// sockets through the program's socket facade, a real SQLite file and a real PostgreSQL
-// server.
+// server's TV logon notice on, the client logging on with the account the notice hands back.
+// Real loopback sockets through the program's socket facade, a real SQLite file and a real
+// PostgreSQL server.
 #include <gtest/gtest.h>
 
 #include <cstring>
