@@ -1,0 +1,6 @@
+// libFuzzer entry: see serverfuzz::FuzzServerIntake.
+#include "fuzz/server/ServerFuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  return serverfuzz::FuzzServerIntake(data, size);
+}
