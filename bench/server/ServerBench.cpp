@@ -3,7 +3,8 @@
 // PostgreSQL server when one is installed.
 //   Logons       logons per second and the time from request to the last reply frame (p50,
 //                p99), with the 1,000 connections logging on in turn, 1 or 4 at a time (each
-//                logon checks the password's slow hash, which bounds the rate)
+//                account's first logon checks the password's slow hash; later ones find
+//                the digest remembered, as a device logging on again does)
 //   CardQueries  request-to-reply p50 and p99 when all 1,000 connections ask for a player
 //                card at once, round after round
 //   IdleMemory   heap bytes per idle connection, and the process's resident memory per idle

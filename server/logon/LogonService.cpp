@@ -182,7 +182,7 @@ LogonService::Answer LogonService::Logon(store::IStore& store, const LogonReques
 
   const std::optional<std::string> hash = store.passwordHash(account->userId);
   if (!hash) return refuse(kErrorBusy, "服务器忙，请稍后再试", "store failed");
-  if (!store::VerifyPasswordDigest(*hash, request.digest)) {
+  if (!m_VerifiedDigests.Verify(account->userId, *hash, request.digest)) {
     // A registration of a name that is taken, with another password.
     if (registering) return refuse(kErrorAccountTaken, "帐号已被注册", "account taken");
     return refuse(kErrorPassword, "密码错误", "wrong password");
@@ -240,7 +240,7 @@ LogonService::Answer LogonService::Bank(store::IStore& store, const BankRequest&
   if (!account) return answer(kBankNoAccount, "refused (no such account)");
   const std::optional<std::string> hash = store.passwordHash(account->userId);
   if (!hash) return Answer{{}, true, 0};
-  if (!store::VerifyPasswordDigest(*hash, request.digest)) {
+  if (!m_VerifiedDigests.Verify(account->userId, *hash, request.digest)) {
     return answer(kBankBadPassword, "refused (wrong password)");
   }
   // Only now may the reply show the account's balances.
