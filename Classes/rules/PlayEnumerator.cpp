@@ -34,16 +34,6 @@ void AddCandidate(tagOutCardTypeResult& Entry, BYTE cbType, const BYTE* pFirst, 
   Entry.cbCardTypeCount++;
 }
 
-// True when the list is in the value order of SortDeckByValue (descending logic value,
-// ties by descending byte), so that sorting it would leave it as it is.
-bool IsSortedByValue(const BYTE* pList, BYTE cbCount) {
-  for (BYTE i = 1; i < cbCount; i++) {
-    const BYTE cbPrev = LV(pList[i - 1]), cbValue = LV(pList[i]);
-    if (cbPrev < cbValue || (cbPrev == cbValue && pList[i - 1] < pList[i])) return false;
-  }
-  return true;
-}
-
 // The extractors' walk over a sorted copy (by value) of a list of up to a whole deck (a
 // longer list gives nothing): with bRocketFirst the rocket first when the copy begins with
 // it, then the first cbMinSize cards of every group of cbMinSize to cbMaxSize equal values.

@@ -332,6 +332,51 @@ bool CPlayOutSearch::VerifyUnbeatenOutCard(WORD wTestUser, const BYTE cbOutCardD
   return true;
 }
 
+// ---- Play-out search -------------------------------------------------------------------
+
+std::uint32_t CPlayOutSearch::PositionOf(WORD wTestUser, bool bFirstOutCard) {
+  tagSearchPosition Position;
+  Position.wTestUser = wTestUser;
+  Position.wBanker = m_Knowledge.m_wBankerChair;
+  Position.bFirstOutCard = bFirstOutCard;
+  Position.cbOwnCount = m_Knowledge.m_cbUserCardCount[wTestUser];
+  for (WORD w = 0; w < GAME_PLAYER; w++) {
+    if (w == wTestUser) continue;
+    const BYTE cbCount = m_Knowledge.m_cbUserCardCount[w];
+    if (cbCount > MAX_COUNT ||
+        !CardSet(m_Knowledge.m_cbUserCardData[w], cbCount, Position.nEnemyHand[w]))
+      return 0;
+    Position.cbEnemyCount[w] = cbCount;
+  }
+  if (m_nPosition == 0 || !(Position == m_LastPosition)) {
+    m_LastPosition = Position;
+    if (++m_nPosition == 0) {  // numbers wrapped: forget every result
+      for (tagSearchMemo& Memo : m_Memo) Memo = tagSearchMemo{};
+      m_nPosition = 1;
+    }
+  }
+  return m_nPosition;
+}
+
+CPlayOutSearch::tagSearchMemo* CPlayOutSearch::FindMemo(std::uint64_t nHand,
+                                                        std::uint32_t nPosition) {
+  if (m_Memo.empty()) m_Memo.resize(kMemoSlots);
+  std::uint64_t h = nHand * 0x9E3779B97F4A7C15ull;
+  tagSearchMemo& Memo = m_Memo[(h >> 40) & (kMemoSlots - 1)];
+  return Memo.nPosition == nPosition && Memo.nHand == nHand ? &Memo : nullptr;
+}
+
+void CPlayOutSearch::KeepMemo(std::uint64_t nHand, std::uint32_t nPosition, int nSteps,
+                              bool bFound) {
+  if (m_Memo.empty()) m_Memo.resize(kMemoSlots);
+  std::uint64_t h = nHand * 0x9E3779B97F4A7C15ull;
+  tagSearchMemo& Memo = m_Memo[(h >> 40) & (kMemoSlots - 1)];
+  Memo.nHand = nHand;
+  Memo.nPosition = nPosition;
+  Memo.nSteps = static_cast<std::uint16_t>(nSteps);
+  Memo.bFound = bFound;
+}
+
 bool CPlayOutSearch::TestOutAllCard(WORD wTestUser, const BYTE cbWantOutCard[],
                                     BYTE cbWantOutCardCount, bool bFirstOutCard) {
   if (wTestUser >= GAME_PLAYER) return false;
@@ -344,19 +389,48 @@ bool CPlayOutSearch::TestOutAllCard(WORD wTestUser, const BYTE cbWantOutCard[],
     return false;
   if (cbWantOutCardCount == cbHandCount) return true;
 
-  // Step 2. The root: the hand without the play, with its lead candidates.
+  // Step 2. The root: the hand without the play. A node's hand stands for itself as a card
+  // set when the hand is sorted and its cards distinct (every node is then the sorted hand
+  // of its set); only then are results kept and taken.
+  constexpr int kStepLimit = 500;
+  BYTE cbRoot[MAX_COUNT];
+  const BYTE cbRootCount =
+      CopyWithout(pHand, cbHandCount, cbWantOutCard, cbWantOutCardCount, cbRoot);
+  std::uint64_t nRootSet = 0;
+  std::uint32_t nPosition = 0;
+  if (IsSortedByValue(pHand, cbHandCount) && CardSet(cbRoot, cbRootCount, nRootSet))
+    nPosition = PositionOf(wTestUser, bFirstOutCard);
+  if (nPosition != 0) {
+    if (const tagSearchMemo* pMemo = FindMemo(nRootSet, nPosition))
+      return pMemo->bFound && pMemo->nSteps < kStepLimit;
+  }
   m_StackHandCardInfo.InitStack();
   tagHandCardInfo* pRoot = m_StackHandCardInfo.PushNode();
   if (pRoot == nullptr) return false;
-  pRoot->cbHandCardCount =
-      CopyWithout(pHand, cbHandCount, cbWantOutCard, cbWantOutCardCount, pRoot->cbHandCardData);
+  pRoot->cbHandCardCount = cbRootCount;
+  CopyCards(pRoot->cbHandCardData, cbRoot, cbRootCount);
   AnalyseOutCardType(pRoot->cbHandCardData, pRoot->cbHandCardCount, pRoot->CardTypeResult);
+
+  // The stacked nodes' card sets and the steps before each was pushed: a node's search
+  // takes the steps from that one up to its pop (or up to the step that found the last
+  // play).
+  struct tagFrame {
+    std::uint64_t nSet;
+    int nPushedAt;
+  };
+  tagFrame Frames[kStepLimit + 1];  // one push at most a step
+  int nDepth = 0;
+  Frames[nDepth++] = {nRootSet, 0};
+  int nStep = 0;
+  auto Found = [&](int nFoundAt) {
+    if (nPosition == 0) return;
+    for (int d = 0; d < nDepth; d++)
+      KeepMemo(Frames[d].nSet, nPosition, nFoundAt - Frames[d].nPushedAt, true);
+  };
 
   // Step 3. Depth first through unbeatable candidates, marking each one tried.
   tagPreparedHand Enemies[2];
   const BYTE cbEnemyCount = PrepareEnemies(m_Knowledge, wTestUser, Enemies);
-  constexpr int kStepLimit = 500;
-  int nStep = 0;
   while (!m_StackHandCardInfo.IsEmpty()) {
     if (++nStep >= kStepLimit) return false;
     tagHandCardInfo* pTop = m_StackHandCardInfo.Top();
@@ -372,7 +446,10 @@ bool CPlayOutSearch::TestOutAllCard(WORD wTestUser, const BYTE cbWantOutCard[],
         BYTE& cbCount = Entry.cbEachHandCardCount[i];
         if (cbCount == 0) continue;
         const BYTE* pCard = Entry.cbCardData[i];
-        if (cbCount == pTop->cbHandCardCount) return true;
+        if (cbCount == pTop->cbHandCardCount) {
+          Found(nStep);
+          return true;
+        }
         // The opponents' hands do not change during the search, so a candidate they beat
         // can be marked tried as well (its size differs from the hand's, checked above).
         if (!BeatenByNone(Enemies, cbEnemyCount, pCard, cbCount)) {
@@ -389,16 +466,43 @@ bool CPlayOutSearch::TestOutAllCard(WORD wTestUser, const BYTE cbWantOutCard[],
         }
         const BYTE cbPlayCount = cbCount;
         cbCount = 0;
+        bChild = true;
+        // A hand searched before in this position: its steps are counted, its result taken.
+        std::uint64_t nChildSet = 0;
+        if (nPosition != 0) {
+          std::uint64_t nPlaySet = 0;
+          const std::uint64_t nTopSet = Frames[nDepth - 1].nSet;
+          if (CardSet(pCard, cbPlayCount, nPlaySet) && (nPlaySet & ~nTopSet) == 0) {
+            nChildSet = nTopSet & ~nPlaySet;
+            if (const tagSearchMemo* pMemo = FindMemo(nChildSet, nPosition)) {
+              if (!pMemo->bFound) {
+                nStep += pMemo->nSteps;
+                break;
+              }
+              const int nFoundAt = nStep + pMemo->nSteps;
+              if (nFoundAt >= kStepLimit) return false;
+              Found(nFoundAt);
+              return true;
+            }
+          } else {
+            nPosition = 0;  // cannot happen: candidates are cards of the hand
+          }
+        }
         tagHandCardInfo* pChild = m_StackHandCardInfo.PushNode();
         if (pChild == nullptr) return false;
         pChild->cbHandCardCount = CopyWithout(pTop->cbHandCardData, pTop->cbHandCardCount, pCard,
                                               cbPlayCount, pChild->cbHandCardData);
         AnalyseOutCardType(pChild->cbHandCardData, pChild->cbHandCardCount, pChild->CardTypeResult);
-        bChild = true;
+        Frames[nDepth++] = {nChildSet, nStep};
         break;
       }
     }
-    if (!bChild) m_StackHandCardInfo.Pop();
+    if (!bChild) {
+      m_StackHandCardInfo.Pop();
+      nDepth--;
+      if (nPosition != 0)
+        KeepMemo(Frames[nDepth].nSet, nPosition, nStep - Frames[nDepth].nPushedAt, false);
+    }
   }
 
   // Step 4.
