@@ -282,6 +282,179 @@ struct tagExtractorOrders {
     Logic::Permutation(cbList, 0, 4, cbOrder, cbCount);
   }
 };
+const tagExtractorOrders& ExtractorOrders() {
+  static const tagExtractorOrders Orders;
+  return Orders;
+}
+
+// The leftover score's walk: over the 24 orders of the extractors (bombs and the rocket,
+// lines, triples, pairs), what each order leaves as singles; the fewest win, the first order
+// on a tie. What is left after the first k extractors depends only on those k, and
+// consecutive orders share their first steps (Permutation keeps a prefix while it varies the
+// rest), so each order starts from the kept state of the longest prefix it shares with the
+// one before. The singles of the winning order go to cbSingleCard when it is not null.
+//
+// On the card list, for any list (a card may come twice or be no card at all).
+BYTE LeftoverSinglesOfList(const BYTE* cbLeft, BYTE cbLeftCount, BYTE* cbSingleCard) {
+  const tagExtractorOrders& Orders = ExtractorOrders();
+  constexpr BYTE kExtractors = 4;
+  BYTE cbState[kExtractors + 1][MAX_COUNT];  // what is left after the first k extractors
+  BYTE cbStateCount[kExtractors + 1];
+  CopyCards(cbState[0], cbLeft, cbLeftCount);
+  cbStateCount[0] = cbLeftCount;
+  BYTE cbScore = SCORE_WORST;
+  for (BYTE p = 0; p < Orders.cbCount; p++) {
+    BYTE k = 0;
+    while (p > 0 && k < kExtractors && Orders.cbOrder[p][k] == Orders.cbOrder[p - 1][k]) k++;
+    for (; k < kExtractors; k++) {
+      BYTE* cbWork = cbState[k + 1];
+      BYTE& cbWorkCount = cbStateCount[k + 1];
+      cbWorkCount = cbStateCount[k];
+      CopyCards(cbWork, cbState[k], cbWorkCount);
+      BYTE cbFound[MAX_COUNT];
+      BYTE cbFoundCount = 0;
+      switch (Orders.cbOrder[p][k]) {
+        case 0:
+          Logic::GetAllBomCard(cbWork, cbWorkCount, cbFound, cbFoundCount);
+          break;
+        case 1:
+          Logic::GetAllLineCard(cbWork, cbWorkCount, cbFound, cbFoundCount);
+          break;
+        case 2:
+          Logic::GetAllThreeCard(cbWork, cbWorkCount, cbFound, cbFoundCount);
+          break;
+        default:
+          Logic::GetAllDoubleCard(cbWork, cbWorkCount, cbFound, cbFoundCount);
+          break;
+      }
+      TakeOut(cbFound, cbFoundCount, cbWork, cbWorkCount);
+    }
+    BYTE cbSingles[MAX_COUNT];
+    BYTE cbSingleCount = 0;
+    Logic::GetAllSingleCard(cbState[kExtractors], cbStateCount[kExtractors], cbSingles,
+                            cbSingleCount);
+    if (cbSingleCount < cbScore) {
+      cbScore = cbSingleCount;
+      if (cbSingleCard != nullptr) CopyCards(cbSingleCard, cbSingles, cbSingleCount);
+    }
+  }
+  return cbScore;
+}
+
+// The same walk on the cards of each value that are left. Every extractor takes the first,
+// highest cards of a value of the sorted list, so the cards left of a value are always its
+// lowest ones: the counts alone say what is left, and a single left is the lowest card of its
+// value. For a sorted list of distinct cards.
+struct tagValueCounts {
+  BYTE cbCount[LOGIC_BIG_JOKER + 1];  // cards left of each logic value
+  BYTE cbTotal;                       // cards left
+};
+
+void TakeBombs(tagValueCounts& V) {
+  if (V.cbCount[LOGIC_BIG_JOKER] == 1 && V.cbCount[LOGIC_SMALL_JOKER] == 1) {
+    V.cbCount[LOGIC_BIG_JOKER] = V.cbCount[LOGIC_SMALL_JOKER] = 0;
+    V.cbTotal = static_cast<BYTE>(V.cbTotal - 2);
+  }
+  for (BYTE v = 3; v <= LOGIC_TWO; v++) {
+    if (V.cbCount[v] == 4) {
+      V.cbCount[v] = 0;
+      V.cbTotal = static_cast<BYTE>(V.cbTotal - 4);
+    }
+  }
+}
+
+// Blocks of cbSize from every value holding at least that many cards.
+void TakeBlocks(tagValueCounts& V, BYTE cbSize) {
+  for (BYTE v = 3; v <= LOGIC_BIG_JOKER; v++) {
+    if (V.cbCount[v] >= cbSize) {
+      V.cbCount[v] = static_cast<BYTE>(V.cbCount[v] - cbSize);
+      V.cbTotal = static_cast<BYTE>(V.cbTotal - cbSize);
+    }
+  }
+}
+
+// GetAllLineCard: while more than four cards are left, the highest stretch of five or more
+// consecutive values below a 2 (as long as it goes) gives one card of each value.
+void TakeLines(tagValueCounts& V) {
+  while (V.cbTotal > 4) {
+    BYTE cbLength = 0, cbTop = 0;
+    bool bFound = false;
+    for (BYTE v = LOGIC_ACE; v >= 3; v--) {
+      if (V.cbCount[v] > 0) {
+        if (cbLength == 0) cbTop = v;
+        cbLength++;
+      } else {
+        if (cbLength >= 5) {
+          bFound = true;
+          break;
+        }
+        cbLength = 0;
+      }
+    }
+    if (!bFound && cbLength < 5) return;
+    for (BYTE k = 0; k < cbLength; k++) V.cbCount[cbTop - k]--;
+    V.cbTotal = static_cast<BYTE>(V.cbTotal - cbLength);
+  }
+}
+
+BYTE LeftoverSinglesOfCounts(const BYTE* cbLeft, BYTE cbLeftCount, BYTE* cbSingleCard) {
+  const tagExtractorOrders& Orders = ExtractorOrders();
+  constexpr BYTE kExtractors = 4;
+  tagValueCounts State[kExtractors + 1];  // what is left after the first k extractors
+  State[0] = tagValueCounts{};
+  BYTE cbLowest[LOGIC_BIG_JOKER + 1] = {};  // the lowest card of each value
+  for (BYTE i = 0; i < cbLeftCount; i++) {
+    const BYTE v = LV(cbLeft[i]);
+    State[0].cbCount[v]++;
+    cbLowest[v] = cbLeft[i];
+  }
+  State[0].cbTotal = cbLeftCount;
+  BYTE cbScore = SCORE_WORST;
+  tagValueCounts Best{};  // what the first order with the fewest singles leaves
+  for (BYTE p = 0; p < Orders.cbCount; p++) {
+    BYTE k = 0;
+    while (p > 0 && k < kExtractors && Orders.cbOrder[p][k] == Orders.cbOrder[p - 1][k]) k++;
+    for (; k < kExtractors; k++) {
+      tagValueCounts& V = State[k + 1];
+      V = State[k];
+      switch (Orders.cbOrder[p][k]) {
+        case 0:
+          TakeBombs(V);
+          break;
+        case 1:
+          TakeLines(V);
+          break;
+        case 2:
+          TakeBlocks(V, 3);
+          break;
+        default:
+          TakeBlocks(V, 2);
+          break;
+      }
+    }
+    BYTE cbSingleCount = 0;
+    for (BYTE v = 3; v <= LOGIC_BIG_JOKER; v++) cbSingleCount += State[kExtractors].cbCount[v] == 1;
+    if (cbSingleCount < cbScore) {
+      cbScore = cbSingleCount;
+      Best = State[kExtractors];
+    }
+  }
+  if (cbSingleCard != nullptr && cbScore < SCORE_WORST) {
+    BYTE n = 0;
+    for (BYTE v = LOGIC_BIG_JOKER; v >= 3; v--) {
+      if (Best.cbCount[v] == 1) cbSingleCard[n++] = cbLowest[v];
+    }
+  }
+  return cbScore;
+}
+
+// The leftover walk of a hand after its play (sorted by value).
+BYTE LeftoverSingles(const BYTE* cbLeft, BYTE cbLeftCount, BYTE* cbSingleCard) {
+  std::uint64_t nSet = 0;
+  if (!CardSet(cbLeft, cbLeftCount, nSet))
+    return LeftoverSinglesOfList(cbLeft, cbLeftCount, cbSingleCard);
+  return LeftoverSinglesOfCounts(cbLeft, cbLeftCount, cbSingleCard);
+}
 
 }  // namespace
 
@@ -561,51 +734,8 @@ BYTE CPlayEnumerator::AnalyseSinleCardCount(const BYTE cbHandCardData[], BYTE cb
   CopyCards(cbLeft, cbHand, n);
   if (cbWantOutCardCount > 0) TakeOut(cbWantOutCardData, cbWantOutCardCount, cbLeft, cbLeftCount);
 
-  // Step 2. The fewest singles over the 24 orders of the extractors. What is left after
-  // the first k extractors depends only on those k, and consecutive orders share their
-  // first steps (Permutation keeps a prefix while it varies the rest), so each order
-  // starts from the kept state of the longest prefix it shares with the one before.
-  static const tagExtractorOrders Orders;
-  constexpr BYTE kExtractors = 4;
-  BYTE cbState[kExtractors + 1][MAX_COUNT];  // what is left after the first k extractors
-  BYTE cbStateCount[kExtractors + 1];
-  CopyCards(cbState[0], cbLeft, cbLeftCount);
-  cbStateCount[0] = cbLeftCount;
-  BYTE cbScore = SCORE_WORST;
-  for (BYTE p = 0; p < Orders.cbCount; p++) {
-    BYTE k = 0;
-    while (p > 0 && k < kExtractors && Orders.cbOrder[p][k] == Orders.cbOrder[p - 1][k]) k++;
-    for (; k < kExtractors; k++) {
-      BYTE* cbWork = cbState[k + 1];
-      BYTE& cbWorkCount = cbStateCount[k + 1];
-      cbWorkCount = cbStateCount[k];
-      CopyCards(cbWork, cbState[k], cbWorkCount);
-      BYTE cbFound[MAX_COUNT];
-      BYTE cbFoundCount = 0;
-      switch (Orders.cbOrder[p][k]) {
-        case 0:
-          GetAllBomCard(cbWork, cbWorkCount, cbFound, cbFoundCount);
-          break;
-        case 1:
-          GetAllLineCard(cbWork, cbWorkCount, cbFound, cbFoundCount);
-          break;
-        case 2:
-          GetAllThreeCard(cbWork, cbWorkCount, cbFound, cbFoundCount);
-          break;
-        default:
-          GetAllDoubleCard(cbWork, cbWorkCount, cbFound, cbFoundCount);
-          break;
-      }
-      TakeOut(cbFound, cbFoundCount, cbWork, cbWorkCount);
-    }
-    BYTE cbSingles[MAX_COUNT];
-    BYTE cbSingleCount = 0;
-    GetAllSingleCard(cbState[kExtractors], cbStateCount[kExtractors], cbSingles, cbSingleCount);
-    if (cbSingleCount < cbScore) {
-      cbScore = cbSingleCount;
-      if (cbSingleCard != nullptr) CopyCards(cbSingleCard, cbSingles, cbSingleCount);
-    }
-  }
+  // Step 2. The fewest singles over the 24 orders of the extractors.
+  BYTE cbScore = LeftoverSingles(cbLeft, cbLeftCount, cbSingleCard);
   if (cbWantOutCardCount == 0) return cbScore;
 
   const BYTE* pPlay = cbWantOutCardData;
