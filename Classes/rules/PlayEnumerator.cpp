@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include "rules/EnumUtil.h"
 
@@ -722,11 +723,14 @@ void CPlayEnumerator::AnalyseOutCardType(const BYTE cbHandCardData[], BYTE cbHan
 
 // ---- Leftover score --------------------------------------------------------------------
 
-BYTE CPlayEnumerator::AnalyseSinleCardCount(const BYTE cbHandCardData[], BYTE cbHandCardCount,
-                                            const BYTE cbWantOutCardData[], BYTE cbWantOutCardCount,
-                                            BYTE cbSingleCard[]) {
-  // Step 1. The hand after the play.
-  if (cbHandCardCount == 0 || cbHandCardCount > MAX_COUNT) return SCORE_WORST;
+namespace {
+
+// The leftover score worked out (AnalyseSinleCardCount from its step 1, for a hand of 1 to
+// MAX_COUNT cards); cbSingleCount receives the number of singles written.
+BYTE WorkOutLeftoverScore(const BYTE cbHandCardData[], BYTE cbHandCardCount,
+                          const BYTE cbWantOutCardData[], BYTE cbWantOutCardCount,
+                          BYTE cbSingleCard[], BYTE& cbSingleCount) {
+  using Logic = CPlayEnumerator;
   BYTE cbHand[MAX_COUNT];
   const BYTE n = SortedCopy(cbHandCardData, cbHandCardCount, cbHand);
   BYTE cbLeft[MAX_COUNT];
@@ -736,14 +740,16 @@ BYTE CPlayEnumerator::AnalyseSinleCardCount(const BYTE cbHandCardData[], BYTE cb
 
   // Step 2. The fewest singles over the 24 orders of the extractors.
   BYTE cbScore = LeftoverSingles(cbLeft, cbLeftCount, cbSingleCard);
+  cbSingleCount = cbScore;
   if (cbWantOutCardCount == 0) return cbScore;
 
   const BYTE* pPlay = cbWantOutCardData;
   const BYTE cbPlayCount = cbWantOutCardCount;
   BYTE cbSortedPlay[MAX_COUNT];
-  const BYTE cbPlayType = GetCardType(cbSortedPlay, SortedCopy(pPlay, cbPlayCount, cbSortedPlay));
+  const BYTE cbPlayType =
+      Logic::GetCardType(cbSortedPlay, SortedCopy(pPlay, cbPlayCount, cbSortedPlay));
   tagAnalyseResult HandResult;
-  AnalysebCardData(cbHand, n, HandResult);
+  Logic::AnalysebCardData(cbHand, n, HandResult);
   auto IsTripleFace = [&HandResult](BYTE cbFace) {
     for (BYTE i = 0; i < HandResult.cbThreeCount; i++) {
       if (Face(HandResult.cbThreeCardData[i * 3]) == cbFace) return true;
@@ -762,14 +768,14 @@ BYTE CPlayEnumerator::AnalyseSinleCardCount(const BYTE cbHandCardData[], BYTE cb
   if (cbPlayType == CT_PAIR && IsTripleFace(Face(pPlay[0]))) {
     BYTE cbLines[MAX_COUNT];
     BYTE cbLineCount = 0;
-    GetAllLineCard(cbHand, n, cbLines, cbLineCount);
+    Logic::GetAllLineCard(cbHand, n, cbLines, cbLineCount);
     if (!HasFace(cbLines, cbLineCount, Face(pPlay[0]))) cbScore += 2;
   }
 
   // Step 5. Cards taken from a bomb.
   BYTE cbBombs[MAX_COUNT];
   BYTE cbBombCount = 0;
-  GetAllBomCard(cbHand, n, cbBombs, cbBombCount);
+  Logic::GetAllBomCard(cbHand, n, cbBombs, cbBombCount);
   if (cbBombCount > 0 && cbPlayType != CT_BOMB && cbPlayType != CT_ROCKET) {
     const bool bRun = cbPlayType == CT_SINGLE_RUN || cbPlayType == CT_PAIR_RUN;
     for (BYTE b = 0; b < cbBombCount; b++) {
@@ -792,6 +798,51 @@ BYTE CPlayEnumerator::AnalyseSinleCardCount(const BYTE cbHandCardData[], BYTE cb
     }
   }
   return cbScore;
+}
+
+// Leftover scores already worked out, one table a thread: the same hand and play come back
+// in every pass over a hand's candidates and at the seat's next turn when it passed.
+// kScoreSlots slots, each taken over by the newest result that falls on it.
+struct tagScoreMemo {
+  std::uint64_t nHand = 0;  // the hand as a card set; 0: an empty slot
+  BYTE cbPlayCount = 0;
+  BYTE cbPlay[MAX_COUNT];  // the play in its order (attachments are read by their place)
+  BYTE cbScore = 0;
+  BYTE cbSingleCount = 0;
+  BYTE cbSingles[MAX_COUNT];
+};
+constexpr std::size_t kScoreSlots = 4096;  // a power of two
+thread_local std::unique_ptr<tagScoreMemo[]> t_pScoreMemo;
+
+}  // namespace
+
+BYTE CPlayEnumerator::AnalyseSinleCardCount(const BYTE cbHandCardData[], BYTE cbHandCardCount,
+                                            const BYTE cbWantOutCardData[], BYTE cbWantOutCardCount,
+                                            BYTE cbSingleCard[]) {
+  // Step 1. The hand after the play.
+  if (cbHandCardCount == 0 || cbHandCardCount > MAX_COUNT) return SCORE_WORST;
+  BYTE cbSingleCount = 0;
+  // A hand of distinct cards and a play of some of them: the result may be known already.
+  std::uint64_t nHand = 0, nPlay = 0;
+  if (cbWantOutCardCount > MAX_COUNT || !CardSet(cbHandCardData, cbHandCardCount, nHand) ||
+      !CardSet(cbWantOutCardData, cbWantOutCardCount, nPlay) || (nPlay & ~nHand) != 0 || nHand == 0)
+    return WorkOutLeftoverScore(cbHandCardData, cbHandCardCount, cbWantOutCardData,
+                                cbWantOutCardCount, cbSingleCard, cbSingleCount);
+  if (!t_pScoreMemo) t_pScoreMemo.reset(new tagScoreMemo[kScoreSlots]);
+  const std::uint64_t h = (nHand * 0x9E3779B97F4A7C15ull) ^ (nPlay * 0xC2B2AE3D27D4EB4Full);
+  tagScoreMemo& Memo = t_pScoreMemo[(h >> 40) & (kScoreSlots - 1)];
+  if (Memo.nHand != nHand || Memo.cbPlayCount != cbWantOutCardCount ||
+      (cbWantOutCardCount > 0 &&
+       std::memcmp(Memo.cbPlay, cbWantOutCardData, cbWantOutCardCount) != 0)) {
+    Memo.nHand = 0;  // the slot is rewritten: empty until it is whole again
+    Memo.cbScore = WorkOutLeftoverScore(cbHandCardData, cbHandCardCount, cbWantOutCardData,
+                                        cbWantOutCardCount, Memo.cbSingles, Memo.cbSingleCount);
+    Memo.cbPlayCount = cbWantOutCardCount;
+    CopyCards(Memo.cbPlay, cbWantOutCardData, cbWantOutCardCount);
+    Memo.nHand = nHand;
+  }
+  if (cbSingleCard != nullptr) CopyCards(cbSingleCard, Memo.cbSingles, Memo.cbSingleCount);
+  return Memo.cbScore;
 }
 
 bool CPlayEnumerator::AnalyseFourCardType(const BYTE cbHandCardData[], BYTE cbHandCardCount,

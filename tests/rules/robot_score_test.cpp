@@ -3,6 +3,7 @@
 // singles left, the singles of the first order that leaves that few.
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 #include "tests/rules/CardText.h"
@@ -98,6 +99,58 @@ TEST(RulesRobotScore, TheLeftoverWalkOfEveryHandAgreesWithTheListWalk) {
     }
   }
   EXPECT_GT(nChecked, 3000);
+}
+
+// Scores are remembered by hand and play, the play in its order: an attachment counts by its
+// place. Every lead of seeded hands is scored on a thread of its own, from the first to the
+// last, and then here from the last to the first, so that each result meets other neighbours.
+TEST(RulesRobotScore, ARememberedScoreIsTheScoreOfItsHandAndPlay) {
+  Cards hand = MakeCards("A K 9 8 8 3 3 3"), high = MakeCards("3 3 3 A");
+  Cards highFirst = MakeCards("A 3 3 3");
+  const BYTE n = static_cast<BYTE>(hand.size());
+  const BYTE cbHigh = CGameLogicS::AnalyseSinleCardCount(hand.data(), n, high.data(), 4);
+  const BYTE cbHighFirst = CGameLogicS::AnalyseSinleCardCount(hand.data(), n, highFirst.data(), 4);
+  EXPECT_EQ(cbHighFirst + 3, cbHigh);  // the ace read as part of the triple
+  EXPECT_EQ(CGameLogicS::AnalyseSinleCardCount(hand.data(), n, high.data(), 4), cbHigh);
+
+  struct Question {
+    Cards hand, play;
+  };
+  std::vector<Question> questions;
+  CGameLogicS logic;
+  auto entries =
+      std::unique_ptr<tagOutCardTypeResult[]>(new tagOutCardTypeResult[TYPE_ENTRY_COUNT]);
+  for (long seed = 1; seed <= 300; seed++) {
+    CRandom48 random(seed);
+    BYTE deck[FULL_COUNT];
+    CGameLogicS::RandCardList(random, deck, FULL_COUNT);
+    const Cards h(deck, deck + 1 + random.Next() % MAX_COUNT);
+    logic.AnalyseOutCardType(h.data(), static_cast<BYTE>(h.size()), entries.get());
+    for (BYTE t = CT_SINGLE; t < TYPE_ENTRY_COUNT; t++) {
+      for (BYTE i = 0; i < entries[t].cbCardTypeCount; i++) {
+        const BYTE* play = entries[t].cbCardData[i];
+        questions.push_back({h, Cards(play, play + entries[t].cbEachHandCardCount[i])});
+      }
+    }
+  }
+  auto Ask = [](const Question& q, Cards& singles) {
+    singles.assign(MAX_COUNT, 0);
+    return CGameLogicS::AnalyseSinleCardCount(q.hand.data(), static_cast<BYTE>(q.hand.size()),
+                                              q.play.data(), static_cast<BYTE>(q.play.size()),
+                                              singles.data());
+  };
+  std::vector<BYTE> first(questions.size());
+  std::vector<Cards> firstSingles(questions.size());
+  std::thread([&] {
+    for (size_t i = 0; i < questions.size(); i++) first[i] = Ask(questions[i], firstSingles[i]);
+  }).join();
+  ASSERT_GT(questions.size(), 4096u);  // more than the remembered slots
+  for (size_t i = questions.size(); i-- > 0;) {
+    Cards singles;
+    ASSERT_EQ(Ask(questions[i], singles), first[i])
+        << FaceText(questions[i].play) << " from " << FaceText(questions[i].hand);
+    ASSERT_EQ(HexText(singles), HexText(firstSingles[i])) << FaceText(questions[i].play);
+  }
 }
 
 }  // namespace
