@@ -366,15 +366,20 @@ CPlayOutSearch::tagSearchMemo* CPlayOutSearch::FindMemo(std::uint64_t nHand,
   return Memo.nPosition == nPosition && Memo.nHand == nHand ? &Memo : nullptr;
 }
 
-void CPlayOutSearch::KeepMemo(std::uint64_t nHand, std::uint32_t nPosition, int nSteps,
-                              bool bFound) {
+void CPlayOutSearch::KeepMemo(std::uint64_t nHand, std::uint32_t nPosition, int nSteps, bool bFound,
+                              bool bEnded) {
   if (m_Memo.empty()) m_Memo.resize(kMemoSlots);
   std::uint64_t h = nHand * 0x9E3779B97F4A7C15ull;
   tagSearchMemo& Memo = m_Memo[(h >> 40) & (kMemoSlots - 1)];
+  // A search cut off says less than one that ended, or than one cut off after more steps.
+  if (!bEnded && Memo.nHand == nHand && Memo.nPosition == nPosition &&
+      (Memo.bEnded || Memo.nSteps >= nSteps))
+    return;
   Memo.nHand = nHand;
   Memo.nPosition = nPosition;
   Memo.nSteps = static_cast<std::uint16_t>(nSteps);
   Memo.bFound = bFound;
+  Memo.bEnded = bEnded;
 }
 
 bool CPlayOutSearch::TestOutAllCard(WORD wTestUser, const BYTE cbWantOutCard[],
@@ -401,8 +406,10 @@ bool CPlayOutSearch::TestOutAllCard(WORD wTestUser, const BYTE cbWantOutCard[],
   if (IsSortedByValue(pHand, cbHandCount) && CardSet(cbRoot, cbRootCount, nRootSet))
     nPosition = PositionOf(wTestUser, bFirstOutCard);
   if (nPosition != 0) {
-    if (const tagSearchMemo* pMemo = FindMemo(nRootSet, nPosition))
-      return pMemo->bFound && pMemo->nSteps < kStepLimit;
+    const tagSearchMemo* pMemo = FindMemo(nRootSet, nPosition);
+    if (pMemo != nullptr && pMemo->bEnded) return pMemo->bFound && pMemo->nSteps < kStepLimit;
+    // Cut off before: from the first step it is cut off again.
+    if (pMemo != nullptr && pMemo->nSteps >= kStepLimit - 1) return false;
   }
   m_StackHandCardInfo.InitStack();
   tagHandCardInfo* pRoot = m_StackHandCardInfo.PushNode();
@@ -410,6 +417,8 @@ bool CPlayOutSearch::TestOutAllCard(WORD wTestUser, const BYTE cbWantOutCard[],
   pRoot->cbHandCardCount = cbRootCount;
   CopyCards(pRoot->cbHandCardData, cbRoot, cbRootCount);
   AnalyseOutCardType(pRoot->cbHandCardData, pRoot->cbHandCardCount, pRoot->CardTypeResult);
+  GetAllBomCard(pRoot->cbHandCardData, pRoot->cbHandCardCount, pRoot->cbBombCardData,
+                pRoot->cbBombCardCount);
 
   // The stacked nodes' card sets and the steps before each was pushed: a node's search
   // takes the steps from that one up to its pop (or up to the step that found the last
@@ -423,20 +432,25 @@ bool CPlayOutSearch::TestOutAllCard(WORD wTestUser, const BYTE cbWantOutCard[],
   Frames[nDepth++] = {nRootSet, 0};
   int nStep = 0;
   auto Found = [&](int nFoundAt) {
-    if (nPosition == 0) return;
+    if (nPosition == 0) return true;
     for (int d = 0; d < nDepth; d++)
       KeepMemo(Frames[d].nSet, nPosition, nFoundAt - Frames[d].nPushedAt, true);
+    return true;
+  };
+  // The step limit: every stacked node ran its steps up to the last one without ending.
+  auto CutOff = [&]() {
+    if (nPosition == 0) return false;
+    for (int d = 0; d < nDepth; d++)
+      KeepMemo(Frames[d].nSet, nPosition, kStepLimit - 1 - Frames[d].nPushedAt, false, false);
+    return false;
   };
 
   // Step 3. Depth first through unbeatable candidates, marking each one tried.
   tagPreparedHand Enemies[2];
   const BYTE cbEnemyCount = PrepareEnemies(m_Knowledge, wTestUser, Enemies);
   while (!m_StackHandCardInfo.IsEmpty()) {
-    if (++nStep >= kStepLimit) return false;
+    if (++nStep >= kStepLimit) return CutOff();
     tagHandCardInfo* pTop = m_StackHandCardInfo.Top();
-    BYTE cbBombs[MAX_COUNT];  // the node's bombs, read by every candidate's test
-    BYTE cbBombCount = 0;
-    GetAllBomCard(pTop->cbHandCardData, pTop->cbHandCardCount, cbBombs, cbBombCount);
     pTop->CardTypeResult[CT_FOUR_WITH_TWO].cbCardTypeCount = 0;
     pTop->CardTypeResult[CT_FOUR_WITH_TWO_PAIRS].cbCardTypeCount = 0;
     bool bChild = false;
@@ -446,10 +460,7 @@ bool CPlayOutSearch::TestOutAllCard(WORD wTestUser, const BYTE cbWantOutCard[],
         BYTE& cbCount = Entry.cbEachHandCardCount[i];
         if (cbCount == 0) continue;
         const BYTE* pCard = Entry.cbCardData[i];
-        if (cbCount == pTop->cbHandCardCount) {
-          Found(nStep);
-          return true;
-        }
+        if (cbCount == pTop->cbHandCardCount) return Found(nStep);
         // The opponents' hands do not change during the search, so a candidate they beat
         // can be marked tried as well (its size differs from the hand's, checked above).
         if (!BeatenByNone(Enemies, cbEnemyCount, pCard, cbCount)) {
@@ -460,7 +471,8 @@ bool CPlayOutSearch::TestOutAllCard(WORD wTestUser, const BYTE cbWantOutCard[],
         // and candidate hold at most MAX_COUNT cards, the candidate is not the whole hand)
         // and its step 2 is the test just made.
         if (!VerifyUnbeatenOutCard(wTestUser, pCard, cbCount, pTop->cbHandCardData,
-                                   pTop->cbHandCardCount, bFirstOutCard, cbBombs, cbBombCount)) {
+                                   pTop->cbHandCardCount, bFirstOutCard, pTop->cbBombCardData,
+                                   pTop->cbBombCardCount)) {
           cbCount = 0;
           continue;
         }
@@ -475,14 +487,16 @@ bool CPlayOutSearch::TestOutAllCard(WORD wTestUser, const BYTE cbWantOutCard[],
           if (CardSet(pCard, cbPlayCount, nPlaySet) && (nPlaySet & ~nTopSet) == 0) {
             nChildSet = nTopSet & ~nPlaySet;
             if (const tagSearchMemo* pMemo = FindMemo(nChildSet, nPosition)) {
-              if (!pMemo->bFound) {
+              if (!pMemo->bEnded) {
+                // Cut off before after as many steps: it would run into the limit again.
+                if (nStep + pMemo->nSteps >= kStepLimit - 1) return CutOff();
+              } else if (!pMemo->bFound) {
                 nStep += pMemo->nSteps;
                 break;
+              } else {
+                const int nFoundAt = nStep + pMemo->nSteps;
+                return nFoundAt >= kStepLimit ? CutOff() : Found(nFoundAt);
               }
-              const int nFoundAt = nStep + pMemo->nSteps;
-              if (nFoundAt >= kStepLimit) return false;
-              Found(nFoundAt);
-              return true;
             }
           } else {
             nPosition = 0;  // cannot happen: candidates are cards of the hand
@@ -493,6 +507,8 @@ bool CPlayOutSearch::TestOutAllCard(WORD wTestUser, const BYTE cbWantOutCard[],
         pChild->cbHandCardCount = CopyWithout(pTop->cbHandCardData, pTop->cbHandCardCount, pCard,
                                               cbPlayCount, pChild->cbHandCardData);
         AnalyseOutCardType(pChild->cbHandCardData, pChild->cbHandCardCount, pChild->CardTypeResult);
+        GetAllBomCard(pChild->cbHandCardData, pChild->cbHandCardCount, pChild->cbBombCardData,
+                      pChild->cbBombCardCount);
         Frames[nDepth++] = {nChildSet, nStep};
         break;
       }

@@ -20,6 +20,8 @@ struct tagHandCardInfo {
   BYTE cbHandCardData[MAX_COUNT];
   BYTE cbHandCardCount;
   tagOutCardTypeResult CardTypeResult[TYPE_ENTRY_COUNT];
+  BYTE cbBombCardData[MAX_COUNT];  // the hand's bombs (GetAllBomCard), read by every test
+  BYTE cbBombCardCount;
   tagHandCardInfo();
 };
 
@@ -85,15 +87,18 @@ class CPlayOutSearch : private CPlayEnumerator {
 
   // What a search from a remaining hand came to, on the position it was searched in: the
   // steps it took to try every play-out of the hand (bFound false), or to reach the last
-  // play (bFound true). A search depends only on its hand and on that position (the
-  // opponents' hands, the chair, its card count, the landlord, the lead flag), and the
-  // same hand comes back through every order of the plays that lead to it, so the search
-  // takes such a result instead of walking the hand again, counting the same steps.
+  // play (bFound true); or, for a search cut off by the step limit (bEnded false), the
+  // steps it ran without coming to either. A search depends only on its hand and on that
+  // position (the opponents' hands, the chair, its card count, the landlord, the lead
+  // flag), and the same hand comes back through every order of the plays that lead to it,
+  // so the search takes such a result instead of walking the hand again, counting the same
+  // steps.
   struct tagSearchMemo {
     std::uint64_t nHand = 0;      // the hand as a card set
     std::uint32_t nPosition = 0;  // the position's number; 0: an empty slot
     std::uint16_t nSteps = 0;
     bool bFound = false;
+    bool bEnded = true;
   };
   // The position a search runs in, as far as the search reads it.
   struct tagSearchPosition {
@@ -111,7 +116,8 @@ class CPlayOutSearch : private CPlayEnumerator {
   // search's); 0 when the hands cannot be told apart by their card sets.
   std::uint32_t PositionOf(WORD wTestUser, bool bFirstOutCard);
   tagSearchMemo* FindMemo(std::uint64_t nHand, std::uint32_t nPosition);
-  void KeepMemo(std::uint64_t nHand, std::uint32_t nPosition, int nSteps, bool bFound);
+  void KeepMemo(std::uint64_t nHand, std::uint32_t nPosition, int nSteps, bool bFound,
+                bool bEnded = true);
 
   const CDealKnowledge& m_Knowledge;
   tagStackHandCardInfo m_StackHandCardInfo;
