@@ -352,6 +352,7 @@ std::uint32_t CPlayOutSearch::PositionOf(WORD wTestUser, bool bFirstOutCard) {
     m_LastPosition = Position;
     if (++m_nPosition == 0) {  // numbers wrapped: forget every result
       for (tagSearchMemo& Memo : m_Memo) Memo = tagSearchMemo{};
+      for (tagAnswerMemo& Memo : m_AnswerMemo) Memo = tagAnswerMemo{};
       m_nPosition = 1;
     }
   }
@@ -448,6 +449,20 @@ bool CPlayOutSearch::TestOutAllCard(WORD wTestUser, const BYTE cbWantOutCard[],
   // Step 3. Depth first through unbeatable candidates, marking each one tried.
   tagPreparedHand Enemies[2];
   const BYTE cbEnemyCount = PrepareEnemies(m_Knowledge, wTestUser, Enemies);
+  if (nPosition != 0 && m_AnswerMemo.empty()) m_AnswerMemo.resize(kAnswerSlots);
+  auto Unbeaten = [&](const BYTE* pPlay, BYTE cbPlayCount) {
+    std::uint64_t nPlay = 0;
+    if (nPosition == 0 || !CardSet(pPlay, cbPlayCount, nPlay))
+      return BeatenByNone(Enemies, cbEnemyCount, pPlay, cbPlayCount);
+    const std::uint64_t h = nPlay * 0x9E3779B97F4A7C15ull;
+    tagAnswerMemo& Memo = m_AnswerMemo[(h >> 40) & (kAnswerSlots - 1)];
+    if (Memo.nPosition != nPosition || Memo.nPlay != nPlay) {
+      Memo.bUnbeaten = BeatenByNone(Enemies, cbEnemyCount, pPlay, cbPlayCount);
+      Memo.nPlay = nPlay;
+      Memo.nPosition = nPosition;
+    }
+    return Memo.bUnbeaten;
+  };
   while (!m_StackHandCardInfo.IsEmpty()) {
     if (++nStep >= kStepLimit) return CutOff();
     tagHandCardInfo* pTop = m_StackHandCardInfo.Top();
@@ -463,7 +478,7 @@ bool CPlayOutSearch::TestOutAllCard(WORD wTestUser, const BYTE cbWantOutCard[],
         if (cbCount == pTop->cbHandCardCount) return Found(nStep);
         // The opponents' hands do not change during the search, so a candidate they beat
         // can be marked tried as well (its size differs from the hand's, checked above).
-        if (!BeatenByNone(Enemies, cbEnemyCount, pCard, cbCount)) {
+        if (!Unbeaten(pCard, cbCount)) {
           cbCount = 0;
           continue;
         }

@@ -4,8 +4,8 @@
 // unbeatable plays after it (a depth-first search over pooled nodes).
 //
 // It reads the knowledge it is given, which must outlive it, and never changes it. Its
-// heap use is the node pool, which grows to the deepest search seen and is kept, and a
-// fixed table of what earlier searches found (made on the first search).
+// heap use is the node pool, which grows to the deepest search seen and is kept, and two
+// fixed tables of what earlier searches found (made on the first search, 192 KB).
 #pragma once
 
 #include <cstdint>
@@ -111,6 +111,14 @@ class CPlayOutSearch : private CPlayEnumerator {
     bool operator==(const tagSearchPosition&) const = default;
   };
   static constexpr std::size_t kMemoSlots = 8192;  // a power of two
+  // Whether the opponents can answer a play, on the position it was asked in: the same
+  // plays are candidates of most nodes of a search.
+  struct tagAnswerMemo {
+    std::uint64_t nPlay = 0;      // the play as a card set
+    std::uint32_t nPosition = 0;  // 0: an empty slot
+    bool bUnbeaten = false;
+  };
+  static constexpr std::size_t kAnswerSlots = 4096;  // a power of two
 
   // The number of the position of a search (a new one when it differs from the last
   // search's); 0 when the hands cannot be told apart by their card sets.
@@ -121,7 +129,8 @@ class CPlayOutSearch : private CPlayEnumerator {
 
   const CDealKnowledge& m_Knowledge;
   tagStackHandCardInfo m_StackHandCardInfo;
-  std::vector<tagSearchMemo> m_Memo;  // kMemoSlots slots, one place for each hand
+  std::vector<tagSearchMemo> m_Memo;        // kMemoSlots slots, one place for each hand
+  std::vector<tagAnswerMemo> m_AnswerMemo;  // kAnswerSlots slots, one place for each play
   tagSearchPosition m_LastPosition;
   std::uint32_t m_nPosition = 0;  // the last position's number
 };
