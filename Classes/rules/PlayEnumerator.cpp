@@ -2,6 +2,7 @@
 // the candidate enumeration, the leftover score and four with two against a last card.
 #include "rules/PlayEnumerator.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -346,104 +347,118 @@ BYTE LeftoverSinglesOfList(const BYTE* cbLeft, BYTE cbLeftCount, BYTE* cbSingleC
 // highest cards of a value of the sorted list, so the cards left of a value are always its
 // lowest ones: the counts alone say what is left, and a single left is the lowest card of its
 // value. For a sorted list of distinct cards.
-struct tagValueCounts {
-  BYTE cbCount[LOGIC_BIG_JOKER + 1];  // cards left of each logic value
-  BYTE cbTotal;                       // cards left
-};
+//
+// The counts (0 to 4) of the values 3 to 17 are four-bit fields of one word, value v at bits
+// 4 (v - 3); each extractor is a few word operations on all values at once.
+namespace packed {
 
-void TakeBombs(tagValueCounts& V) {
-  if (V.cbCount[LOGIC_BIG_JOKER] == 1 && V.cbCount[LOGIC_SMALL_JOKER] == 1) {
-    V.cbCount[LOGIC_BIG_JOKER] = V.cbCount[LOGIC_SMALL_JOKER] = 0;
-    V.cbTotal = static_cast<BYTE>(V.cbTotal - 2);
-  }
-  for (BYTE v = 3; v <= LOGIC_TWO; v++) {
-    if (V.cbCount[v] == 4) {
-      V.cbCount[v] = 0;
-      V.cbTotal = static_cast<BYTE>(V.cbTotal - 4);
-    }
-  }
+constexpr unsigned Shift(BYTE cbValue) { return 4u * (cbValue - 3u); }
+constexpr std::uint64_t kOnes = 0x0111111111111111ull & ((std::uint64_t{1} << 60) - 1);  // 15
+constexpr std::uint64_t kLineValues = (std::uint64_t{1} << Shift(LOGIC_TWO)) - 1;        // 3..ace
+constexpr std::uint64_t kBombValues = (std::uint64_t{1} << Shift(LOGIC_SMALL_JOKER)) - 1;
+
+// A 1 in the field of every value holding at least k cards (1 <= k <= 4).
+constexpr std::uint64_t AtLeast(std::uint64_t nCounts, unsigned k) {
+  return ((nCounts + (8u - k) * kOnes) >> 3) & kOnes;
+}
+// The number of fields holding 1 in a word of 0 or 1 fields: the product sums them into the
+// top field (no sum reaches 16), without a population count the target may lack.
+constexpr unsigned FieldCount(std::uint64_t nFlags) {
+  return static_cast<unsigned>(((nFlags * kOnes) >> Shift(LOGIC_BIG_JOKER)) & 0xF);
 }
 
-// Blocks of cbSize from every value holding at least that many cards.
-void TakeBlocks(tagValueCounts& V, BYTE cbSize) {
-  for (BYTE v = 3; v <= LOGIC_BIG_JOKER; v++) {
-    if (V.cbCount[v] >= cbSize) {
-      V.cbCount[v] = static_cast<BYTE>(V.cbCount[v] - cbSize);
-      V.cbTotal = static_cast<BYTE>(V.cbTotal - cbSize);
-    }
+void TakeBombs(std::uint64_t& nCounts, unsigned& nTotal) {
+  const std::uint64_t nRocket =
+      (std::uint64_t{1} << Shift(LOGIC_SMALL_JOKER)) | (std::uint64_t{1} << Shift(LOGIC_BIG_JOKER));
+  if ((nCounts & (nRocket * 0xF)) == nRocket) {
+    nCounts -= nRocket;
+    nTotal -= 2;
   }
+  const std::uint64_t nFours = AtLeast(nCounts, 4) & kBombValues;
+  nCounts -= nFours * 4;
+  nTotal -= 4u * FieldCount(nFours);
+}
+
+void TakeBlocks(std::uint64_t& nCounts, unsigned& nTotal, unsigned nSize) {
+  const std::uint64_t nBlocks = AtLeast(nCounts, nSize);
+  nCounts -= nBlocks * nSize;
+  nTotal -= nSize * FieldCount(nBlocks);
 }
 
 // GetAllLineCard: while more than four cards are left, the highest stretch of five or more
 // consecutive values below a 2 (as long as it goes) gives one card of each value.
-void TakeLines(tagValueCounts& V) {
-  while (V.cbTotal > 4) {
-    BYTE cbLength = 0, cbTop = 0;
-    bool bFound = false;
-    for (BYTE v = LOGIC_ACE; v >= 3; v--) {
-      if (V.cbCount[v] > 0) {
-        if (cbLength == 0) cbTop = v;
-        cbLength++;
-      } else {
-        if (cbLength >= 5) {
-          bFound = true;
-          break;
-        }
-        cbLength = 0;
-      }
-    }
-    if (!bFound && cbLength < 5) return;
-    for (BYTE k = 0; k < cbLength; k++) V.cbCount[cbTop - k]--;
-    V.cbTotal = static_cast<BYTE>(V.cbTotal - cbLength);
+void TakeLines(std::uint64_t& nCounts, unsigned& nTotal) {
+  while (nTotal > 4) {
+    const std::uint64_t nHeld = AtLeast(nCounts, 1) & kLineValues;
+    // A 1 at every value that starts five held values upwards.
+    const std::uint64_t nFive = nHeld & (nHeld >> 4) & (nHeld >> 8) & (nHeld >> 12) & (nHeld >> 16);
+    if (nFive == 0) return;
+    // The highest such start gives the stretch's top (the value above it is not held);
+    // the stretch goes down to the first value below it that is not held.
+    const unsigned nTop = (63u - static_cast<unsigned>(std::countl_zero(nFive))) + 16u;
+    const std::uint64_t nBelowTop = (std::uint64_t{1} << nTop) - 1;
+    const std::uint64_t nGaps = ~nHeld & kOnes & nBelowTop;
+    const unsigned nBottom =
+        nGaps == 0 ? 0u : (63u - static_cast<unsigned>(std::countl_zero(nGaps))) + 4u;
+    const std::uint64_t nStretch =
+        kOnes & ((nBelowTop << 1) | 1) & ~((std::uint64_t{1} << nBottom) - 1);
+    nCounts -= nStretch;
+    nTotal -= FieldCount(nStretch);
   }
 }
+
+}  // namespace packed
 
 BYTE LeftoverSinglesOfCounts(const BYTE* cbLeft, BYTE cbLeftCount, BYTE* cbSingleCard) {
   const tagExtractorOrders& Orders = ExtractorOrders();
   constexpr BYTE kExtractors = 4;
-  tagValueCounts State[kExtractors + 1];  // what is left after the first k extractors
-  State[0] = tagValueCounts{};
+  std::uint64_t nState[kExtractors + 1];  // what is left after the first k extractors
+  unsigned nTotal[kExtractors + 1];
   BYTE cbLowest[LOGIC_BIG_JOKER + 1] = {};  // the lowest card of each value
+  nState[0] = 0;
   for (BYTE i = 0; i < cbLeftCount; i++) {
     const BYTE v = LV(cbLeft[i]);
-    State[0].cbCount[v]++;
+    nState[0] += std::uint64_t{1} << packed::Shift(v);
     cbLowest[v] = cbLeft[i];
   }
-  State[0].cbTotal = cbLeftCount;
+  nTotal[0] = cbLeftCount;
   BYTE cbScore = SCORE_WORST;
-  tagValueCounts Best{};  // what the first order with the fewest singles leaves
+  std::uint64_t nBest = 0;  // what the first order with the fewest singles leaves
   for (BYTE p = 0; p < Orders.cbCount; p++) {
     BYTE k = 0;
     while (p > 0 && k < kExtractors && Orders.cbOrder[p][k] == Orders.cbOrder[p - 1][k]) k++;
     for (; k < kExtractors; k++) {
-      tagValueCounts& V = State[k + 1];
-      V = State[k];
+      std::uint64_t& nCounts = nState[k + 1];
+      unsigned& nLeft = nTotal[k + 1];
+      nCounts = nState[k];
+      nLeft = nTotal[k];
       switch (Orders.cbOrder[p][k]) {
         case 0:
-          TakeBombs(V);
+          packed::TakeBombs(nCounts, nLeft);
           break;
         case 1:
-          TakeLines(V);
+          packed::TakeLines(nCounts, nLeft);
           break;
         case 2:
-          TakeBlocks(V, 3);
+          packed::TakeBlocks(nCounts, nLeft, 3);
           break;
         default:
-          TakeBlocks(V, 2);
+          packed::TakeBlocks(nCounts, nLeft, 2);
           break;
       }
     }
-    BYTE cbSingleCount = 0;
-    for (BYTE v = 3; v <= LOGIC_BIG_JOKER; v++) cbSingleCount += State[kExtractors].cbCount[v] == 1;
+    const std::uint64_t nLast = nState[kExtractors];
+    const auto cbSingleCount = static_cast<BYTE>(
+        packed::FieldCount(packed::AtLeast(nLast, 1) & ~packed::AtLeast(nLast, 2)));
     if (cbSingleCount < cbScore) {
       cbScore = cbSingleCount;
-      Best = State[kExtractors];
+      nBest = nLast;
     }
   }
   if (cbSingleCard != nullptr && cbScore < SCORE_WORST) {
     BYTE n = 0;
     for (BYTE v = LOGIC_BIG_JOKER; v >= 3; v--) {
-      if (Best.cbCount[v] == 1) cbSingleCard[n++] = cbLowest[v];
+      if (((nBest >> packed::Shift(v)) & 0xF) == 1) cbSingleCard[n++] = cbLowest[v];
     }
   }
   return cbScore;
