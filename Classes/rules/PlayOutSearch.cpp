@@ -195,6 +195,43 @@ bool BeatenByNone(const tagPreparedHand Enemies[2], BYTE cbEnemyCount, const BYT
 
 }  // namespace
 
+// The opponents of a chair prepared, with what they were prepared from.
+struct tagPreparedEnemies {
+  bool bMade = false;
+  WORD wTestUser = INVALID_CHAIR;
+  WORD wBanker = INVALID_CHAIR;
+  BYTE cbFromCount[GAME_PLAYER] = {};
+  BYTE cbFrom[GAME_PLAYER][MAX_COUNT] = {};
+  BYTE cbCount = 0;
+  tagPreparedHand Hands[2];
+};
+
+CPlayOutSearch::CPlayOutSearch(const CDealKnowledge& Knowledge)
+    : m_Knowledge(Knowledge), m_pEnemies(new tagPreparedEnemies) {}
+
+CPlayOutSearch::~CPlayOutSearch() = default;
+
+const tagPreparedEnemies& CPlayOutSearch::PreparedEnemies(WORD wTestUser) const {
+  tagPreparedEnemies& E = *m_pEnemies;
+  bool bSame = E.bMade && E.wTestUser == wTestUser && E.wBanker == m_Knowledge.m_wBankerChair;
+  for (WORD w = 0; w < GAME_PLAYER && bSame; w++) {
+    const BYTE cbCount = m_Knowledge.m_cbUserCardCount[w];
+    bSame =
+        E.cbFromCount[w] == cbCount && std::memcmp(E.cbFrom[w], m_Knowledge.m_cbUserCardData[w],
+                                                   cbCount < MAX_COUNT ? cbCount : MAX_COUNT) == 0;
+  }
+  if (bSame) return E;
+  E.bMade = true;
+  E.wTestUser = wTestUser;
+  E.wBanker = m_Knowledge.m_wBankerChair;
+  std::memcpy(E.cbFromCount, m_Knowledge.m_cbUserCardCount, sizeof(E.cbFromCount));
+  std::memcpy(E.cbFrom, m_Knowledge.m_cbUserCardData, sizeof(E.cbFrom));
+  E.Hands[0] = tagPreparedHand{};  // Prepare adds to what it finds
+  E.Hands[1] = tagPreparedHand{};
+  E.cbCount = PrepareEnemies(m_Knowledge, wTestUser, E.Hands);
+  return E;
+}
+
 // ---- Search pool -----------------------------------------------------------------------
 
 tagHandCardInfo::tagHandCardInfo() { std::memset(this, 0, sizeof(*this)); }
@@ -246,9 +283,8 @@ void tagStackHandCardInfo::ClearAll() {
 
 bool CPlayOutSearch::IsLargestCard(WORD wTestUser, const BYTE cbOutCardData[],
                                    BYTE cbOutCardCount) const {
-  tagPreparedHand Enemies[2];
-  const BYTE cbEnemyCount = PrepareEnemies(m_Knowledge, wTestUser, Enemies);
-  return BeatenByNone(Enemies, cbEnemyCount, cbOutCardData, cbOutCardCount);
+  const tagPreparedEnemies& Enemies = PreparedEnemies(wTestUser);
+  return BeatenByNone(Enemies.Hands, Enemies.cbCount, cbOutCardData, cbOutCardCount);
 }
 
 bool CPlayOutSearch::VerifyOutCard(WORD wTestUser, const BYTE cbOutCardData[], BYTE cbOutCardCount,
@@ -447,8 +483,9 @@ bool CPlayOutSearch::TestOutAllCard(WORD wTestUser, const BYTE cbWantOutCard[],
   };
 
   // Step 3. Depth first through unbeatable candidates, marking each one tried.
-  tagPreparedHand Enemies[2];
-  const BYTE cbEnemyCount = PrepareEnemies(m_Knowledge, wTestUser, Enemies);
+  const tagPreparedEnemies& Prepared = PreparedEnemies(wTestUser);
+  const tagPreparedHand* Enemies = Prepared.Hands;
+  const BYTE cbEnemyCount = Prepared.cbCount;
   if (nPosition != 0 && m_AnswerMemo.empty()) m_AnswerMemo.resize(kAnswerSlots);
   auto Unbeaten = [&](const BYTE* pPlay, BYTE cbPlayCount) {
     std::uint64_t nPlay = 0;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "common/CArrayTemplate.h"
@@ -57,9 +58,13 @@ class tagStackHandCardInfo {
   CArrayTemplate<tagHandCardInfo*> m_Stack;
 };
 
+// The opponents' hands as the safety tests read them (defined with the tests).
+struct tagPreparedEnemies;
+
 class CPlayOutSearch : private CPlayEnumerator {
  public:
-  explicit CPlayOutSearch(const CDealKnowledge& Knowledge) : m_Knowledge(Knowledge) {}
+  explicit CPlayOutSearch(const CDealKnowledge& Knowledge);
+  ~CPlayOutSearch();
   CPlayOutSearch(const CPlayOutSearch&) = delete;
   CPlayOutSearch& operator=(const CPlayOutSearch&) = delete;
 
@@ -127,8 +132,13 @@ class CPlayOutSearch : private CPlayEnumerator {
   void KeepMemo(std::uint64_t nHand, std::uint32_t nPosition, int nSteps, bool bFound,
                 bool bEnded = true);
 
+  // The opponents of the chair prepared for the tests, made again only when the chair, the
+  // landlord or an opponent's hand is not the one they were made from.
+  const tagPreparedEnemies& PreparedEnemies(WORD wTestUser) const;
+
   const CDealKnowledge& m_Knowledge;
   tagStackHandCardInfo m_StackHandCardInfo;
+  mutable std::unique_ptr<tagPreparedEnemies> m_pEnemies;
   std::vector<tagSearchMemo> m_Memo;        // kMemoSlots slots, one place for each hand
   std::vector<tagAnswerMemo> m_AnswerMemo;  // kAnswerSlots slots, one place for each play
   tagSearchPosition m_LastPosition;
