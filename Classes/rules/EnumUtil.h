@@ -66,14 +66,25 @@ inline bool IsSortedByValue(const BYTE* pList, BYTE cbCount) {
 }
 
 // The bit of a card in a card set: colours 0..3 faces 1..13 are bits 0..51, the small and
-// the big joker 52 and 53; -1 for a byte that is no card.
-inline int CardBit(BYTE cbCard) {
-  if (cbCard == CARD_SMALL_JOKER) return 52;
-  if (cbCard == CARD_BIG_JOKER) return 53;
-  const BYTE cbColor = cbCard >> 4, cbFace = Face(cbCard);
-  if (cbColor > 3 || cbFace < 1 || cbFace > 13) return -1;
-  return cbColor * 13 + cbFace - 1;
-}
+// the big joker 52 and 53; -1 for a byte that is no card. Looked up: card sets are made for
+// every candidate of every node of the play-out search.
+namespace detail {
+struct tagCardBits {
+  signed char nBit[256];
+  constexpr tagCardBits() : nBit() {
+    for (int i = 0; i < 256; i++) {
+      const int nColor = i >> 4, nFace = i & MASK_VALUE;
+      nBit[i] = static_cast<signed char>(
+          nColor <= 3 && nFace >= 1 && nFace <= 13 ? nColor * 13 + nFace - 1 : -1);
+    }
+    nBit[CARD_SMALL_JOKER] = 52;
+    nBit[CARD_BIG_JOKER] = 53;
+  }
+};
+inline constexpr tagCardBits kCardBits{};
+}  // namespace detail
+
+inline int CardBit(BYTE cbCard) { return detail::kCardBits.nBit[cbCard]; }
 
 // A list of distinct cards as a card set; false when a byte is no card or comes twice
 // (such a list has no set that stands for it).

@@ -487,9 +487,9 @@ bool CPlayOutSearch::TestOutAllCard(WORD wTestUser, const BYTE cbWantOutCard[],
   const tagPreparedHand* Enemies = Prepared.Hands;
   const BYTE cbEnemyCount = Prepared.cbCount;
   if (nPosition != 0 && m_AnswerMemo.empty()) m_AnswerMemo.resize(kAnswerSlots);
-  auto Unbeaten = [&](const BYTE* pPlay, BYTE cbPlayCount) {
-    std::uint64_t nPlay = 0;
-    if (nPosition == 0 || !CardSet(pPlay, cbPlayCount, nPlay))
+  // nPlay: the play's card set, 0 when it has none.
+  auto Unbeaten = [&](const BYTE* pPlay, BYTE cbPlayCount, std::uint64_t nPlay) {
+    if (nPosition == 0 || nPlay == 0)
       return BeatenByNone(Enemies, cbEnemyCount, pPlay, cbPlayCount);
     const std::uint64_t h = nPlay * 0x9E3779B97F4A7C15ull;
     tagAnswerMemo& Memo = m_AnswerMemo[(h >> 40) & (kAnswerSlots - 1)];
@@ -515,7 +515,9 @@ bool CPlayOutSearch::TestOutAllCard(WORD wTestUser, const BYTE cbWantOutCard[],
         if (cbCount == pTop->cbHandCardCount) return Found(nStep);
         // The opponents' hands do not change during the search, so a candidate they beat
         // can be marked tried as well (its size differs from the hand's, checked above).
-        if (!Unbeaten(pCard, cbCount)) {
+        std::uint64_t nPlaySet = 0;
+        if (nPosition != 0 && !CardSet(pCard, cbCount, nPlaySet)) nPlaySet = 0;
+        if (!Unbeaten(pCard, cbCount, nPlaySet)) {
           cbCount = 0;
           continue;
         }
@@ -534,9 +536,8 @@ bool CPlayOutSearch::TestOutAllCard(WORD wTestUser, const BYTE cbWantOutCard[],
         // A hand searched before in this position: its steps are counted, its result taken.
         std::uint64_t nChildSet = 0;
         if (nPosition != 0) {
-          std::uint64_t nPlaySet = 0;
           const std::uint64_t nTopSet = Frames[nDepth - 1].nSet;
-          if (CardSet(pCard, cbPlayCount, nPlaySet) && (nPlaySet & ~nTopSet) == 0) {
+          if (nPlaySet != 0 && (nPlaySet & ~nTopSet) == 0) {
             nChildSet = nTopSet & ~nPlaySet;
             if (const tagSearchMemo* pMemo = FindMemo(nChildSet, nPosition)) {
               if (!pMemo->bEnded) {
