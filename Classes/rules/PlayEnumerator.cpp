@@ -275,6 +275,155 @@ void AddBombs(const BYTE* pHand, BYTE cbHandCount, BYTE cbAbove, tagOutCardTypeR
   }
 }
 
+// The lead form on the groups of a sorted hand of distinct cards: every extractor of the
+// lead form takes the first (highest) cards of a group, so each step reads the groups
+// directly instead of walking and cutting card lists. The steps and their order are those
+// of the list form.
+struct tagHandGroups {
+  const BYTE* pHand;                    // sorted by value
+  BYTE n;                               // cards
+  BYTE cbCount;                         // groups, highest value first
+  BYTE cbStart[MAX_COUNT];              // index of a group's first card
+  BYTE cbSize[MAX_COUNT];               // its cards
+  BYTE cbValue[MAX_COUNT];              // its logic value
+  BYTE cbOfValue[LOGIC_BIG_JOKER + 1];  // the group of a value; 0xFF when none
+
+  tagHandGroups(const BYTE* pSorted, BYTE cbCards) : pHand(pSorted), n(cbCards), cbCount(0) {
+    for (BYTE& g : cbOfValue) g = 0xFF;
+    for (BYTE i = 0; i < n;) {
+      const BYTE cbSizeOf = GroupSize(pHand, n, i);
+      cbStart[cbCount] = i;
+      cbSize[cbCount] = cbSizeOf;
+      cbValue[cbCount] = LV(pHand[i]);
+      cbOfValue[cbValue[cbCount]] = cbCount;
+      cbCount++;
+      i = static_cast<BYTE>(i + cbSizeOf);
+    }
+  }
+  bool HasRocket() const {
+    return n >= 2 && pHand[0] == CARD_BIG_JOKER && pHand[1] == CARD_SMALL_JOKER;
+  }
+};
+
+// The chain walk of AddLeadChains on the groups: the cards taken of each value are its
+// first ones, so what is left of a group is its count less those taken.
+void AddLeadChainsOfGroups(const tagHandGroups& G, BYTE cbBlock, BYTE cbMinLength, BYTE cbMinLeft,
+                           bool bParts, BYTE cbType, tagOutCardTypeResult& Entry) {
+  BYTE cbTaken[LOGIC_BIG_JOKER + 1] = {};
+  BYTE cbLeft = G.n;
+  BYTE cbRun[MAX_COUNT];
+  while (cbLeft > cbMinLeft) {
+    // FindChain from the first value below a 2: consecutive values holding a block each.
+    BYTE cbLength = 0, cbTop = 0, cbLast = 0;
+    for (BYTE g = 0; g < G.cbCount; g++) {
+      const BYTE v = G.cbValue[g];
+      if (v > LOGIC_ACE) continue;
+      const BYTE cbHeld = static_cast<BYTE>(G.cbSize[g] - cbTaken[v]);
+      if (cbHeld == 0) continue;  // not a group of the working list any more
+      if (cbHeld >= cbBlock) {
+        if (cbLength > 0 && v + 1 == cbLast) {
+          cbLength++;
+        } else {
+          if (cbLength >= cbMinLength) break;
+          cbTop = v;
+          cbLength = 1;
+        }
+        cbLast = v;
+      } else {
+        if (cbLength >= cbMinLength) break;
+        cbLength = 0;
+      }
+    }
+    if (cbLength < cbMinLength || cbLength == 0) break;
+    BYTE cbCards = 0;
+    for (BYTE k = 0; k < cbLength; k++) {
+      const BYTE v = static_cast<BYTE>(cbTop - k);
+      const BYTE* pGroup = G.pHand + G.cbStart[G.cbOfValue[v]] + cbTaken[v];
+      for (BYTE b = 0; b < cbBlock; b++) cbRun[cbCards++] = pGroup[b];
+      cbTaken[v] = static_cast<BYTE>(cbTaken[v] + cbBlock);
+    }
+    if (!bParts) {
+      AddCandidate(Entry, cbType, cbRun, cbCards);
+    } else {
+      for (BYTE k = cbMinLength; k < cbLength; k++)
+        AddCandidate(Entry, cbType, cbRun, static_cast<BYTE>(k * cbBlock));
+      for (BYTE k = cbMinLength; k <= cbLength; k++)
+        AddCandidate(Entry, cbType, cbRun + (cbLength - k) * cbBlock,
+                     static_cast<BYTE>(k * cbBlock));
+    }
+    cbLeft = static_cast<BYTE>(cbLeft - cbCards);
+  }
+}
+
+void AnalyseLeadOfGroups(const tagHandGroups& G,
+                         tagOutCardTypeResult CardTypeResult[TYPE_ENTRY_COUNT]) {
+  const BYTE* cbHand = G.pHand;
+  const BYTE n = G.n;
+  // Step 1. Every card as a single.
+  for (BYTE i = 0; i < n; i++) AddCandidate(CardTypeResult[CT_SINGLE], CT_SINGLE, cbHand + i, 1);
+  // Step 2. Every pair: the first two of every group of two or more.
+  for (BYTE g = 0; g < G.cbCount; g++) {
+    if (G.cbSize[g] >= 2) AddCandidate(CardTypeResult[CT_PAIR], CT_PAIR, cbHand + G.cbStart[g], 2);
+  }
+  // Step 3. Every triple.
+  BYTE cbTriples[MAX_COUNT];  // the first three of every group of three or more
+  BYTE cbTripleCount = 0;
+  for (BYTE g = 0; g < G.cbCount; g++) {
+    if (G.cbSize[g] < 3) continue;
+    AddCandidate(CardTypeResult[CT_TRIPLE], CT_TRIPLE, cbHand + G.cbStart[g], 3);
+    CopyCards(cbTriples + cbTripleCount, cbHand + G.cbStart[g], 3);
+    cbTripleCount = static_cast<BYTE>(cbTripleCount + 3);
+  }
+  // Step 4. The rocket, then every four.
+  const bool bRocket = G.HasRocket();
+  if (bRocket) AddCandidate(CardTypeResult[CT_BOMB], CT_BOMB, cbHand, 2);
+  for (BYTE g = 0; g < G.cbCount; g++) {
+    if (G.cbSize[g] == 4) AddCandidate(CardTypeResult[CT_BOMB], CT_BOMB, cbHand + G.cbStart[g], 4);
+  }
+  // Steps 5 to 7. Single runs, pair runs, triple runs.
+  AddLeadChainsOfGroups(G, 1, 5, 4, true, CT_SINGLE_RUN, CardTypeResult[CT_SINGLE_RUN]);
+  AddLeadChainsOfGroups(G, 2, 3, 5, true, CT_PAIR_RUN, CardTypeResult[CT_PAIR_RUN]);
+  AddLeadChainsOfGroups(G, 3, 2, 5, false, CT_TRIPLE_RUN, CardTypeResult[CT_TRIPLE_RUN]);
+  // Step 8. Triples with singles, on the hand without bombs and rocket: its triples are the
+  // groups of exactly three, the attachments the cards of the groups of one and two.
+  {
+    BYTE cbThrees[MAX_COUNT], cbThreeCount = 0;
+    BYTE cbRest[MAX_COUNT], cbRestCount = 0;
+    for (BYTE g = 0; g < G.cbCount; g++) {
+      const BYTE* pGroup = cbHand + G.cbStart[g];
+      if (G.cbSize[g] == 3) {
+        CopyCards(cbThrees + cbThreeCount, pGroup, 3);
+        cbThreeCount = static_cast<BYTE>(cbThreeCount + 3);
+      } else if (G.cbSize[g] <= 2 && !(bRocket && G.cbValue[g] >= LOGIC_SMALL_JOKER)) {
+        CopyCards(cbRest + cbRestCount, pGroup, G.cbSize[g]);
+        cbRestCount = static_cast<BYTE>(cbRestCount + G.cbSize[g]);
+      }
+    }
+    tagOutCardTypeResult& Entry = CardTypeResult[CT_TRIPLE_WITH_SINGLE];
+    for (BYTE t = 0; t < cbThreeCount; t += 3) {
+      for (BYTE r = 0; r < cbRestCount; r++)
+        AddCandidate(Entry, CT_TRIPLE_WITH_SINGLE, cbThrees + t, 3, cbRest + r, 1);
+    }
+    AddPlanes(cbThrees, cbThreeCount, cbRest, cbRestCount, 1, CT_TRIPLE_WITH_SINGLE, Entry);
+  }
+  // Step 9. Triples with pairs: the triples of the whole hand (a four's first three), the
+  // pairs of what is left (the groups of exactly two).
+  {
+    BYTE cbPairs[MAX_COUNT], cbPairCount = 0;
+    for (BYTE g = 0; g < G.cbCount; g++) {
+      if (G.cbSize[g] != 2) continue;
+      CopyCards(cbPairs + cbPairCount, cbHand + G.cbStart[g], 2);
+      cbPairCount = static_cast<BYTE>(cbPairCount + 2);
+    }
+    tagOutCardTypeResult& Entry = CardTypeResult[CT_TRIPLE_WITH_PAIR];
+    for (BYTE t = 0; t < cbTripleCount; t += 3) {
+      for (BYTE p = 0; p < cbPairCount; p += 2)
+        AddCandidate(Entry, CT_TRIPLE_WITH_PAIR, cbTriples + t, 3, cbPairs + p, 2);
+    }
+    AddPlanes(cbTriples, cbTripleCount, cbPairs, cbPairCount, 2, CT_TRIPLE_WITH_PAIR, Entry);
+  }
+}
+
 // The 24 orders of the four extractors, in the order Permutation yields them.
 struct tagExtractorOrders {
   BYTE cbOrder[PERMUTATION_ROWS][4];
@@ -547,7 +696,13 @@ void CPlayEnumerator::AnalyseOutCardType(const BYTE cbHandCardData[], BYTE cbHan
   if (cbHandCardCount == 0 || cbHandCardCount > MAX_COUNT) return;
   BYTE cbHand[MAX_COUNT];
   const BYTE n = SortedCopy(cbHandCardData, cbHandCardCount, cbHand);
+  std::uint64_t nSet = 0;
+  if (CardSet(cbHand, n, nSet)) {
+    AnalyseLeadOfGroups(tagHandGroups(cbHand, n), CardTypeResult);
+    return;
+  }
 
+  // Any other list (a byte twice, or a byte that is no card), cut and walked as a list.
   // Step 1. Every card as a single.
   for (BYTE i = 0; i < n; i++) AddCandidate(CardTypeResult[CT_SINGLE], CT_SINGLE, cbHand + i, 1);
 
