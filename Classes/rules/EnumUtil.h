@@ -10,6 +10,9 @@ namespace enumutil {
 
 inline BYTE LV(BYTE cbCard) { return CPlayEnumerator::GetCardLogicValue(cbCard); }
 inline BYTE Face(BYTE cbCard) { return cbCard & MASK_VALUE; }
+inline bool IsJokerCard(BYTE cbCard) {
+  return cbCard == CARD_SMALL_JOKER || cbCard == CARD_BIG_JOKER;
+}
 
 // Takes cards out of a list (first equal byte each), keeping the order; lowers the count.
 inline void TakeOut(const BYTE* pRemove, BYTE cbRemoveCount, BYTE* pList, BYTE& cbListCount) {

@@ -970,6 +970,84 @@ BYTE WorkOutLeftoverScore(const BYTE cbHandCardData[], BYTE cbHandCardCount,
   return cbScore;
 }
 
+// WorkOutLeftoverScore for a hand of distinct cards and a play of some of them (nPlay its
+// card set): the hand after the play is the hand less the play's cards, and the tests on
+// the hand's triples and bombs read the count of its cards of each value. A card's face is
+// a triple's or a four's when its value has three or four cards (faces and values of the
+// cards 3 to 2 match one to one); the jokers' faces are only the rocket's.
+BYTE WorkOutLeftoverScoreOfSet(const BYTE cbHandCardData[], BYTE cbHandCardCount,
+                               const BYTE cbWantOutCardData[], BYTE cbWantOutCardCount,
+                               std::uint64_t nPlay, BYTE cbSingleCard[], BYTE& cbSingleCount) {
+  using Logic = CPlayEnumerator;
+  // Step 1. The hand after the play.
+  BYTE cbHand[MAX_COUNT];
+  const BYTE n = SortedCopy(cbHandCardData, cbHandCardCount, cbHand);
+  BYTE cbLeft[MAX_COUNT];
+  BYTE cbLeftCount = 0;
+  BYTE cbHeld[LOGIC_BIG_JOKER + 1] = {};  // the hand's cards of each value
+  for (BYTE i = 0; i < n; i++) {
+    cbHeld[LV(cbHand[i])]++;
+    if ((nPlay >> CardBit(cbHand[i]) & 1) == 0) cbLeft[cbLeftCount++] = cbHand[i];
+  }
+
+  // Step 2. The fewest singles over the 24 orders of the extractors.
+  BYTE cbScore = LeftoverSinglesOfCounts(cbLeft, cbLeftCount, cbSingleCard);
+  cbSingleCount = cbScore;
+  if (cbWantOutCardCount == 0) return cbScore;
+
+  const BYTE* pPlay = cbWantOutCardData;
+  const BYTE cbPlayCount = cbWantOutCardCount;
+  BYTE cbSortedPlay[MAX_COUNT];
+  const BYTE cbPlayType =
+      Logic::GetCardType(cbSortedPlay, SortedCopy(pPlay, cbPlayCount, cbSortedPlay));
+  const bool bRocket = cbHeld[LOGIC_SMALL_JOKER] == 1 && cbHeld[LOGIC_BIG_JOKER] == 1;
+  auto IsTripleCard = [&cbHeld](BYTE cbCard) {
+    return !IsJokerCard(cbCard) && cbHeld[LV(cbCard)] == 3;
+  };
+  auto IsBombCard = [&cbHeld, bRocket](BYTE cbCard) {
+    return IsJokerCard(cbCard) ? bRocket : cbHeld[LV(cbCard)] == 4;
+  };
+
+  // Step 3. High attachments.
+  if (cbPlayType == CT_TRIPLE_WITH_SINGLE || cbPlayType == CT_TRIPLE_WITH_PAIR) {
+    for (BYTE i = 3; i < cbPlayCount; i++) {
+      if (LV(pPlay[i]) >= LOGIC_ACE) cbScore += 3;
+    }
+  }
+
+  // Step 4. A pair split from a triple that no run of the hand uses.
+  if (cbPlayType == CT_PAIR && IsTripleCard(pPlay[0])) {
+    BYTE cbLines[MAX_COUNT];
+    BYTE cbLineCount = 0;
+    Logic::GetAllLineCard(cbHand, n, cbLines, cbLineCount);
+    if (!HasFace(cbLines, cbLineCount, Face(pPlay[0]))) cbScore += 2;
+  }
+
+  // Step 5. Cards taken from a bomb: each card of a four below a 2 meets the four's cards.
+  bool bBombs = bRocket;
+  for (BYTE v = 3; v <= LOGIC_TWO && !bBombs; v++) bBombs = cbHeld[v] == 4;
+  if (bBombs && cbPlayType != CT_BOMB && cbPlayType != CT_ROCKET) {
+    const bool bRun = cbPlayType == CT_SINGLE_RUN || cbPlayType == CT_PAIR_RUN;
+    for (BYTE i = 0; i < cbPlayCount; i++) {
+      if (LV(pPlay[i]) > LOGIC_ACE || cbHeld[LV(pPlay[i])] != 4) continue;
+      if (!bRun) return SCORE_WORST;
+      cbScore += 2 * 4;
+    }
+    if (cbPlayType == CT_SINGLE_RUN) {
+      BYTE cbBombShare = 0, cbTripleShare = 0;
+      for (BYTE i = 0; i < cbPlayCount; i++) {
+        if (IsBombCard(pPlay[i])) cbBombShare++;
+        if (IsTripleCard(pPlay[i])) cbTripleShare++;
+      }
+      if (cbBombShare > 1)
+        cbScore = SCORE_HOPELESS;
+      else if (cbBombShare + cbTripleShare > 1)
+        cbScore = SCORE_WORST;
+    }
+  }
+  return cbScore;
+}
+
 // Leftover scores already worked out, one table a thread: the same hand and play come back
 // in every pass over a hand's candidates and at the seat's next turn when it passed.
 // kScoreSlots slots, each taken over by the newest result that falls on it.
@@ -1005,8 +1083,9 @@ BYTE CPlayEnumerator::AnalyseSinleCardCount(const BYTE cbHandCardData[], BYTE cb
       (cbWantOutCardCount > 0 &&
        std::memcmp(Memo.cbPlay, cbWantOutCardData, cbWantOutCardCount) != 0)) {
     Memo.nHand = 0;  // the slot is rewritten: empty until it is whole again
-    Memo.cbScore = WorkOutLeftoverScore(cbHandCardData, cbHandCardCount, cbWantOutCardData,
-                                        cbWantOutCardCount, Memo.cbSingles, Memo.cbSingleCount);
+    Memo.cbScore =
+        WorkOutLeftoverScoreOfSet(cbHandCardData, cbHandCardCount, cbWantOutCardData,
+                                  cbWantOutCardCount, nPlay, Memo.cbSingles, Memo.cbSingleCount);
     Memo.cbPlayCount = cbWantOutCardCount;
     CopyCards(Memo.cbPlay, cbWantOutCardData, cbWantOutCardCount);
     Memo.nHand = nHand;

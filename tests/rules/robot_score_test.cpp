@@ -3,6 +3,7 @@
 // singles left, the singles of the first order that leaves that few.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 #include <vector>
 
@@ -99,6 +100,88 @@ TEST(RulesRobotScore, TheLeftoverWalkOfEveryHandAgreesWithTheListWalk) {
     }
   }
   EXPECT_GT(nChecked, 3000);
+}
+
+// The score of a play: the leftover walk of the hand without it, plus its penalties worked
+// on lists: 3 for each attachment of an ace or higher to a triple, 2 for a pair split from a
+// triple that no line of the hand uses, and for cards of a four below a 2 the worst score
+// (2 for each meeting of a card and the four's cards in a run), a single run sharing two
+// values with fours hopeless and two with fours or triples the worst.
+BYTE ListScore(const Cards& hand, const Cards& play) {
+  Cards sorted = hand, rest = hand, sortedPlay = play;
+  CGameLogicS::SortCardList(sorted.data(), static_cast<BYTE>(sorted.size()), SORT_BY_VALUE);
+  CGameLogicS::SortCardList(sortedPlay.data(), static_cast<BYTE>(play.size()), SORT_BY_VALUE);
+  if (CGameLogicS::RemoveCard(play.data(), static_cast<BYTE>(play.size()), rest.data(),
+                              static_cast<BYTE>(rest.size())))
+    rest.resize(rest.size() - play.size());
+  BYTE score = ListWalk(rest).cbScore;
+  const BYTE type = CGameLogicS::GetCardType(sortedPlay.data(), static_cast<BYTE>(play.size()));
+  tagAnalyseResult a;
+  CGameLogicS::AnalysebCardData(sorted.data(), static_cast<BYTE>(sorted.size()), a);
+  auto Face = [](BYTE c) { return c & 0x0F; };
+  auto TripleFace = [&](BYTE c) {
+    for (BYTE i = 0; i < a.cbThreeCount; i++)
+      if (Face(a.cbThreeCardData[i * 3]) == Face(c)) return true;
+    return false;
+  };
+  auto In = [&](const BYTE* list, BYTE n, BYTE c) {
+    for (BYTE i = 0; i < n; i++)
+      if (Face(list[i]) == Face(c)) return true;
+    return false;
+  };
+  if (type == CT_TRIPLE_WITH_SINGLE || type == CT_TRIPLE_WITH_PAIR)
+    for (size_t i = 3; i < play.size(); i++)
+      score += CGameLogicS::GetCardLogicValue(play[i]) >= 14 ? 3 : 0;
+  BYTE lines[FULL_COUNT], lineCount = 0, bombs[FULL_COUNT], bombCount = 0;
+  CGameLogicS::GetAllLineCard(sorted.data(), static_cast<BYTE>(sorted.size()), lines, lineCount);
+  CGameLogicS::GetAllBomCard(sorted.data(), static_cast<BYTE>(sorted.size()), bombs, bombCount);
+  if (type == CT_PAIR && TripleFace(play[0]) && !In(lines, lineCount, play[0])) score += 2;
+  if (bombCount == 0 || type == CT_BOMB || type == CT_ROCKET) return score;
+  const bool run = type == CT_SINGLE_RUN || type == CT_PAIR_RUN;
+  for (BYTE b = 0; b < bombCount; b++)
+    for (BYTE c : play) {
+      if (Face(bombs[b]) != Face(c) || CGameLogicS::GetCardLogicValue(c) > 14) continue;
+      if (!run) return SCORE_WORST;
+      score += 2;
+    }
+  if (type == CT_SINGLE_RUN) {
+    int bombShare = 0, tripleShare = 0;
+    for (BYTE c : play) bombShare += In(bombs, bombCount, c), tripleShare += TripleFace(c);
+    if (bombShare > 1) return SCORE_HOPELESS;
+    if (bombShare + tripleShare > 1) return SCORE_WORST;
+  }
+  return score;
+}
+
+TEST(RulesRobotScore, TheScoreOfAPlayAddsItsPenaltiesToTheLeftoverWalk) {
+  CGameLogicS logic;
+  std::vector<Cards> hands = {MakeCards("BJ SJ 2 2 2 2 A K Q J T 9 9 9 9 8 7 6 5 3"),
+                              MakeCards("A A A K Q J T 9 9 9 8 7 7 7 7 6 5 4 3 3"),
+                              MakeCards("2 2 2 A A A K K K Q Q J J 5 5 5 5 4 3 SJ")};
+  for (long seed = 1; seed <= 150; seed++) {
+    CRandom48 random(seed);
+    BYTE deck[FULL_COUNT];
+    CGameLogicS::RandCardList(random, deck, FULL_COUNT);
+    hands.emplace_back(deck, deck + 1 + random.Next() % MAX_COUNT);
+  }
+  auto entries =
+      std::unique_ptr<tagOutCardTypeResult[]>(new tagOutCardTypeResult[TYPE_ENTRY_COUNT]);
+  for (const Cards& hand : hands) {
+    logic.AnalyseOutCardType(hand.data(), static_cast<BYTE>(hand.size()), entries.get());
+    for (BYTE t = CT_SINGLE; t < TYPE_ENTRY_COUNT; t++) {
+      for (BYTE i = 0; i < entries[t].cbCardTypeCount && i < 12; i++) {
+        Cards play(entries[t].cbCardData[i],
+                   entries[t].cbCardData[i] + entries[t].cbEachHandCardCount[i]);
+        for (int order = 0; order < 2; order++) {
+          const BYTE score =
+              CGameLogicS::AnalyseSinleCardCount(hand.data(), static_cast<BYTE>(hand.size()),
+                                                 play.data(), static_cast<BYTE>(play.size()));
+          ASSERT_EQ(score, ListScore(hand, play)) << FaceText(play) << " from " << FaceText(hand);
+          std::reverse(play.begin(), play.end());  // the attachments first
+        }
+      }
+    }
+  }
 }
 
 // Scores are remembered by hand and play, the play in its order: an attachment counts by its
