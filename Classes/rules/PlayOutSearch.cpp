@@ -456,6 +456,8 @@ bool CPlayOutSearch::TestOutAllCard(WORD wTestUser, const BYTE cbWantOutCard[],
   AnalyseOutCardType(pRoot->cbHandCardData, pRoot->cbHandCardCount, pRoot->CardTypeResult);
   GetAllBomCard(pRoot->cbHandCardData, pRoot->cbHandCardCount, pRoot->cbBombCardData,
                 pRoot->cbBombCardCount);
+  pRoot->cbResumeType = CT_SINGLE;
+  pRoot->cbResumeIndex = 0;
 
   // The stacked nodes' card sets and the steps before each was pushed: a node's search
   // takes the steps from that one up to its pop (or up to the step that found the last
@@ -506,9 +508,12 @@ bool CPlayOutSearch::TestOutAllCard(WORD wTestUser, const BYTE cbWantOutCard[],
     pTop->CardTypeResult[CT_FOUR_WITH_TWO].cbCardTypeCount = 0;
     pTop->CardTypeResult[CT_FOUR_WITH_TWO_PAIRS].cbCardTypeCount = 0;
     bool bChild = false;
-    for (BYTE t = CT_SINGLE; t < TYPE_ENTRY_COUNT && !bChild; t++) {
+    // The candidates before the node's resume point are all marked tried: the walk starts
+    // there rather than passing them again.
+    for (BYTE t = pTop->cbResumeType; t < TYPE_ENTRY_COUNT && !bChild; t++) {
       tagOutCardTypeResult& Entry = pTop->CardTypeResult[t];
-      for (BYTE i = 0; i < Entry.cbCardTypeCount; i++) {
+      for (BYTE i = t == pTop->cbResumeType ? pTop->cbResumeIndex : 0; i < Entry.cbCardTypeCount;
+           i++) {
         BYTE& cbCount = Entry.cbEachHandCardCount[i];
         if (cbCount == 0) continue;
         const BYTE* pCard = Entry.cbCardData[i];
@@ -533,6 +538,8 @@ bool CPlayOutSearch::TestOutAllCard(WORD wTestUser, const BYTE cbWantOutCard[],
         const BYTE cbPlayCount = cbCount;
         cbCount = 0;
         bChild = true;
+        pTop->cbResumeType = t;
+        pTop->cbResumeIndex = static_cast<BYTE>(i + 1);
         // A hand searched before in this position: its steps are counted, its result taken.
         std::uint64_t nChildSet = 0;
         if (nPosition != 0) {
@@ -562,6 +569,8 @@ bool CPlayOutSearch::TestOutAllCard(WORD wTestUser, const BYTE cbWantOutCard[],
         AnalyseOutCardType(pChild->cbHandCardData, pChild->cbHandCardCount, pChild->CardTypeResult);
         GetAllBomCard(pChild->cbHandCardData, pChild->cbHandCardCount, pChild->cbBombCardData,
                       pChild->cbBombCardCount);
+        pChild->cbResumeType = CT_SINGLE;
+        pChild->cbResumeIndex = 0;
         Frames[nDepth++] = {nChildSet, nStep};
         break;
       }

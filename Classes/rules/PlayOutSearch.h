@@ -23,6 +23,9 @@ struct tagHandCardInfo {
   tagOutCardTypeResult CardTypeResult[TYPE_ENTRY_COUNT];
   BYTE cbBombCardData[MAX_COUNT];  // the hand's bombs (GetAllBomCard), read by every test
   BYTE cbBombCardCount;
+  // Where the search goes on at this node: every candidate before it has been tried.
+  BYTE cbResumeType;
+  BYTE cbResumeIndex;
   tagHandCardInfo();
 };
 
