@@ -556,6 +556,21 @@ void TakeLines(std::uint64_t& nCounts, unsigned& nTotal) {
   }
 }
 
+// The values holding one card that no extractor can take, in any order.
+BYTE LoneCardsKept(std::uint64_t nCounts) {
+  const std::uint64_t nHeld = AtLeast(nCounts, 1);
+  const std::uint64_t nLone = nHeld & ~AtLeast(nCounts, 2);
+  const std::uint64_t nJokers =
+      (std::uint64_t{1} << Shift(LOGIC_SMALL_JOKER)) | (std::uint64_t{1} << Shift(LOGIC_BIG_JOKER));
+  std::uint64_t nKept = nLone & (std::uint64_t{1} << Shift(LOGIC_TWO));
+  if ((nHeld & nJokers) != nJokers) nKept |= nLone & nJokers;  // no rocket to take them
+  const std::uint64_t nLine = nHeld & kLineValues;
+  const std::uint64_t nFive = nLine & (nLine >> 4) & (nLine >> 8) & (nLine >> 12) & (nLine >> 16);
+  const std::uint64_t nInFive = nFive | nFive << 4 | nFive << 8 | nFive << 12 | nFive << 16;
+  nKept |= nLone & kLineValues & ~nInFive;
+  return static_cast<BYTE>(FieldCount(nKept));
+}
+
 }  // namespace packed
 
 BYTE LeftoverSinglesOfCounts(const BYTE* cbLeft, BYTE cbLeftCount, BYTE* cbSingleCard) {
@@ -571,9 +586,13 @@ BYTE LeftoverSinglesOfCounts(const BYTE* cbLeft, BYTE cbLeftCount, BYTE* cbSingl
     cbLowest[v] = cbLeft[i];
   }
   nTotal[0] = cbLeftCount;
+  // The singles that every order leaves: a lone 2, a joker without the other, a lone card
+  // below a 2 in no five consecutive values held (counts only go down, so no extractor can
+  // ever take them). An order leaving no more than those is the first with the fewest.
+  const BYTE cbFloor = packed::LoneCardsKept(nState[0]);
   BYTE cbScore = SCORE_WORST;
   std::uint64_t nBest = 0;  // what the first order with the fewest singles leaves
-  for (BYTE p = 0; p < Orders.cbCount; p++) {
+  for (BYTE p = 0; p < Orders.cbCount && cbScore > cbFloor; p++) {
     BYTE k = 0;
     while (p > 0 && k < kExtractors && Orders.cbOrder[p][k] == Orders.cbOrder[p - 1][k]) k++;
     for (; k < kExtractors; k++) {
