@@ -49,10 +49,12 @@ void CBankerStrategy::Lead(const BYTE cbHandCardData[], BYTE cbHandCardCount,
       [&](const BYTE* c, BYTE cnt, BYTE k) {
         bool bAccept = true;
         for (WORD w : wFarmers) {
+          // A farmer who would keep more than one card beyond the play does not count: its
+          // answers are only worked out for the others.
+          if (m_Knowledge.m_cbUserCardCount[w] > cnt + 1) continue;
           AnalyseOutCardType(m_Knowledge.m_cbUserCardData[w], m_Knowledge.m_cbUserCardCount[w], c,
                              cnt, Answers);
-          if (HasCandidates(Answers[k]) && m_Knowledge.m_cbUserCardCount[w] <= cnt + 1)
-            bAccept = false;
+          if (HasCandidates(Answers[k])) bAccept = false;
         }
         return bAccept;
       },

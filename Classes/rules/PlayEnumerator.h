@@ -3,9 +3,10 @@
 // the caller owns, scores what a play leaves behind, and holds the extractors and the
 // combinatorial helpers these are built from.
 //
-// Everything here is a pure function of its arguments: no state, no heap. The play-out
-// search, the role strategies and the deal shaping build on it, and CGameLogicS offers it
-// under its own name.
+// Everything here is a pure function of its arguments. The only state is a fixed table, one
+// a thread (4096 slots, 224 KB, made at the first score), of leftover scores already
+// worked out; it changes no result. The play-out search, the role strategies and the deal
+// shaping build on it, and CGameLogicS offers it under its own name.
 #pragma once
 
 #include "rules/CardLogic.h"

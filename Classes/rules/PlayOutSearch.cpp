@@ -195,6 +195,43 @@ bool BeatenByNone(const tagPreparedHand Enemies[2], BYTE cbEnemyCount, const BYT
 
 }  // namespace
 
+// The opponents of a chair prepared, with what they were prepared from.
+struct tagPreparedEnemies {
+  bool bMade = false;
+  WORD wTestUser = INVALID_CHAIR;
+  WORD wBanker = INVALID_CHAIR;
+  BYTE cbFromCount[GAME_PLAYER] = {};
+  BYTE cbFrom[GAME_PLAYER][MAX_COUNT] = {};
+  BYTE cbCount = 0;
+  tagPreparedHand Hands[2];
+};
+
+CPlayOutSearch::CPlayOutSearch(const CDealKnowledge& Knowledge)
+    : m_Knowledge(Knowledge), m_pEnemies(new tagPreparedEnemies) {}
+
+CPlayOutSearch::~CPlayOutSearch() = default;
+
+const tagPreparedEnemies& CPlayOutSearch::PreparedEnemies(WORD wTestUser) const {
+  tagPreparedEnemies& E = *m_pEnemies;
+  bool bSame = E.bMade && E.wTestUser == wTestUser && E.wBanker == m_Knowledge.m_wBankerChair;
+  for (WORD w = 0; w < GAME_PLAYER && bSame; w++) {
+    const BYTE cbCount = m_Knowledge.m_cbUserCardCount[w];
+    bSame =
+        E.cbFromCount[w] == cbCount && std::memcmp(E.cbFrom[w], m_Knowledge.m_cbUserCardData[w],
+                                                   cbCount < MAX_COUNT ? cbCount : MAX_COUNT) == 0;
+  }
+  if (bSame) return E;
+  E.bMade = true;
+  E.wTestUser = wTestUser;
+  E.wBanker = m_Knowledge.m_wBankerChair;
+  std::memcpy(E.cbFromCount, m_Knowledge.m_cbUserCardCount, sizeof(E.cbFromCount));
+  std::memcpy(E.cbFrom, m_Knowledge.m_cbUserCardData, sizeof(E.cbFrom));
+  E.Hands[0] = tagPreparedHand{};  // Prepare adds to what it finds
+  E.Hands[1] = tagPreparedHand{};
+  E.cbCount = PrepareEnemies(m_Knowledge, wTestUser, E.Hands);
+  return E;
+}
+
 // ---- Search pool -----------------------------------------------------------------------
 
 tagHandCardInfo::tagHandCardInfo() { std::memset(this, 0, sizeof(*this)); }
@@ -246,9 +283,8 @@ void tagStackHandCardInfo::ClearAll() {
 
 bool CPlayOutSearch::IsLargestCard(WORD wTestUser, const BYTE cbOutCardData[],
                                    BYTE cbOutCardCount) const {
-  tagPreparedHand Enemies[2];
-  const BYTE cbEnemyCount = PrepareEnemies(m_Knowledge, wTestUser, Enemies);
-  return BeatenByNone(Enemies, cbEnemyCount, cbOutCardData, cbOutCardCount);
+  const tagPreparedEnemies& Enemies = PreparedEnemies(wTestUser);
+  return BeatenByNone(Enemies.Hands, Enemies.cbCount, cbOutCardData, cbOutCardCount);
 }
 
 bool CPlayOutSearch::VerifyOutCard(WORD wTestUser, const BYTE cbOutCardData[], BYTE cbOutCardCount,
@@ -332,6 +368,57 @@ bool CPlayOutSearch::VerifyUnbeatenOutCard(WORD wTestUser, const BYTE cbOutCardD
   return true;
 }
 
+// ---- Play-out search -------------------------------------------------------------------
+
+std::uint32_t CPlayOutSearch::PositionOf(WORD wTestUser, bool bFirstOutCard) {
+  tagSearchPosition Position;
+  Position.wTestUser = wTestUser;
+  Position.wBanker = m_Knowledge.m_wBankerChair;
+  Position.bFirstOutCard = bFirstOutCard;
+  Position.cbOwnCount = m_Knowledge.m_cbUserCardCount[wTestUser];
+  for (WORD w = 0; w < GAME_PLAYER; w++) {
+    if (w == wTestUser) continue;
+    const BYTE cbCount = m_Knowledge.m_cbUserCardCount[w];
+    if (cbCount > MAX_COUNT ||
+        !CardSet(m_Knowledge.m_cbUserCardData[w], cbCount, Position.nEnemyHand[w]))
+      return 0;
+    Position.cbEnemyCount[w] = cbCount;
+  }
+  if (m_nPosition == 0 || !(Position == m_LastPosition)) {
+    m_LastPosition = Position;
+    if (++m_nPosition == 0) {  // numbers wrapped: forget every result
+      for (tagSearchMemo& Memo : m_Memo) Memo = tagSearchMemo{};
+      for (tagAnswerMemo& Memo : m_AnswerMemo) Memo = tagAnswerMemo{};
+      m_nPosition = 1;
+    }
+  }
+  return m_nPosition;
+}
+
+CPlayOutSearch::tagSearchMemo* CPlayOutSearch::FindMemo(std::uint64_t nHand,
+                                                        std::uint32_t nPosition) {
+  if (m_Memo.empty()) m_Memo.resize(kMemoSlots);
+  std::uint64_t h = nHand * 0x9E3779B97F4A7C15ull;
+  tagSearchMemo& Memo = m_Memo[(h >> 40) & (kMemoSlots - 1)];
+  return Memo.nPosition == nPosition && Memo.nHand == nHand ? &Memo : nullptr;
+}
+
+void CPlayOutSearch::KeepMemo(std::uint64_t nHand, std::uint32_t nPosition, int nSteps, bool bFound,
+                              bool bEnded) {
+  if (m_Memo.empty()) m_Memo.resize(kMemoSlots);
+  std::uint64_t h = nHand * 0x9E3779B97F4A7C15ull;
+  tagSearchMemo& Memo = m_Memo[(h >> 40) & (kMemoSlots - 1)];
+  // A search cut off says less than one that ended, or than one cut off after more steps.
+  if (!bEnded && Memo.nHand == nHand && Memo.nPosition == nPosition &&
+      (Memo.bEnded || Memo.nSteps >= nSteps))
+    return;
+  Memo.nHand = nHand;
+  Memo.nPosition = nPosition;
+  Memo.nSteps = static_cast<std::uint16_t>(nSteps);
+  Memo.bFound = bFound;
+  Memo.bEnded = bEnded;
+}
+
 bool CPlayOutSearch::TestOutAllCard(WORD wTestUser, const BYTE cbWantOutCard[],
                                     BYTE cbWantOutCardCount, bool bFirstOutCard) {
   if (wTestUser >= GAME_PLAYER) return false;
@@ -344,38 +431,98 @@ bool CPlayOutSearch::TestOutAllCard(WORD wTestUser, const BYTE cbWantOutCard[],
     return false;
   if (cbWantOutCardCount == cbHandCount) return true;
 
-  // Step 2. The root: the hand without the play, with its lead candidates.
+  // Step 2. The root: the hand without the play. A node's hand stands for itself as a card
+  // set when the hand is sorted and its cards distinct (every node is then the sorted hand
+  // of its set); only then are results kept and taken.
+  constexpr int kStepLimit = 500;
+  BYTE cbRoot[MAX_COUNT];
+  const BYTE cbRootCount =
+      CopyWithout(pHand, cbHandCount, cbWantOutCard, cbWantOutCardCount, cbRoot);
+  std::uint64_t nRootSet = 0;
+  std::uint32_t nPosition = 0;
+  if (IsSortedByValue(pHand, cbHandCount) && CardSet(cbRoot, cbRootCount, nRootSet))
+    nPosition = PositionOf(wTestUser, bFirstOutCard);
+  if (nPosition != 0) {
+    const tagSearchMemo* pMemo = FindMemo(nRootSet, nPosition);
+    if (pMemo != nullptr && pMemo->bEnded) return pMemo->bFound && pMemo->nSteps < kStepLimit;
+    // Cut off before: from the first step it is cut off again.
+    if (pMemo != nullptr && pMemo->nSteps >= kStepLimit - 1) return false;
+  }
   m_StackHandCardInfo.InitStack();
   tagHandCardInfo* pRoot = m_StackHandCardInfo.PushNode();
   if (pRoot == nullptr) return false;
-  pRoot->cbHandCardCount =
-      CopyWithout(pHand, cbHandCount, cbWantOutCard, cbWantOutCardCount, pRoot->cbHandCardData);
+  pRoot->cbHandCardCount = cbRootCount;
+  CopyCards(pRoot->cbHandCardData, cbRoot, cbRootCount);
   AnalyseOutCardType(pRoot->cbHandCardData, pRoot->cbHandCardCount, pRoot->CardTypeResult);
+  GetAllBomCard(pRoot->cbHandCardData, pRoot->cbHandCardCount, pRoot->cbBombCardData,
+                pRoot->cbBombCardCount);
+  pRoot->cbResumeType = CT_SINGLE;
+  pRoot->cbResumeIndex = 0;
+
+  // The stacked nodes' card sets and the steps before each was pushed: a node's search
+  // takes the steps from that one up to its pop (or up to the step that found the last
+  // play).
+  struct tagFrame {
+    std::uint64_t nSet;
+    int nPushedAt;
+  };
+  tagFrame Frames[kStepLimit + 1];  // one push at most a step
+  int nDepth = 0;
+  Frames[nDepth++] = {nRootSet, 0};
+  int nStep = 0;
+  auto Found = [&](int nFoundAt) {
+    if (nPosition == 0) return true;
+    for (int d = 0; d < nDepth; d++)
+      KeepMemo(Frames[d].nSet, nPosition, nFoundAt - Frames[d].nPushedAt, true);
+    return true;
+  };
+  // The step limit: every stacked node ran its steps up to the last one without ending.
+  auto CutOff = [&]() {
+    if (nPosition == 0) return false;
+    for (int d = 0; d < nDepth; d++)
+      KeepMemo(Frames[d].nSet, nPosition, kStepLimit - 1 - Frames[d].nPushedAt, false, false);
+    return false;
+  };
 
   // Step 3. Depth first through unbeatable candidates, marking each one tried.
-  tagPreparedHand Enemies[2];
-  const BYTE cbEnemyCount = PrepareEnemies(m_Knowledge, wTestUser, Enemies);
-  constexpr int kStepLimit = 500;
-  int nStep = 0;
+  const tagPreparedEnemies& Prepared = PreparedEnemies(wTestUser);
+  const tagPreparedHand* Enemies = Prepared.Hands;
+  const BYTE cbEnemyCount = Prepared.cbCount;
+  if (nPosition != 0 && m_AnswerMemo.empty()) m_AnswerMemo.resize(kAnswerSlots);
+  // nPlay: the play's card set, 0 when it has none.
+  auto Unbeaten = [&](const BYTE* pPlay, BYTE cbPlayCount, std::uint64_t nPlay) {
+    if (nPosition == 0 || nPlay == 0)
+      return BeatenByNone(Enemies, cbEnemyCount, pPlay, cbPlayCount);
+    const std::uint64_t h = nPlay * 0x9E3779B97F4A7C15ull;
+    tagAnswerMemo& Memo = m_AnswerMemo[(h >> 40) & (kAnswerSlots - 1)];
+    if (Memo.nPosition != nPosition || Memo.nPlay != nPlay) {
+      Memo.bUnbeaten = BeatenByNone(Enemies, cbEnemyCount, pPlay, cbPlayCount);
+      Memo.nPlay = nPlay;
+      Memo.nPosition = nPosition;
+    }
+    return Memo.bUnbeaten;
+  };
   while (!m_StackHandCardInfo.IsEmpty()) {
-    if (++nStep >= kStepLimit) return false;
+    if (++nStep >= kStepLimit) return CutOff();
     tagHandCardInfo* pTop = m_StackHandCardInfo.Top();
-    BYTE cbBombs[MAX_COUNT];  // the node's bombs, read by every candidate's test
-    BYTE cbBombCount = 0;
-    GetAllBomCard(pTop->cbHandCardData, pTop->cbHandCardCount, cbBombs, cbBombCount);
     pTop->CardTypeResult[CT_FOUR_WITH_TWO].cbCardTypeCount = 0;
     pTop->CardTypeResult[CT_FOUR_WITH_TWO_PAIRS].cbCardTypeCount = 0;
     bool bChild = false;
-    for (BYTE t = CT_SINGLE; t < TYPE_ENTRY_COUNT && !bChild; t++) {
+    // The candidates before the node's resume point are all marked tried: the walk starts
+    // there rather than passing them again.
+    for (BYTE t = pTop->cbResumeType; t < TYPE_ENTRY_COUNT && !bChild; t++) {
       tagOutCardTypeResult& Entry = pTop->CardTypeResult[t];
-      for (BYTE i = 0; i < Entry.cbCardTypeCount; i++) {
+      for (BYTE i = t == pTop->cbResumeType ? pTop->cbResumeIndex : 0; i < Entry.cbCardTypeCount;
+           i++) {
         BYTE& cbCount = Entry.cbEachHandCardCount[i];
         if (cbCount == 0) continue;
         const BYTE* pCard = Entry.cbCardData[i];
-        if (cbCount == pTop->cbHandCardCount) return true;
+        if (cbCount == pTop->cbHandCardCount) return Found(nStep);
         // The opponents' hands do not change during the search, so a candidate they beat
         // can be marked tried as well (its size differs from the hand's, checked above).
-        if (!BeatenByNone(Enemies, cbEnemyCount, pCard, cbCount)) {
+        std::uint64_t nPlaySet = 0;
+        if (nPosition != 0 && !CardSet(pCard, cbCount, nPlaySet)) nPlaySet = 0;
+        if (!Unbeaten(pCard, cbCount, nPlaySet)) {
           cbCount = 0;
           continue;
         }
@@ -383,22 +530,57 @@ bool CPlayOutSearch::TestOutAllCard(WORD wTestUser, const BYTE cbWantOutCard[],
         // and candidate hold at most MAX_COUNT cards, the candidate is not the whole hand)
         // and its step 2 is the test just made.
         if (!VerifyUnbeatenOutCard(wTestUser, pCard, cbCount, pTop->cbHandCardData,
-                                   pTop->cbHandCardCount, bFirstOutCard, cbBombs, cbBombCount)) {
+                                   pTop->cbHandCardCount, bFirstOutCard, pTop->cbBombCardData,
+                                   pTop->cbBombCardCount)) {
           cbCount = 0;
           continue;
         }
         const BYTE cbPlayCount = cbCount;
         cbCount = 0;
+        bChild = true;
+        pTop->cbResumeType = t;
+        pTop->cbResumeIndex = static_cast<BYTE>(i + 1);
+        // A hand searched before in this position: its steps are counted, its result taken.
+        std::uint64_t nChildSet = 0;
+        if (nPosition != 0) {
+          const std::uint64_t nTopSet = Frames[nDepth - 1].nSet;
+          if (nPlaySet != 0 && (nPlaySet & ~nTopSet) == 0) {
+            nChildSet = nTopSet & ~nPlaySet;
+            if (const tagSearchMemo* pMemo = FindMemo(nChildSet, nPosition)) {
+              if (!pMemo->bEnded) {
+                // Cut off before after as many steps: it would run into the limit again.
+                if (nStep + pMemo->nSteps >= kStepLimit - 1) return CutOff();
+              } else if (!pMemo->bFound) {
+                nStep += pMemo->nSteps;
+                break;
+              } else {
+                const int nFoundAt = nStep + pMemo->nSteps;
+                return nFoundAt >= kStepLimit ? CutOff() : Found(nFoundAt);
+              }
+            }
+          } else {
+            nPosition = 0;  // cannot happen: candidates are cards of the hand
+          }
+        }
         tagHandCardInfo* pChild = m_StackHandCardInfo.PushNode();
         if (pChild == nullptr) return false;
         pChild->cbHandCardCount = CopyWithout(pTop->cbHandCardData, pTop->cbHandCardCount, pCard,
                                               cbPlayCount, pChild->cbHandCardData);
         AnalyseOutCardType(pChild->cbHandCardData, pChild->cbHandCardCount, pChild->CardTypeResult);
-        bChild = true;
+        GetAllBomCard(pChild->cbHandCardData, pChild->cbHandCardCount, pChild->cbBombCardData,
+                      pChild->cbBombCardCount);
+        pChild->cbResumeType = CT_SINGLE;
+        pChild->cbResumeIndex = 0;
+        Frames[nDepth++] = {nChildSet, nStep};
         break;
       }
     }
-    if (!bChild) m_StackHandCardInfo.Pop();
+    if (!bChild) {
+      m_StackHandCardInfo.Pop();
+      nDepth--;
+      if (nPosition != 0)
+        KeepMemo(Frames[nDepth].nSet, nPosition, nStep - Frames[nDepth].nPushedAt, false);
+    }
   }
 
   // Step 4.

@@ -4,8 +4,13 @@
 // unbeatable plays after it (a depth-first search over pooled nodes).
 //
 // It reads the knowledge it is given, which must outlive it, and never changes it. Its
-// only heap use is the node pool, which grows to the deepest search seen and is kept.
+// heap use is the node pool, which grows to the deepest search seen and is kept, and two
+// fixed tables of what earlier searches found (made on the first search, 192 KB).
 #pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "common/CArrayTemplate.h"
 #include "rules/DealKnowledge.h"
@@ -16,6 +21,11 @@ struct tagHandCardInfo {
   BYTE cbHandCardData[MAX_COUNT];
   BYTE cbHandCardCount;
   tagOutCardTypeResult CardTypeResult[TYPE_ENTRY_COUNT];
+  BYTE cbBombCardData[MAX_COUNT];  // the hand's bombs (GetAllBomCard), read by every test
+  BYTE cbBombCardCount;
+  // Where the search goes on at this node: every candidate before it has been tried.
+  BYTE cbResumeType;
+  BYTE cbResumeIndex;
   tagHandCardInfo();
 };
 
@@ -51,9 +61,13 @@ class tagStackHandCardInfo {
   CArrayTemplate<tagHandCardInfo*> m_Stack;
 };
 
+// The opponents' hands as the safety tests read them (defined with the tests).
+struct tagPreparedEnemies;
+
 class CPlayOutSearch : private CPlayEnumerator {
  public:
-  explicit CPlayOutSearch(const CDealKnowledge& Knowledge) : m_Knowledge(Knowledge) {}
+  explicit CPlayOutSearch(const CDealKnowledge& Knowledge);
+  ~CPlayOutSearch();
   CPlayOutSearch(const CPlayOutSearch&) = delete;
   CPlayOutSearch& operator=(const CPlayOutSearch&) = delete;
 
@@ -79,6 +93,57 @@ class CPlayOutSearch : private CPlayEnumerator {
                              const BYTE cbCurHandCardData[], BYTE cbCurHandCardCount,
                              bool bFirstOutCard, const BYTE cbBombs[], BYTE cbBombCount) const;
 
+  // What a search from a remaining hand came to, on the position it was searched in: the
+  // steps it took to try every play-out of the hand (bFound false), or to reach the last
+  // play (bFound true); or, for a search cut off by the step limit (bEnded false), the
+  // steps it ran without coming to either. A search depends only on its hand and on that
+  // position (the opponents' hands, the chair, its card count, the landlord, the lead
+  // flag), and the same hand comes back through every order of the plays that lead to it,
+  // so the search takes such a result instead of walking the hand again, counting the same
+  // steps.
+  struct tagSearchMemo {
+    std::uint64_t nHand = 0;      // the hand as a card set
+    std::uint32_t nPosition = 0;  // the position's number; 0: an empty slot
+    std::uint16_t nSteps = 0;
+    bool bFound = false;
+    bool bEnded = true;
+  };
+  // The position a search runs in, as far as the search reads it.
+  struct tagSearchPosition {
+    std::uint64_t nEnemyHand[GAME_PLAYER] = {};
+    BYTE cbEnemyCount[GAME_PLAYER] = {};
+    BYTE cbOwnCount = 0;
+    WORD wTestUser = INVALID_CHAIR;
+    WORD wBanker = INVALID_CHAIR;
+    bool bFirstOutCard = false;
+    bool operator==(const tagSearchPosition&) const = default;
+  };
+  static constexpr std::size_t kMemoSlots = 8192;  // a power of two
+  // Whether the opponents can answer a play, on the position it was asked in: the same
+  // plays are candidates of most nodes of a search.
+  struct tagAnswerMemo {
+    std::uint64_t nPlay = 0;      // the play as a card set
+    std::uint32_t nPosition = 0;  // 0: an empty slot
+    bool bUnbeaten = false;
+  };
+  static constexpr std::size_t kAnswerSlots = 4096;  // a power of two
+
+  // The number of the position of a search (a new one when it differs from the last
+  // search's); 0 when the hands cannot be told apart by their card sets.
+  std::uint32_t PositionOf(WORD wTestUser, bool bFirstOutCard);
+  tagSearchMemo* FindMemo(std::uint64_t nHand, std::uint32_t nPosition);
+  void KeepMemo(std::uint64_t nHand, std::uint32_t nPosition, int nSteps, bool bFound,
+                bool bEnded = true);
+
+  // The opponents of the chair prepared for the tests, made again only when the chair, the
+  // landlord or an opponent's hand is not the one they were made from.
+  const tagPreparedEnemies& PreparedEnemies(WORD wTestUser) const;
+
   const CDealKnowledge& m_Knowledge;
   tagStackHandCardInfo m_StackHandCardInfo;
+  mutable std::unique_ptr<tagPreparedEnemies> m_pEnemies;
+  std::vector<tagSearchMemo> m_Memo;        // kMemoSlots slots, one place for each hand
+  std::vector<tagAnswerMemo> m_AnswerMemo;  // kAnswerSlots slots, one place for each play
+  tagSearchPosition m_LastPosition;
+  std::uint32_t m_nPosition = 0;  // the last position's number
 };

@@ -1,4 +1,6 @@
 // CRoleStrategy: the machinery shared by the role strategies.
+#include <algorithm>
+
 #include "rules/RobotUtil.h"
 
 using namespace robot;
@@ -71,14 +73,29 @@ bool CRoleStrategy::PlayOutSearch(WORD wMeChairID, const BYTE cbHandCardData[],
                                   BYTE cbHandCardCount,
                                   const tagOutCardTypeResult CardTypeResult[TYPE_ENTRY_COUNT],
                                   bool bLeading, tagOutCardResult& OutCardResult) {
-  BYTE cbBestScore = kPlayOutStart;
-  BYTE cbBestType = CT_INVALID, cbBestIndex = 0;
+  // The play is the candidate with the lowest adjusted score among those after which the
+  // chair plays out its hand, the later one on a tie (each one scoring no worse than the
+  // best so far takes its place, from kPlayOutStart down). The candidates are scored first
+  // and searched from the lowest score, the later first on a tie: the first that plays out
+  // is that play, and no candidate after it needs its search.
+  if (wMeChairID >= GAME_PLAYER) return false;  // the search plays out nothing for it
+  const BYTE* pKnownHand = m_Knowledge.m_cbUserCardData[wMeChairID];
+  const BYTE cbKnownCount = m_Knowledge.m_cbUserCardCount[wMeChairID];
+  struct tagScored {
+    BYTE cbScore;
+    BYTE cbType;
+    BYTE cbIndex;
+  };
+  tagScored Scored[(TYPE_ENTRY_COUNT - CT_SINGLE) * MAX_TYPE_COUNT];
+  unsigned nScored = 0;
   for (BYTE t = CT_SINGLE; t < TYPE_ENTRY_COUNT; t++) {
     const tagOutCardTypeResult& Entry = CardTypeResult[t];
     for (BYTE i = 0; i < Entry.cbCardTypeCount; i++) {
       const BYTE* pCard = Entry.cbCardData[i];
       const BYTE cbCount = Entry.cbEachHandCardCount[i];
-      if (!m_Search.TestOutAllCard(wMeChairID, pCard, cbCount, bLeading)) continue;
+      // The search's first test, which refuses most candidates at once.
+      if (!m_Search.VerifyOutCard(wMeChairID, pCard, cbCount, pKnownHand, cbKnownCount, bLeading))
+        continue;
       BYTE cbScore = Score(cbHandCardData, cbHandCardCount, pCard, cbCount);
       if (cbScore < SCORE_HOPELESS) {
         if (TypeOf(pCard, cbCount) == CT_ROCKET)
@@ -90,16 +107,30 @@ bool CRoleStrategy::PlayOutSearch(WORD wMeChairID, const BYTE cbHandCardData[],
         else if (bLeading && IsJoker(pCard[0]))
           cbScore += kJokerExtra;
       }
-      if (cbScore <= cbBestScore) {
-        cbBestScore = cbScore;
-        cbBestType = t;
-        cbBestIndex = i;
-      }
+      if (cbScore > kPlayOutStart) continue;  // cannot happen: scores stay below
+      Scored[nScored++] = {cbScore, t, i};
     }
   }
-  if (cbBestType == CT_INVALID) return false;
-  SetCandidate(OutCardResult, CardTypeResult[cbBestType], cbBestIndex);
-  return true;
+  // Lowest score first (the sort keeps candidate order within a score, and each run of one
+  // score is walked from its end).
+  std::stable_sort(Scored, Scored + nScored,
+                   [](const tagScored& a, const tagScored& b) { return a.cbScore < b.cbScore; });
+  unsigned nBegin = 0;
+  while (nBegin < nScored) {
+    unsigned nEnd = nBegin;
+    while (nEnd < nScored && Scored[nEnd].cbScore == Scored[nBegin].cbScore) nEnd++;
+    for (unsigned k = nEnd; k-- > nBegin;) {
+      const tagOutCardTypeResult& Entry = CardTypeResult[Scored[k].cbType];
+      const BYTE i = Scored[k].cbIndex;
+      if (!m_Search.TestOutAllCard(wMeChairID, Entry.cbCardData[i], Entry.cbEachHandCardCount[i],
+                                   bLeading))
+        continue;
+      SetCandidate(OutCardResult, Entry, i);
+      return true;
+    }
+    nBegin = nEnd;
+  }
+  return false;
 }
 
 bool CRoleStrategy::LeadShortcutsAgainst(const BYTE cbHandCardData[], BYTE cbHandCardCount,

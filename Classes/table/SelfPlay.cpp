@@ -1,12 +1,12 @@
 #include "table/SelfPlay.h"
 
-#include <algorithm>
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 
+#include "rules/DecisionTimes.h"
 #include "table/AndroidUserItemSink.h"
 #include "table/TableClock.h"
 #include "table/TableFrameSink.h"
@@ -19,11 +19,12 @@ constexpr double kStepSeconds = 0.25;
 constexpr std::uint64_t kFnvOffset = 1469598103934665603ull;
 constexpr std::uint64_t kFnvPrime = 1099511628211ull;
 
-// Collects the decisions of all robots: their times and the signature.
+// Collects the decisions of all robots: their times (in a histogram of fixed size, so any
+// number of games runs in the same memory) and the signature.
 class CDecisionLog : public IRobotDecisionObserver {
  public:
   void OnRobotDecision(const tagRobotDecision& Decision) override {
-    m_Times.push_back(Decision.nNanoseconds);
+    m_Times.Add(Decision.nNanoseconds);
     Mix(static_cast<BYTE>(Decision.wChairID));
     Mix(Decision.cbKind);
     if (Decision.cbKind == tagRobotDecision::kBid) {
@@ -35,15 +36,9 @@ class CDecisionLog : public IRobotDecisionObserver {
   }
   void Mix(BYTE cbByte) { m_nHash = (m_nHash ^ cbByte) * kFnvPrime; }
 
-  std::vector<std::uint64_t> m_Times;
+  CDecisionTimes m_Times;
   std::uint64_t m_nHash = kFnvOffset;
 };
-
-std::uint64_t Percentile(const std::vector<std::uint64_t>& Sorted, double dFraction) {
-  if (Sorted.empty()) return 0;
-  size_t nIndex = static_cast<size_t>(dFraction * static_cast<double>(Sorted.size() - 1) + 0.5);
-  return Sorted[std::min(nIndex, Sorted.size() - 1)];
-}
 
 bool QueuesEmpty(const CTableFrameSink& Table, CAndroidUserItemSink* const pRobot[GAME_PLAYER]) {
   if (Table.GetQueueCount() != 0) return false;
@@ -158,11 +153,10 @@ bool RunSelfPlay(const tagSelfPlayOptions& Options, tagSelfPlayReport& Report,
   }
 
   // Step 4. Decision times and the signature.
-  std::sort(Log.m_Times.begin(), Log.m_Times.end());
-  Report.nDecisions = Log.m_Times.size();
-  Report.nDecisionMedianNs = Percentile(Log.m_Times, 0.5);
-  Report.nDecisionP99Ns = Percentile(Log.m_Times, 0.99);
-  Report.nDecisionWorstNs = Log.m_Times.empty() ? 0 : Log.m_Times.back();
+  Report.nDecisions = Log.m_Times.Count();
+  Report.nDecisionMedianNs = Log.m_Times.Percentile(0.5);
+  Report.nDecisionP99Ns = Log.m_Times.Percentile(0.99);
+  Report.nDecisionWorstNs = Log.m_Times.Worst();
   Report.nSignature = Log.m_nHash;
   Report.dWallSeconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - tStart).count();

@@ -7,7 +7,8 @@
 //
 // The counters p50_ms, p99_ms and worst_ms are per decision, over the whole corpus, from
 // the fastest of the runs; "signature" hashes every decision of the corpus, so a change
-// that claims to keep the robot's behaviour keeps it.
+// that claims to keep the robot's behaviour keeps it. BM_RobotFirstLead times the landlord's
+// first lead of 20 cards alone (goal: 99th percentile under 1 ms, worst under 10 ms).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -71,16 +72,8 @@ void Decide(CGameLogicS& logic, const Position& p, tagOutCardResult& out) {
 
 uint32_t Fnv(uint32_t h, BYTE b) { return (h ^ b) * 16777619u; }
 
-// Per-decision latency over the positions of one role (-1: all) and form (-1: both).
-void BM_RobotDecision(benchmark::State& state) {
-  const int nRole = static_cast<int>(state.range(0));
-  const int nForm = static_cast<int>(state.range(1));  // 0 lead, 1 follow
-  std::vector<const Position*> chosen;
-  for (const Position& p : Positions()) {
-    if (nRole >= 0 && RoleOf(p) != nRole) continue;
-    if (nForm >= 0 && (p.cbTurnCount > 0) != (nForm == 1)) continue;
-    chosen.push_back(&p);
-  }
+// Per-decision latency over the chosen positions; the counters as described above.
+void TimeDecisions(benchmark::State& state, const std::vector<const Position*>& chosen) {
   auto logic = std::make_unique<CGameLogicS>();
   std::vector<double> best(chosen.size(), 1e30);
   uint32_t nSignature = 2166136261u;
@@ -109,6 +102,19 @@ void BM_RobotDecision(benchmark::State& state) {
   state.counters["signature"] = static_cast<double>(nSignature);
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * chosen.size()));
 }
+
+// Per-decision latency over the positions of one role (-1: all) and form (-1: both).
+void BM_RobotDecision(benchmark::State& state) {
+  const int nRole = static_cast<int>(state.range(0));
+  const int nForm = static_cast<int>(state.range(1));  // 0 lead, 1 follow
+  std::vector<const Position*> chosen;
+  for (const Position& p : Positions()) {
+    if (nRole >= 0 && RoleOf(p) != nRole) continue;
+    if (nForm >= 0 && (p.cbTurnCount > 0) != (nForm == 1)) continue;
+    chosen.push_back(&p);
+  }
+  TimeDecisions(state, chosen);
+}
 BENCHMARK(BM_RobotDecision)
     ->ArgNames({"role", "follow"})
     ->Args({-1, -1})
@@ -120,6 +126,18 @@ BENCHMARK(BM_RobotDecision)
     ->Args({2, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+// The landlord's first lead, with all 20 cards in hand: the costliest decision of a game,
+// since every lead of the whole hand goes through the play-out search.
+void BM_RobotFirstLead(benchmark::State& state) {
+  std::vector<const Position*> chosen;
+  for (const Position& p : Positions()) {
+    if (RoleOf(p) == 0 && p.cbTurnCount == 0 && p.cbCounts[p.wChair] == MAX_COUNT)
+      chosen.push_back(&p);
+  }
+  TimeDecisions(state, chosen);
+}
+BENCHMARK(BM_RobotFirstLead)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The bid of a robot on seeded deals.
 void BM_RobotBid(benchmark::State& state) {

@@ -6,6 +6,10 @@
 //   ddz-selfplay --signature                       plays the fixed signature games and
 //                                                  prints the hash of every robot decision
 //
+// Decision times are kept in a histogram of fixed size (the same memory for any number of
+// games): the median and the 99th percentile are the top of their time's bucket, less than
+// 1/64 above the time; the worst time is exact.
+//
 // Exit status: 0 when every game ended normally with no refused request and zero-sum
 // scores; 1 otherwise; 2 for a bad command line.
 #include <cerrno>
