@@ -19,11 +19,16 @@ ITableClock::TimerID CVirtualTableClock::ScheduleOnce(float fDelay, Callback fn)
   return Add(0, fDelay, true, std::move(fn));
 }
 
-ITableClock::TimerID CVirtualTableClock::Add(float fInterval, float fDelay, bool bOnce,
-                                             Callback fn) {
+ITableClock::TimerID CVirtualTableClock::SchedulePump(float fInterval, Callback fn,
+                                                      IdleTest fnIdle) {
+  return Add(fInterval, 0, false, std::move(fn), std::move(fnIdle));
+}
+
+ITableClock::TimerID CVirtualTableClock::Add(float fInterval, float fDelay, bool bOnce, Callback fn,
+                                             IdleTest fnIdle) {
   if (!fn) return kNoTimer;
   const TimerID nTimerID = m_nNextID++;
-  m_Timers.push_back(tagTimer{nTimerID, std::move(fn), std::max(0.0f, fInterval),
+  m_Timers.push_back(tagTimer{nTimerID, std::move(fn), std::move(fnIdle), std::max(0.0f, fInterval),
                               std::max(0.0f, fDelay), 0, 0, bOnce, false});
   m_nLive++;
   return nTimerID;
@@ -66,11 +71,50 @@ void CVirtualTableClock::Advance(double dSeconds) {
   assert(!m_bInFrame);
   if (dSeconds <= 0) return;
   m_dPending += dSeconds;
+  const float fFrame = static_cast<float>(kFrameSeconds);
+  // Once the pumps are found idle they stay so until a callback runs, which only a stepped
+  // frame does.
+  bool bIdle = false;
   while (m_dPending + kFrameSlack >= kFrameSeconds) {
     m_dPending -= kFrameSeconds;
-    StepFrame(static_cast<float>(kFrameSeconds));
+    if (!bIdle) bIdle = PumpsIdle();
+    if (bIdle && PassFrame(fFrame)) continue;
+    bIdle = false;
+    StepFrame(fFrame);
   }
   if (m_dPending < 0) m_dPending = 0;
+}
+
+bool CVirtualTableClock::PumpsIdle() const {
+  for (const tagTimer& Timer : m_Timers)
+    if (!Timer.bRemoved && Timer.fnIdle && !Timer.fnIdle()) return false;
+  return true;
+}
+
+bool CVirtualTableClock::PassFrame(float fSeconds) {
+  // Step 1. Due times as StepFrame computes them: is anything but a pump due?
+  for (const tagTimer& Timer : m_Timers) {
+    if (Timer.bRemoved || Timer.fnIdle) continue;
+    const float fElapsed = Timer.fElapsed + fSeconds;
+    const float fDue = (Timer.nRuns == 0 && Timer.fDelay > 0) ? Timer.fDelay : Timer.fInterval;
+    if (!(fElapsed + kEpsilon < fDue)) return false;
+  }
+  // Step 2. The frame's arithmetic, the pumps' runs counted but not called.
+  for (tagTimer& Timer : m_Timers) {
+    if (Timer.bRemoved) continue;
+    Timer.fElapsed += fSeconds;
+    if (!Timer.fnIdle) continue;
+    for (int n = 0; n < kMaxCatchUp; n++) {
+      const float fDue = (Timer.nRuns == 0 && Timer.fDelay > 0) ? Timer.fDelay : Timer.fInterval;
+      if (Timer.fElapsed + kEpsilon < fDue) break;
+      Timer.fElapsed = fDue > 0 ? Timer.fElapsed - fDue : 0;
+      Timer.nRuns++;
+      if (Timer.fInterval <= 0) break;
+    }
+  }
+  m_dElapsed += fSeconds;
+  m_nFrames++;
+  return true;
 }
 
 void CVirtualTableClock::StepFrame(float fSeconds) {
