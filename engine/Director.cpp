@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/Actions.h"
 #include "engine/Content.h"
@@ -15,6 +16,61 @@ Director*& current() {
   return d;
 }
 }  // namespace
+
+// Takes the draws of a frame and keeps only a digest of them (FNV-1a over their values).
+// Textures are named by their serial; everything else a device is asked goes to the real one.
+class DigestDevice final : public RenderDevice {
+ public:
+  explicit DigestDevice(RenderDevice& real) : real_(real) {}
+  uint64_t digest() const { return hash_; }
+
+  void setDesignSize(Size design) override { real_.setDesignSize(design); }
+  Size pixelSize() const override { return real_.pixelSize(); }
+  TexturePtr loadTexture(const std::string& path) override { return real_.loadTexture(path); }
+  TexturePtr placeholderTexture(int width, int height) override {
+    return real_.placeholderTexture(width, height);
+  }
+  TexturePtr renderText(const std::string& utf8, const std::string& fontName, float fontSize,
+                        float wrapWidth, TextAlign align) override {
+    return real_.renderText(utf8, fontName, fontSize, wrapWidth, align);
+  }
+  void beginFrame(Color4B clear) override {
+    mix('B');
+    mix(clear);
+  }
+  void drawTexture(const Texture& tex, const Rect& src, const Affine& toDesign, Color4B tint,
+                   bool flipX, bool flipY) override {
+    mix('T');
+    mix(tex.serial());
+    mix(src);
+    mix(toDesign);
+    mix(tint);
+    mix(static_cast<uint8_t>((flipX ? 1 : 0) | (flipY ? 2 : 0)));
+  }
+  void drawRect(Size size, const Affine& toDesign, Color4B fill) override {
+    mix('R');
+    mix(size);
+    mix(toDesign);
+    mix(fill);
+  }
+  void setClipRect(const Rect* designRect) override {
+    mix('C');
+    if (designRect) mix(*designRect);
+  }
+  void endFrame() override { mix('E'); }
+  bool saveFrame(const std::string&) override { return false; }
+
+  template <typename T>
+  void mix(const T& value) {
+    unsigned char bytes[sizeof(T)];
+    std::memcpy(bytes, &value, sizeof(T));
+    for (unsigned char b : bytes) hash_ = (hash_ ^ b) * 1099511628211ull;
+  }
+
+ private:
+  RenderDevice& real_;
+  uint64_t hash_ = 1469598103934665603ull;
+};
 
 Director* Director::get() { return current(); }
 
@@ -132,8 +188,17 @@ void Director::stepFrame(float dt) {
   actions_->update(dt);
   elapsed_ += dt;
   ++frames_;
-  // Step 3. Drawing.
-  if (device_ && drawEveryFrame_) drawScene();
+  // Step 3. Drawing, unless the device still shows these very draws.
+  if (device_ && drawEveryFrame_) {
+    const uint64_t serial = device_->frameSerial();
+    const uint64_t digest = serial != 0 ? drawDigest() : 0;
+    if (serial == 0 || serial != shownSerial_ || digest != shownDigest_) {
+      drawScene();
+      ++drawn_;
+      shownSerial_ = serial != 0 ? device_->frameSerial() : 0;
+      shownDigest_ = digest;
+    }
+  }
   // Step 4. Objects released during the frame.
   ReleasePool::drain();
 }
@@ -147,6 +212,17 @@ void Director::advance(double seconds) {
     if (ending_) break;
   }
   if (virtualPending_ < 0) virtualPending_ = 0;
+}
+
+uint64_t Director::drawDigest() {
+  DigestDevice digest(*device_);
+  const Size pixels = device_->pixelSize();
+  digest.mix(pixels);
+  digest.mix(design_);
+  digest.beginFrame(clear_);
+  if (running_) running_->visit(digest, DrawState{});
+  digest.endFrame();
+  return digest.digest();
 }
 
 void Director::drawScene() {

@@ -101,11 +101,15 @@ class Director {
   Audio& audio() { return *audio_; }
   void setClearColor(Color4B c) { clear_ = c; }
   // Whether stepFrame draws (default on). Headless runs turn it off and draw only for
-  // screenshots.
+  // screenshots. A frame whose draws are the same as those of the frame the device still
+  // shows is not drawn again (see RenderDevice::frameSerial).
   void setDrawEveryFrame(bool on) { drawEveryFrame_ = on; }
+  uint64_t getDrawnFrameCount() const { return drawn_; }  // frames stepFrame drew
 
  private:
   void applyPendingScene();
+  // A digest of the draws the running scene makes now, the target's size included.
+  uint64_t drawDigest();
 
   RenderDevice* device_;
   std::unique_ptr<SoundBackend> ownSound_;
@@ -122,7 +126,9 @@ class Director {
   RefPtr<Scene> running_, next_;
   bool ending_ = false, drawEveryFrame_ = true;
   double elapsed_ = 0, virtualPending_ = 0;
-  uint64_t frames_ = 0;
+  uint64_t frames_ = 0, drawn_ = 0;
+  // What the device shows: the digest of its draws and its frame serial then (0: unknown).
+  uint64_t shownDigest_ = 0, shownSerial_ = 0;
   Color4B clear_{0, 0, 0, 255};
   Director* previous_ = nullptr;
 };

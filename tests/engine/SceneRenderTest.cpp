@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 #include "engine/Engine.h"
 #include "tests/engine/ScenePictures.h"
@@ -123,4 +124,62 @@ TEST_F(SceneRender, ScriptedScreenshotShowsSpriteMenuAndChineseLabel) {
     for (int x = 380; x < 580; ++x) light += at(x, y).r > 200 && at(x, y).g > 200;
   EXPECT_GT(light, 400);
   SDL_FreeSurface(img);
+}
+
+TEST_F(SceneRender, FramesAreDrawnOnlyWhenWhatTheyShowChanges) {
+  Director d(shot.Device(), shot.SoundBackend());
+  int pressed = 0;
+  RefPtr<Scene> s = buildScene(&pressed);
+  d.runWithScene(s);
+  Node* card = s->getChildren()[0]->getChildByTag(100);
+  auto* title = static_cast<Label*>(s->getChildren()[0]->getChildByTag(7));
+  const float kFrame = static_cast<float>(Director::kFrameSeconds);
+  auto at = [&](int x, int y) {  // design point
+    Color4B c{};
+    EXPECT_TRUE(shot.Device()->framePixel(x, 640 - y, c));
+    return c;
+  };
+  const Color4B red{220, 30, 40, 255}, green{20, 90, 60, 255};
+  auto drawnAfter = [&](int frames) {
+    const uint64_t before = d.getDrawnFrameCount();
+    for (int i = 0; i < frames; ++i) d.stepFrame(kFrame);
+    return d.getDrawnFrameCount() - before;
+  };
+
+  EXPECT_EQ(drawnAfter(10), 1u) << "a still scene is drawn once";
+  EXPECT_EQ(at(200, 320), red);
+
+  // Each change is drawn in the next frame, and only then.
+  struct Change {
+    const char* what;
+    std::function<void()> make;
+    int x, y;
+    Color4B expected;
+  };
+  const Change changes[] = {
+      {"moved", [&] { card->setPosition(600, 320); }, 600, 320, red},
+      {"hidden", [&] { card->setVisible(false); }, 600, 320, green},
+      {"shown", [&] { card->setVisible(true); }, 600, 320, red},
+      {"new text", [&] { title->setString("地"); }, 600, 320, red},
+      {"drawn over by somebody else",
+       [&] {
+         shot.Device()->beginFrame(Color4B{0, 0, 0, 255});
+         shot.Device()->endFrame();
+       },
+       50, 600, green},
+  };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.what);
+    c.make();
+    EXPECT_EQ(drawnAfter(5), 1u);
+    EXPECT_EQ(at(c.x, c.y), c.expected);
+  }
+
+  // A running action draws every frame until it ends.
+  card->runAction(MoveBy::create(0.5f, Vec2(-400, 0)));
+  EXPECT_EQ(drawnAfter(20), 20u);
+  d.advance(1.0);
+  EXPECT_EQ(drawnAfter(10), 0u);
+  EXPECT_EQ(at(200, 320), red);
+  EXPECT_EQ(at(600, 320), green);
 }
