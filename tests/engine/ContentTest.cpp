@@ -184,6 +184,28 @@ TEST_F(ContentTest, TextureCacheReleasesOnlyUnusedPictures) {
   EXPECT_EQ(kept->getContentSize(), Size(8, 8));
 }
 
+TEST_F(ContentTest, PicturesStillHeldAreNotDecodedAgainUnlessTheirFileChanged) {
+  const std::string a = write("a.png", pngHeader(8, 8));
+  TextureCache& tc = director->textureCache();
+  RefPtr<Sprite> kept = Sprite::create(a);
+  TexturePtr first = tc.addImage(a);
+  tc.removeAllTextures();  // as a screen does when it leaves
+  EXPECT_EQ(tc.addImage(a), first) << "still held: handed out again";
+  EXPECT_EQ(tc.count(), 1u);
+
+  tc.removeAllTextures();
+  write("a.png", pngHeader(16, 4) + std::string(1, '\0'));
+  TexturePtr changed = tc.addImage(a);
+  EXPECT_NE(changed, first);
+  EXPECT_EQ(changed->pixelWidth(), 16);
+  EXPECT_EQ(kept->getContentSize(), Size(8, 8)) << "what is shown keeps its picture";
+
+  // A missing picture is still retried after the cache is cleared.
+  std::filesystem::remove(a);
+  tc.removeAllTextures();
+  EXPECT_TRUE(tc.isPlaceholder(tc.addImage(a)));
+}
+
 TEST_F(EngineTest, SoundRequestsAreRecordedWithContentPaths) {
   FileUtils::setContentRoot("/content");
   auto* rec = dynamic_cast<RecordingSound*>(&director->audio().backend());
