@@ -139,10 +139,11 @@ TexturePtr TextureCache::addImage(const std::string& name) {
   auto it = textures_.find(name);
   if (it != textures_.end()) return it->second;
   std::string path = FileUtils::fullPath(name);
+  const std::string file = std::filesystem::path(path).lexically_normal().string();
   int64_t stamp = 0;
   uintmax_t size = 0;
   const bool stamped = fileStamp(path, stamp, size);
-  if (auto l = loaded_.find(path); stamped && l != loaded_.end()) {
+  if (auto l = loaded_.find(file); stamped && l != loaded_.end()) {
     TexturePtr alive = l->second.texture.lock();
     if (alive && l->second.stamp == stamp && l->second.size == size) {
       textures_[name] = alive;
@@ -165,7 +166,7 @@ TexturePtr TextureCache::addImage(const std::string& name) {
       for (auto l = loaded_.begin(); l != loaded_.end();)
         l = l->second.texture.expired() ? loaded_.erase(l) : std::next(l);
     }
-    loaded_[path] = Loaded{tex, stamp, size};
+    loaded_[file] = Loaded{tex, stamp, size};
   }
   textures_[name] = tex;
   return tex;
@@ -204,9 +205,12 @@ void TextureCache::removeTextureForKey(const std::string& name) { textures_.eras
 void TextureCache::removeAllTextures() { textures_.clear(); }
 
 void TextureCache::removeUnusedTextures() {
+  // One picture may be cached under several names of its file.
+  std::unordered_map<const Texture*, long> names;
+  for (const auto& entry : textures_) ++names[entry.second.get()];
   for (auto it = textures_.begin(); it != textures_.end();) {
     bool sharedPlaceholder = isPlaceholder(it->second);  // also held by placeholders_
-    long users = it->second.use_count() - (sharedPlaceholder ? 1 : 0);
+    long users = it->second.use_count() - (sharedPlaceholder ? 1 : names[it->second.get()] - 1);
     it = users <= 1 ? textures_.erase(it) : std::next(it);
   }
 }

@@ -75,7 +75,7 @@ class TextureCache {
 
   RenderDevice* device_;
   std::unordered_map<std::string, TexturePtr> textures_;
-  std::unordered_map<std::string, Loaded> loaded_;  // by full path
+  std::unordered_map<std::string, Loaded> loaded_;  // by the file's full path
   std::map<std::pair<int, int>, TexturePtr> placeholders_;
   std::set<const Texture*> placeholderSet_;
 };

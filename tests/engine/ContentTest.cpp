@@ -192,6 +192,17 @@ TEST_F(ContentTest, PicturesStillHeldAreNotDecodedAgainUnlessTheirFileChanged) {
   tc.removeAllTextures();  // as a screen does when it leaves
   EXPECT_EQ(tc.addImage(a), first) << "still held: handed out again";
   EXPECT_EQ(tc.count(), 1u);
+  const std::string other = (dir / "." / "a.png").string();
+  EXPECT_EQ(tc.addImage(other), first) << "the same file by another name";
+  tc.removeUnusedTextures();
+  EXPECT_EQ(tc.count(), 2u) << "the sprite still shows it";
+  kept = nullptr;
+  first = nullptr;
+  ReleasePool::drain();
+  tc.removeUnusedTextures();
+  EXPECT_EQ(tc.count(), 0u) << "both names let go once nobody shows it";
+  kept = Sprite::create(a);
+  first = tc.addImage(a);
 
   tc.removeAllTextures();
   write("a.png", pngHeader(16, 4) + std::string(1, '\0'));
