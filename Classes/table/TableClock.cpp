@@ -72,14 +72,13 @@ void CVirtualTableClock::Advance(double dSeconds) {
   if (dSeconds <= 0) return;
   m_dPending += dSeconds;
   const float fFrame = static_cast<float>(kFrameSeconds);
-  // Once the pumps are found idle they stay so until a callback runs, which only a stepped
-  // frame does.
-  bool bIdle = false;
   while (m_dPending + kFrameSlack >= kFrameSeconds) {
+    // Idle pumps stay idle until a callback runs, which only a stepped frame does.
+    if (PumpsIdle()) {
+      PassFrames(fFrame);
+      if (m_dPending + kFrameSlack < kFrameSeconds) break;
+    }
     m_dPending -= kFrameSeconds;
-    if (!bIdle) bIdle = PumpsIdle();
-    if (bIdle && PassFrame(fFrame)) continue;
-    bIdle = false;
     StepFrame(fFrame);
   }
   if (m_dPending < 0) m_dPending = 0;
@@ -91,30 +90,41 @@ bool CVirtualTableClock::PumpsIdle() const {
   return true;
 }
 
-bool CVirtualTableClock::PassFrame(float fSeconds) {
-  // Step 1. Due times as StepFrame computes them: is anything but a pump due?
-  for (const tagTimer& Timer : m_Timers) {
-    if (Timer.bRemoved || Timer.fnIdle) continue;
-    const float fElapsed = Timer.fElapsed + fSeconds;
-    const float fDue = (Timer.nRuns == 0 && Timer.fDelay > 0) ? Timer.fDelay : Timer.fInterval;
-    if (!(fElapsed + kEpsilon < fDue)) return false;
-  }
-  // Step 2. The frame's arithmetic, the pumps' runs counted but not called.
+void CVirtualTableClock::PassFrames(float fSeconds) {
+  // Nothing is scheduled or cancelled while frames pass: the live entries are fixed, and so
+  // are the due times of those that are not pumps (they do not run).
+  m_PassPumps.clear();
+  m_PassOthers.clear();
   for (tagTimer& Timer : m_Timers) {
     if (Timer.bRemoved) continue;
-    Timer.fElapsed += fSeconds;
-    if (!Timer.fnIdle) continue;
-    for (int n = 0; n < kMaxCatchUp; n++) {
+    if (Timer.fnIdle) {
+      m_PassPumps.push_back(&Timer);
+    } else {
       const float fDue = (Timer.nRuns == 0 && Timer.fDelay > 0) ? Timer.fDelay : Timer.fInterval;
-      if (Timer.fElapsed + kEpsilon < fDue) break;
-      Timer.fElapsed = fDue > 0 ? Timer.fElapsed - fDue : 0;
-      Timer.nRuns++;
-      if (Timer.fInterval <= 0) break;
+      m_PassOthers.push_back({&Timer.fElapsed, fDue});
     }
   }
-  m_dElapsed += fSeconds;
-  m_nFrames++;
-  return true;
+  while (m_dPending + kFrameSlack >= kFrameSeconds) {
+    // Step 1. Due times as StepFrame computes them: is anything but a pump due?
+    for (const tagPassing& Other : m_PassOthers)
+      if (!(*Other.pElapsed + fSeconds + kEpsilon < Other.fDue)) return;
+    // Step 2. The frame's arithmetic, the pumps' runs counted but not called.
+    m_dPending -= kFrameSeconds;
+    for (const tagPassing& Other : m_PassOthers) *Other.pElapsed += fSeconds;
+    for (tagTimer* pPump : m_PassPumps) {
+      tagTimer& Timer = *pPump;
+      Timer.fElapsed += fSeconds;
+      for (int n = 0; n < kMaxCatchUp; n++) {
+        const float fDue = (Timer.nRuns == 0 && Timer.fDelay > 0) ? Timer.fDelay : Timer.fInterval;
+        if (Timer.fElapsed + kEpsilon < fDue) break;
+        Timer.fElapsed = fDue > 0 ? Timer.fElapsed - fDue : 0;
+        Timer.nRuns++;
+        if (Timer.fInterval <= 0) break;
+      }
+    }
+    m_dElapsed += fSeconds;
+    m_nFrames++;
+  }
 }
 
 void CVirtualTableClock::StepFrame(float fSeconds) {

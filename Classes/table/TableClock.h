@@ -16,6 +16,7 @@
 #include <deque>
 #include <functional>
 #include <utility>
+#include <vector>
 
 class ITableClock {
  public:
@@ -95,9 +96,9 @@ class CVirtualTableClock final : public ITableClock {
   TimerID Add(float fInterval, float fDelay, bool bOnce, Callback fn, IdleTest fnIdle = {});
   // Whether every pump is idle.
   bool PumpsIdle() const;
-  // Runs a frame in which only pumps are due, without calling them, when no other callback
-  // is due in it; false (nothing changed) otherwise.
-  bool PassFrame(float fSeconds);
+  // Runs the pending whole frames in which only pumps are due, without calling them, up to
+  // the first frame in which another callback is due.
+  void PassFrames(float fSeconds);
   // The index of the id's live entry; the entry count when there is none.
   std::size_t IndexOf(TimerID nTimerID) const;
   void Remove(tagTimer& Timer);
@@ -106,6 +107,13 @@ class CVirtualTableClock final : public ITableClock {
   // In the order of scheduling. A deque, so a callback that schedules another does not move
   // the one that runs; cancelled entries only leave between frames.
   std::deque<tagTimer> m_Timers;
+  // PassFrames' view of the entries, kept for their capacity.
+  struct tagPassing {
+    float* pElapsed;
+    float fDue;
+  };
+  std::vector<tagTimer*> m_PassPumps;
+  std::vector<tagPassing> m_PassOthers;
   std::size_t m_nLive = 0;
   std::size_t m_nRemoved = 0;
   TimerID m_nNextID = 1;
