@@ -74,6 +74,12 @@ class RenderDevice {
   // window uncovered or resized). While it stays the same, the target still shows the last
   // frame drawn, so the same draws need not be made again. 0: not counted (always draw).
   virtual uint64_t frameSerial() const { return 0; }
+
+  // Optional, for frames that begin with the same draws as an earlier one: keeps aside the
+  // target's pixels as drawn so far in this frame (false when the device cannot), and begins
+  // a frame from the pixels kept instead of the clear colour (false when it cannot).
+  virtual bool keepDrawnSoFar() { return false; }
+  virtual bool beginFrameFromKept() { return false; }
 };
 
 // ---- Input ------------------------------------------------------------------------------

@@ -282,7 +282,7 @@ TexturePtr SdlRenderDevice::renderText(const std::string& utf8, const std::strin
 
 // ---- Drawing -----------------------------------------------------------------------------
 
-void SdlRenderDevice::beginFrame(Color4B clear) {
+void SdlRenderDevice::startFrame() {
   // The offscreen surface is about to be drawn over: keep the finished frame first, as it
   // is (a plain copy); it is converted only if somebody asks for it.
   keepUnread();
@@ -292,9 +292,52 @@ void SdlRenderDevice::beginFrame(Color4B clear) {
   framePixelsH_ = static_cast<int>(px.height);
   view_ = letterbox(design_, px);
   SDL_RenderSetClipRect(core_->renderer, nullptr);
+}
+
+void SdlRenderDevice::beginFrame(Color4B clear) {
+  startFrame();
   SDL_SetRenderDrawColor(core_->renderer, clear.r, clear.g, clear.b, clear.a);
   SDL_RenderClear(core_->renderer);
   setClipRect(nullptr);  // the bars stay the clear colour
+}
+
+namespace {
+// Copies the rows of an ARGB8888 surface into a packed buffer, or back.
+void copyRows(SDL_Surface* s, std::vector<Uint32>& packed, bool intoSurface) {
+  auto* rows = static_cast<Uint8*>(s->pixels);
+  const size_t w = static_cast<size_t>(s->w);
+  for (int y = 0; y < s->h; ++y) {
+    Uint32* line = &packed[static_cast<size_t>(y) * w];
+    if (intoSurface) {
+      std::memcpy(rows + y * s->pitch, line, w * 4);
+    } else {
+      std::memcpy(line, rows + y * s->pitch, w * 4);
+    }
+  }
+}
+}  // namespace
+
+bool SdlRenderDevice::keepDrawnSoFar() {
+  SDL_Surface* target = core_->target;
+  if (target == nullptr || target->format->format != SDL_PIXELFORMAT_ARGB8888) return false;
+  SDL_RenderFlush(core_->renderer);  // queued draws reach the surface
+  drawnSoFar_.resize(static_cast<size_t>(target->w) * static_cast<size_t>(target->h));
+  copyRows(target, drawnSoFar_, false);
+  drawnSoFarW_ = target->w;
+  drawnSoFarH_ = target->h;
+  return true;
+}
+
+bool SdlRenderDevice::beginFrameFromKept() {
+  SDL_Surface* target = core_->target;
+  if (target == nullptr || drawnSoFar_.empty() || drawnSoFarW_ != target->w ||
+      drawnSoFarH_ != target->h)
+    return false;
+  startFrame();
+  SDL_RenderFlush(core_->renderer);
+  copyRows(target, drawnSoFar_, true);
+  setClipRect(nullptr);
+  return true;
 }
 
 void SdlRenderDevice::setClipRect(const Rect* designRect) {

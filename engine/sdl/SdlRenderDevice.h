@@ -79,6 +79,9 @@ class SdlRenderDevice final : public RenderDevice {
   void setClipRect(const Rect* designRect) override;
   bool saveFrame(const std::string& pngPath) override;
   uint64_t frameSerial() const override { return frameSerial_; }
+  // Offscreen only: the surface's pixels are copied aside, and back.
+  bool keepDrawnSoFar() override;
+  bool beginFrameFromKept() override;
 
   // Whether a window keeps each finished frame for saveFrame and framePixel (default on):
   // its pixels are read back before they are shown, as they are gone afterwards. An
@@ -101,6 +104,8 @@ class SdlRenderDevice final : public RenderDevice {
   void readBack() const;
   // Copies the finished, unread offscreen frame aside before it is drawn over.
   void keepUnread();
+  // beginFrame's work but the clear.
+  void startFrame();
   bool drawUpright(const SDL_Vertex (&q)[4], Color4B colour, SDL_Texture* texture,
                    const float (&u)[4], const float (&v)[4]);
   void emitQuad(const Affine& toDesign, const float (&nodeX)[4], const float (&nodeY)[4],
@@ -119,6 +124,9 @@ class SdlRenderDevice final : public RenderDevice {
   std::vector<Uint32> kept_;
   int keptW_ = 0, keptH_ = 0;
   mutable bool keptPending_ = false;
+  // The offscreen surface part way through a frame (keepDrawnSoFar), as it is.
+  std::vector<Uint32> drawnSoFar_;
+  int drawnSoFarW_ = 0, drawnSoFarH_ = 0;
   bool keepWindowFrames_ = true;
   bool loggedForeignTexture_ = false;
   uint64_t frameSerial_ = 1;

@@ -183,3 +183,45 @@ TEST_F(SceneRender, FramesAreDrawnOnlyWhenWhatTheyShowChanges) {
   EXPECT_EQ(at(200, 320), red);
   EXPECT_EQ(at(600, 320), green);
 }
+
+TEST_F(SceneRender, FramesBegunFromKeptPixelsMatchFramesDrawnWhole) {
+  // The same frames twice: once from the pixels kept after the draws they share with the
+  // frame before, once drawn whole; a digest of every pixel of every frame is compared.
+  auto run = [&](bool reuse, uint64_t& reused) {
+    Director d(shot.Device(), shot.SoundBackend());
+    d.setReuseSharedDraws(reuse);
+    int pressed = 0;
+    RefPtr<Scene> s = buildScene(&pressed);
+    d.runWithScene(s);
+    Node* layer = s->getChildren()[0];
+    RefPtr<Sprite> top = Sprite::create(dir + "/card.png");  // moves over everything
+    top->setPosition(100, 100);
+    top->setOpacity(160);
+    layer->addChild(top, 10);
+    top->runAction(MoveBy::create(0.4f, Vec2(500, 300)));
+    auto* title = static_cast<Label*>(layer->getChildByTag(7));
+    std::vector<uint64_t> frames;
+    for (int f = 0; f < 40; ++f) {
+      if (f == 12) title->setString("地主");  // a draw in the middle changes
+      if (f == 20) layer->getChildByTag(100)->setPosition(300, 300);  // and one lower down
+      d.stepFrame(static_cast<float>(Director::kFrameSeconds));
+      uint64_t h = 1469598103934665603ull;
+      for (int y = 0; y < 640; y += 1)
+        for (int x = 0; x < 960; x += 1) {
+          Color4B c{};
+          shot.Device()->framePixel(x, y, c);
+          h = (h ^ (uint64_t{c.r} << 24 | uint64_t{c.g} << 16 | uint64_t{c.b} << 8 | c.a)) *
+              1099511628211ull;
+        }
+      frames.push_back(h);
+    }
+    reused = d.getReusedDrawCount();
+    return frames;
+  };
+  uint64_t reused = 0, none = 0;
+  const std::vector<uint64_t> fromKept = run(true, reused);
+  const std::vector<uint64_t> whole = run(false, none);
+  EXPECT_EQ(fromKept, whole);
+  EXPECT_GT(reused, 20u) << "the frames reused kept pixels";
+  EXPECT_EQ(none, 0u);
+}
