@@ -169,6 +169,8 @@ int main(int argc, char** argv) {
   backendOptions.windowTitle = "斗地主";
   backendOptions.width = opts.windowWidth;
   backendOptions.height = opts.windowHeight;
+  // Only a script takes screenshots of the window.
+  backendOptions.keepWindowFrames = !opts.scriptFile.empty() || !opts.scriptText.empty();
   engine::sdl::Backends backends = engine::sdl::createBackends(backendOptions);
   if (!backends.device) {
     if (!opts.headless) {

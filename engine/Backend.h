@@ -17,9 +17,15 @@ namespace engine {
 // points before the node transform.
 class Texture {
  public:
+  Texture();
   virtual ~Texture() = default;
   virtual int pixelWidth() const = 0;
   virtual int pixelHeight() const = 0;
+  // Names this texture among all made by the process, also when its memory is reused.
+  uint64_t serial() const { return serial_; }
+
+ private:
+  uint64_t serial_;
 };
 using TexturePtr = std::shared_ptr<Texture>;
 
@@ -63,6 +69,17 @@ class RenderDevice {
 
   // Saves the last finished frame as PNG. False (and a log line) on failure.
   virtual bool saveFrame(const std::string& pngPath) = 0;
+
+  // Counts the frames begun on the device, and anything else that loses what it shows (a
+  // window uncovered or resized). While it stays the same, the target still shows the last
+  // frame drawn, so the same draws need not be made again. 0: not counted (always draw).
+  virtual uint64_t frameSerial() const { return 0; }
+
+  // Optional, for frames that begin with the same draws as an earlier one: keeps aside the
+  // target's pixels as drawn so far in this frame (false when the device cannot), and begins
+  // a frame from the pixels kept instead of the clear colour (false when it cannot).
+  virtual bool keepDrawnSoFar() { return false; }
+  virtual bool beginFrameFromKept() { return false; }
 };
 
 // ---- Input ------------------------------------------------------------------------------

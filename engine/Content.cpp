@@ -3,8 +3,10 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <system_error>
 
 #include "engine/Director.h"
 #include "engine/Log.h"
@@ -120,10 +122,34 @@ class SizedTexture : public Texture {
 };
 }  // namespace
 
+namespace {
+// The size and modification time of a file; false when it cannot be read.
+bool fileStamp(const std::string& path, int64_t& stamp, uintmax_t& size) {
+  std::error_code ec;
+  size = std::filesystem::file_size(path, ec);
+  if (ec) return false;
+  const auto time = std::filesystem::last_write_time(path, ec);
+  if (ec) return false;
+  stamp = static_cast<int64_t>(time.time_since_epoch().count());
+  return true;
+}
+}  // namespace
+
 TexturePtr TextureCache::addImage(const std::string& name) {
   auto it = textures_.find(name);
   if (it != textures_.end()) return it->second;
   std::string path = FileUtils::fullPath(name);
+  const std::string file = std::filesystem::path(path).lexically_normal().string();
+  int64_t stamp = 0;
+  uintmax_t size = 0;
+  const bool stamped = fileStamp(path, stamp, size);
+  if (auto l = loaded_.find(file); stamped && l != loaded_.end()) {
+    TexturePtr alive = l->second.texture.lock();
+    if (alive && l->second.stamp == stamp && l->second.size == size) {
+      textures_[name] = alive;
+      return alive;
+    }
+  }
   TexturePtr tex;
   if (device_) {
     tex = device_->loadTexture(path);
@@ -134,6 +160,13 @@ TexturePtr TextureCache::addImage(const std::string& name) {
   if (!tex) {
     log("content: missing picture \"%s\" (%s); drawing a placeholder", name.c_str(), path.c_str());
     tex = placeholder(64, 64);
+  } else if (stamped) {
+    // Forget pictures nobody holds any more, now and then.
+    if (loaded_.size() > 2 * textures_.size() + 64) {
+      for (auto l = loaded_.begin(); l != loaded_.end();)
+        l = l->second.texture.expired() ? loaded_.erase(l) : std::next(l);
+    }
+    loaded_[file] = Loaded{tex, stamp, size};
   }
   textures_[name] = tex;
   return tex;
@@ -172,9 +205,12 @@ void TextureCache::removeTextureForKey(const std::string& name) { textures_.eras
 void TextureCache::removeAllTextures() { textures_.clear(); }
 
 void TextureCache::removeUnusedTextures() {
+  // One picture may be cached under several names of its file.
+  std::unordered_map<const Texture*, long> names;
+  for (const auto& entry : textures_) ++names[entry.second.get()];
   for (auto it = textures_.begin(); it != textures_.end();) {
     bool sharedPlaceholder = isPlaceholder(it->second);  // also held by placeholders_
-    long users = it->second.use_count() - (sharedPlaceholder ? 1 : 0);
+    long users = it->second.use_count() - (sharedPlaceholder ? 1 : names[it->second.get()] - 1);
     it = users <= 1 ? textures_.erase(it) : std::next(it);
   }
 }

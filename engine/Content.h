@@ -52,7 +52,9 @@ class TextureCache {
   explicit TextureCache(RenderDevice* device) : device_(device) {}
   // The picture of a content name, loaded once. A missing picture gives a 64 x 64
   // placeholder (isPlaceholder) and one log line. Without a device the returned texture
-  // only knows its size. Never nullptr.
+  // only knows its size. Never nullptr. A picture the cache let go of but somebody still
+  // holds is handed out again rather than decoded a second time (unless its file changed),
+  // and so is one file reached by two names.
   TexturePtr addImage(const std::string& name);
   TexturePtr textureForKey(const std::string& name) const;  // only if cached
   bool isPlaceholder(const TexturePtr& t) const;
@@ -64,8 +66,16 @@ class TextureCache {
   size_t count() const { return textures_.size(); }
 
  private:
+  // A picture as loaded from its file: the file's size and time then.
+  struct Loaded {
+    std::weak_ptr<Texture> texture;
+    int64_t stamp = 0;
+    uintmax_t size = 0;
+  };
+
   RenderDevice* device_;
   std::unordered_map<std::string, TexturePtr> textures_;
+  std::unordered_map<std::string, Loaded> loaded_;  // by the file's full path
   std::map<std::pair<int, int>, TexturePtr> placeholders_;
   std::set<const Texture*> placeholderSet_;
 };

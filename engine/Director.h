@@ -14,6 +14,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/Backend.h"
 #include "engine/Node.h"
@@ -101,11 +102,22 @@ class Director {
   Audio& audio() { return *audio_; }
   void setClearColor(Color4B c) { clear_ = c; }
   // Whether stepFrame draws (default on). Headless runs turn it off and draw only for
-  // screenshots.
+  // screenshots. A frame whose draws are the same as those of the frame the device still
+  // shows is not drawn again (see RenderDevice::frameSerial).
   void setDrawEveryFrame(bool on) { drawEveryFrame_ = on; }
+  uint64_t getDrawnFrameCount() const { return drawn_; }  // frames stepFrame drew
+  // Whether stepFrame begins a frame from the kept pixels of the draws it shares with the
+  // frame before (devices that keep pixels; default on). Off, every frame is drawn whole.
+  void setReuseSharedDraws(bool on) { reuseShared_ = on; }
+  uint64_t getReusedDrawCount() const { return reusedDraws_; }  // draws taken from kept pixels
 
  private:
   void applyPendingScene();
+  // A digest of the draws the running scene makes now, the target's size included; marks
+  // gets the digest so far after each draw.
+  uint64_t drawDigest(std::vector<uint64_t>* marks);
+  // Draws the frame whose draws have these marks, from kept pixels where it can.
+  void drawReusing(const std::vector<uint64_t>& marks);
 
   RenderDevice* device_;
   std::unique_ptr<SoundBackend> ownSound_;
@@ -122,7 +134,15 @@ class Director {
   RefPtr<Scene> running_, next_;
   bool ending_ = false, drawEveryFrame_ = true;
   double elapsed_ = 0, virtualPending_ = 0;
-  uint64_t frames_ = 0;
+  uint64_t frames_ = 0, drawn_ = 0;
+  // What the device shows: the digest of its draws and its frame serial then (0: unknown).
+  uint64_t shownDigest_ = 0, shownSerial_ = 0;
+  // The marks of the last frame drawn and of this one; the device's kept pixels are those
+  // after the first keptAt_ draws of a frame whose mark there was keptMark_.
+  std::vector<uint64_t> lastMarks_, marks_;
+  size_t keptAt_ = 0;
+  uint64_t keptMark_ = 0, reusedDraws_ = 0;
+  bool reuseShared_ = true;
   Color4B clear_{0, 0, 0, 255};
   Director* previous_ = nullptr;
 };

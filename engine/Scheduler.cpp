@@ -26,27 +26,67 @@ Scheduler::~Scheduler() { unscheduleAll(); }
 Scheduler::EntryPtr Scheduler::find(Object* target, SEL_SCHEDULE sel,
                                     const std::string* key) const {
   for (const EntryPtr& e : timers_) {
-    if (e->target.get() != target) continue;
+    if (e->removed || e->target.get() != target) continue;
     if (key ? (!e->sel && e->key == *key) : (e->sel && e->sel == sel)) return e;
   }
   return nullptr;
 }
 
+void Scheduler::insertUpdate(EntryPtr e) {
+  auto at = std::upper_bound(updates_.begin(), updates_.end(), e->priority,
+                             [](int p, const EntryPtr& x) { return p < x->priority; });
+  updates_.insert(at, std::move(e));
+}
+
 void Scheduler::add(EntryPtr e) {
   e->pass = pass_;
-  if (e->isUpdate) {
-    auto at = std::upper_bound(updates_.begin(), updates_.end(), e->priority,
-                               [](int p, const EntryPtr& x) { return p < x->priority; });
-    updates_.insert(at, std::move(e));
+  if (!e->isUpdate) {
+    timers_.push_back(std::move(e));  // a running pass stops before the entries it did not see
+  } else if (running_ > 0) {
+    addedUpdates_.push_back(std::move(e));  // an insert would move the entries the pass walks
   } else {
-    timers_.push_back(std::move(e));
+    insertUpdate(std::move(e));
   }
 }
 
 void Scheduler::remove(const EntryPtr& e) {
+  if (e->removed) return;
   e->removed = true;
+  if (running_ > 0) {
+    ++removedInPass_;  // leaves its list after the pass
+    return;
+  }
   auto& list = e->isUpdate ? updates_ : timers_;
   list.erase(std::remove(list.begin(), list.end(), e), list.end());
+}
+
+void Scheduler::settle() {
+  // Released entries are kept until the lists are whole again: dropping the last reference
+  // to a target may run a destructor that unschedules.
+  std::vector<EntryPtr> gone;
+  if (removedInPass_ > 0) {
+    for (auto* list : {&updates_, &timers_}) {
+      size_t kept = 0;
+      for (EntryPtr& e : *list) {
+        if (e->removed) {
+          gone.push_back(std::move(e));
+        } else {
+          (*list)[kept++] = std::move(e);
+        }
+      }
+      list->resize(kept);
+    }
+    removedInPass_ = 0;
+  }
+  std::vector<EntryPtr> added;
+  added.swap(addedUpdates_);
+  for (EntryPtr& e : added) {
+    if (e->removed) {
+      gone.push_back(std::move(e));
+    } else {
+      insertUpdate(std::move(e));
+    }
+  }
 }
 
 void Scheduler::scheduleUpdate(Object* target, int priority, std::function<void(float)> fn,
@@ -102,16 +142,23 @@ void Scheduler::unschedule(Object* target, const std::string& key) {
 void Scheduler::unscheduleUpdate(Object* target) {
   for (const EntryPtr& e : std::vector<EntryPtr>(updates_))
     if (e->target.get() == target) remove(e);
+  for (const EntryPtr& e : addedUpdates_)
+    if (e->target.get() == target) remove(e);
 }
 
 void Scheduler::unscheduleAllForTarget(Object* target) {
-  for (const EntryPtr& e : std::vector<EntryPtr>(updates_))
-    if (e->target.get() == target) remove(e);
+  unscheduleUpdate(target);
   for (const EntryPtr& e : std::vector<EntryPtr>(timers_))
     if (e->target.get() == target) remove(e);
 }
 
 void Scheduler::unscheduleAll() {
+  if (running_ > 0) {
+    // The running pass still walks the lists: mark everything, it leaves after the pass.
+    for (auto* list : {&updates_, &timers_, &addedUpdates_})
+      for (const EntryPtr& e : *list) remove(e);
+    return;
+  }
   // Move the lists out first: releasing a target may run a destructor that unschedules.
   std::vector<EntryPtr> u, t;
   u.swap(updates_);
@@ -129,17 +176,15 @@ bool Scheduler::isScheduled(Object* target, const std::string& key) const {
 }
 
 void Scheduler::pauseTarget(Object* target) {
-  for (auto& e : updates_)
-    if (e->target.get() == target) e->paused = true;
-  for (auto& e : timers_)
-    if (e->target.get() == target) e->paused = true;
+  for (auto* list : {&updates_, &timers_, &addedUpdates_})
+    for (auto& e : *list)
+      if (e->target.get() == target) e->paused = true;
 }
 
 void Scheduler::resumeTarget(Object* target) {
-  for (auto& e : updates_)
-    if (e->target.get() == target) e->paused = false;
-  for (auto& e : timers_)
-    if (e->target.get() == target) e->paused = false;
+  for (auto* list : {&updates_, &timers_, &addedUpdates_})
+    for (auto& e : *list)
+      if (e->target.get() == target) e->paused = false;
 }
 
 // Calls the entry once; false when it was unscheduled meanwhile.
@@ -157,14 +202,17 @@ bool Scheduler::fire(Entry& e, float dt) {
 void Scheduler::update(float dt) {
   ++pass_;
   const uint64_t pass = pass_;
-  // Step 1. Per-frame updates.
-  for (const EntryPtr& e : std::vector<EntryPtr>(updates_)) {
-    if (e->removed || e->paused || e->pass == pass) continue;
-    fire(*e, dt);
+  ++running_;
+  // Step 1. Per-frame updates. The list keeps its entries while the pass walks it.
+  for (size_t i = 0; i < updates_.size(); ++i) {
+    Entry& e = *updates_[i];
+    if (e.removed || e.paused || e.pass == pass) continue;
+    fire(e, dt);
   }
-  // Step 2. Timers; one may run several times to catch up with a long frame.
-  for (const EntryPtr& ep : std::vector<EntryPtr>(timers_)) {
-    Entry& e = *ep;
+  // Step 2. Timers; one may run several times to catch up with a long frame. Timers
+  // scheduled during the pass are appended behind the ones it visits and are skipped.
+  for (size_t i = 0; i < timers_.size(); ++i) {
+    Entry& e = *timers_[i];  // stays alive: the list keeps it until the pass is over
     if (e.removed || e.paused || e.pass == pass) continue;
     e.elapsed += dt;
     for (int n = 0; n < kMaxCatchUp && !e.removed; ++n) {
@@ -174,11 +222,15 @@ void Scheduler::update(float dt) {
       e.elapsed = due > 0 ? e.elapsed - due : 0;
       ++e.runs;
       bool last = e.repeat != kRepeatForever && e.runs > e.repeat;
-      if (last) remove(ep);
+      if (last && !e.removed) {
+        e.removed = true;  // inside the pass: it leaves the list afterwards
+        ++removedInPass_;
+      }
       if (!fire(e, arg) || last) break;
       if (e.interval <= 0) break;  // every-frame timers run once a frame
     }
   }
+  if (--running_ == 0) settle();
 }
 
 }  // namespace engine

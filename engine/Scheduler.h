@@ -2,7 +2,9 @@
 //
 // Safe against callbacks that change the timer list: unscheduling only marks an entry
 // (it never runs again, also later in the same pass), a pass skips entries created
-// during itself, and the target is held by a reference while its callback runs.
+// during itself, and the target is held by a reference while its callback runs. A pass
+// walks the lists themselves: entries unscheduled during it leave them after it, and
+// per-frame updates scheduled during it join their list after it.
 #pragma once
 
 #include <climits>
@@ -53,7 +55,9 @@ class Scheduler {
   bool isScheduled(Object* target, const std::string& key) const;
   void pauseTarget(Object* target);
   void resumeTarget(Object* target);
-  size_t count() const { return updates_.size() + timers_.size(); }  // live entries
+  size_t count() const {  // live entries
+    return updates_.size() + timers_.size() + addedUpdates_.size() - removedInPass_;
+  }
 
   // Runs one frame of dt seconds.
   void update(float dt);
@@ -65,9 +69,15 @@ class Scheduler {
   void add(EntryPtr e);
   void remove(const EntryPtr& e);
   bool fire(Entry& e, float dt);
+  void insertUpdate(EntryPtr e);
+  // After a pass: the unscheduled entries leave, the updates scheduled during it join.
+  void settle();
 
-  std::vector<EntryPtr> updates_;  // sorted by priority, stable
-  std::vector<EntryPtr> timers_;   // in order of scheduling
+  std::vector<EntryPtr> updates_;       // sorted by priority, stable
+  std::vector<EntryPtr> timers_;        // in order of scheduling
+  std::vector<EntryPtr> addedUpdates_;  // scheduled during the running pass, in order
+  size_t removedInPass_ = 0;            // marked entries still in the lists
+  int running_ = 0;                     // passes running (a callback may run another)
   uint64_t pass_ = 0;
 };
 

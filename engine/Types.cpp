@@ -1,6 +1,15 @@
 #include "engine/Types.h"
 
+#include <atomic>
+
+#include "engine/Backend.h"
+
 namespace engine {
+
+Texture::Texture() {
+  static std::atomic<uint64_t> next{1};
+  serial_ = next.fetch_add(1, std::memory_order_relaxed);
+}
 
 Affine Affine::inverse() const {
   float det = a * d - b * c;

@@ -37,20 +37,47 @@ void AnimationGather::onEnter() {
   Build();
 }
 
+void AnimationGather::onExit() {
+  engine::Layer::onExit();
+  // The frames are large (the dealing alone holds tens of megabytes): the pictures leave the
+  // cache with the screen and are loaded again when an animation is next selected.
+  engine::Director* director = engine::Director::get();
+  for (const Info& info : kInfos) {
+    engine::RefPtr<engine::Animation>& animation = m_Animations[info.nId - kFirstId];
+    if (!animation) continue;
+    animation = nullptr;
+    if (engine::Sprite* sprite = GetAnimationSprite(info.nId)) {
+      sprite->setVisible(false);
+      sprite->setDisplayFrame(engine::SpriteFrame::create(kBlank).get());
+    }
+    if (!director) continue;
+    for (int i = 1; i <= info.nFrames; ++i) {
+      char name[96];
+      std::snprintf(name, sizeof(name), info.pszFrame, i);
+      director->textureCache().removeTextureForKey(name);
+    }
+  }
+}
+
+engine::Animation* AnimationGather::Load(int id) {
+  engine::RefPtr<engine::Animation>& animation = m_Animations[id - kFirstId];
+  if (animation) return animation.get();
+  const Info& info = kInfos[id - kFirstId];
+  animation = engine::Animation::create();
+  for (int i = 1; i <= info.nFrames; ++i) {
+    char name[96];
+    std::snprintf(name, sizeof(name), info.pszFrame, i);
+    animation->addSpriteFrameWithFileName(name);  // loads the picture now
+  }
+  animation->setDelayPerUnit(info.fFrameSeconds);
+  animation->setLoops(1);
+  return animation.get();
+}
+
 void AnimationGather::Build() {
   if (m_bBuilt) return;
   m_bBuilt = true;
   for (const Info& info : kInfos) {
-    engine::RefPtr<engine::Animation> animation = engine::Animation::create();
-    for (int i = 1; i <= info.nFrames; ++i) {
-      char name[96];
-      std::snprintf(name, sizeof(name), info.pszFrame, i);
-      animation->addSpriteFrameWithFileName(name);  // loads the picture now
-    }
-    animation->setDelayPerUnit(info.fFrameSeconds);
-    animation->setLoops(1);
-    m_Animations[info.nId - kFirstId] = animation;
-
     engine::RefPtr<engine::Sprite> sprite = engine::Sprite::create(kBlank);
     sprite->setVisible(false);
     addChild(sprite, 0, info.nId);
@@ -68,7 +95,7 @@ void AnimationGather::SelectAnimation(int id) {
   Build();
   engine::Sprite* sprite = GetAnimationSprite(id);
   if (!sprite) return;
-  engine::Animation* animation = m_Animations[id - kFirstId];
+  engine::Animation* animation = Load(id);
 
   // 1. Back to the start: first frame, first place, shown.
   sprite->stopAllActions();

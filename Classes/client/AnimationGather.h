@@ -33,8 +33,10 @@ class AnimationGather : public engine::Layer {
 
   static engine::RefPtr<AnimationGather> create();
 
-  // Creates the six sprites from the blank picture and loads every frame picture (once).
+  // Creates the six sprites from the blank picture. An animation's frame pictures are loaded
+  // when it is first selected and let go when the layer leaves its screen.
   void onEnter() override;
+  void onExit() override;
 
   // Restarts animation id (101 to 106) from its first frame and place; it is hidden again
   // when it ends (a flight when it arrives). Other ids do nothing.
@@ -46,6 +48,8 @@ class AnimationGather : public engine::Layer {
  private:
   AnimationGather() = default;
   void Build();
+  // The animation of id with its frames, loaded now when it is not yet.
+  engine::Animation* Load(int id);
 
   bool m_bBuilt = false;
   engine::RefPtr<engine::Animation> m_Animations[kLastId - kFirstId + 1];

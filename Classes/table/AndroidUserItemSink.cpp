@@ -61,7 +61,8 @@ void CAndroidUserItemSink::SetClock(ITableClock* pClock) {
   m_pClock = pClock;
   m_nPumpTimer = ITableClock::kNoTimer;
   if (m_pClock != nullptr)
-    m_nPumpTimer = m_pClock->ScheduleRepeat(kPumpSeconds, [this](float dt) { ExecRev(dt); });
+    m_nPumpTimer = m_pClock->SchedulePump(
+        kPumpSeconds, [this](float dt) { ExecRev(dt); }, [this] { return GetQueueCount() == 0; });
 }
 
 void CAndroidUserItemSink::SetTableFrameSink(CTableFrameSink* pTableFrameSink) {

@@ -19,11 +19,16 @@ ITableClock::TimerID CVirtualTableClock::ScheduleOnce(float fDelay, Callback fn)
   return Add(0, fDelay, true, std::move(fn));
 }
 
-ITableClock::TimerID CVirtualTableClock::Add(float fInterval, float fDelay, bool bOnce,
-                                             Callback fn) {
+ITableClock::TimerID CVirtualTableClock::SchedulePump(float fInterval, Callback fn,
+                                                      IdleTest fnIdle) {
+  return Add(fInterval, 0, false, std::move(fn), std::move(fnIdle));
+}
+
+ITableClock::TimerID CVirtualTableClock::Add(float fInterval, float fDelay, bool bOnce, Callback fn,
+                                             IdleTest fnIdle) {
   if (!fn) return kNoTimer;
   const TimerID nTimerID = m_nNextID++;
-  m_Timers.push_back(tagTimer{nTimerID, std::move(fn), std::max(0.0f, fInterval),
+  m_Timers.push_back(tagTimer{nTimerID, std::move(fn), std::move(fnIdle), std::max(0.0f, fInterval),
                               std::max(0.0f, fDelay), 0, 0, bOnce, false});
   m_nLive++;
   return nTimerID;
@@ -66,11 +71,60 @@ void CVirtualTableClock::Advance(double dSeconds) {
   assert(!m_bInFrame);
   if (dSeconds <= 0) return;
   m_dPending += dSeconds;
+  const float fFrame = static_cast<float>(kFrameSeconds);
   while (m_dPending + kFrameSlack >= kFrameSeconds) {
+    // Idle pumps stay idle until a callback runs, which only a stepped frame does.
+    if (PumpsIdle()) {
+      PassFrames(fFrame);
+      if (m_dPending + kFrameSlack < kFrameSeconds) break;
+    }
     m_dPending -= kFrameSeconds;
-    StepFrame(static_cast<float>(kFrameSeconds));
+    StepFrame(fFrame);
   }
   if (m_dPending < 0) m_dPending = 0;
+}
+
+bool CVirtualTableClock::PumpsIdle() const {
+  for (const tagTimer& Timer : m_Timers)
+    if (!Timer.bRemoved && Timer.fnIdle && !Timer.fnIdle()) return false;
+  return true;
+}
+
+void CVirtualTableClock::PassFrames(float fSeconds) {
+  // Nothing is scheduled or cancelled while frames pass: the live entries are fixed, and so
+  // are the due times of those that are not pumps (they do not run).
+  m_PassPumps.clear();
+  m_PassOthers.clear();
+  for (tagTimer& Timer : m_Timers) {
+    if (Timer.bRemoved) continue;
+    if (Timer.fnIdle) {
+      m_PassPumps.push_back(&Timer);
+    } else {
+      const float fDue = (Timer.nRuns == 0 && Timer.fDelay > 0) ? Timer.fDelay : Timer.fInterval;
+      m_PassOthers.push_back({&Timer.fElapsed, fDue});
+    }
+  }
+  while (m_dPending + kFrameSlack >= kFrameSeconds) {
+    // Step 1. Due times as StepFrame computes them: is anything but a pump due?
+    for (const tagPassing& Other : m_PassOthers)
+      if (!(*Other.pElapsed + fSeconds + kEpsilon < Other.fDue)) return;
+    // Step 2. The frame's arithmetic, the pumps' runs counted but not called.
+    m_dPending -= kFrameSeconds;
+    for (const tagPassing& Other : m_PassOthers) *Other.pElapsed += fSeconds;
+    for (tagTimer* pPump : m_PassPumps) {
+      tagTimer& Timer = *pPump;
+      Timer.fElapsed += fSeconds;
+      for (int n = 0; n < kMaxCatchUp; n++) {
+        const float fDue = (Timer.nRuns == 0 && Timer.fDelay > 0) ? Timer.fDelay : Timer.fInterval;
+        if (Timer.fElapsed + kEpsilon < fDue) break;
+        Timer.fElapsed = fDue > 0 ? Timer.fElapsed - fDue : 0;
+        Timer.nRuns++;
+        if (Timer.fInterval <= 0) break;
+      }
+    }
+    m_dElapsed += fSeconds;
+    m_nFrames++;
+  }
 }
 
 void CVirtualTableClock::StepFrame(float fSeconds) {

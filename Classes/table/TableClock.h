@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <utility>
+#include <vector>
 
 class ITableClock {
  public:
@@ -28,6 +30,15 @@ class ITableClock {
   virtual TimerID ScheduleRepeat(float fInterval, Callback fn) = 0;
   // Calls fn once, fDelay seconds from now, unless cancelled before.
   virtual TimerID ScheduleOnce(float fDelay, Callback fn) = 0;
+  // True while a pump has nothing to do (its queue is empty).
+  using IdleTest = std::function<bool()>;
+  // ScheduleRepeat for a message pump whose callback does nothing while fnIdle() is true.
+  // A clock may pass over the runs of idle pumps in frames where no other callback runs:
+  // nothing could fill their queues there, so the game goes on exactly as if they had run.
+  virtual TimerID SchedulePump(float fInterval, Callback fn, IdleTest fnIdle) {
+    (void)fnIdle;
+    return ScheduleRepeat(fInterval, std::move(fn));
+  }
   // The callback never runs again, also later in the frame that is running. Safe from
   // inside any callback, its own included; an id that finished or is unknown is ignored.
   virtual void Cancel(TimerID nTimerID) = 0;
@@ -47,6 +58,8 @@ class ITableClock {
 //     repeating callback runs up to 16 times in one frame to catch up, one of interval 0
 //     once a frame;
 //   - a one-shot callback is finished before it runs.
+// Advance passes over the frames in which only idle pumps would run without calling them
+// (their timing moves on as if they had run); StepFrame always calls every due callback.
 class CVirtualTableClock final : public ITableClock {
  public:
   static constexpr double kFrameSeconds = 1.0 / 60.0;
@@ -57,6 +70,7 @@ class CVirtualTableClock final : public ITableClock {
 
   TimerID ScheduleRepeat(float fInterval, Callback fn) override;
   TimerID ScheduleOnce(float fDelay, Callback fn) override;
+  TimerID SchedulePump(float fInterval, Callback fn, IdleTest fnIdle) override;
   void Cancel(TimerID nTimerID) override;
 
   // Runs every whole frame that fits into the time advanced so far (not from a callback).
@@ -74,11 +88,17 @@ class CVirtualTableClock final : public ITableClock {
   struct tagTimer {
     TimerID nTimerID;
     Callback fn;
+    IdleTest fnIdle;  // pumps only
     float fInterval, fDelay, fElapsed;
     unsigned nRuns;
     bool bOnce, bRemoved;
   };
-  TimerID Add(float fInterval, float fDelay, bool bOnce, Callback fn);
+  TimerID Add(float fInterval, float fDelay, bool bOnce, Callback fn, IdleTest fnIdle = {});
+  // Whether every pump is idle.
+  bool PumpsIdle() const;
+  // Runs the pending whole frames in which only pumps are due, without calling them, up to
+  // the first frame in which another callback is due.
+  void PassFrames(float fSeconds);
   // The index of the id's live entry; the entry count when there is none.
   std::size_t IndexOf(TimerID nTimerID) const;
   void Remove(tagTimer& Timer);
@@ -87,6 +107,13 @@ class CVirtualTableClock final : public ITableClock {
   // In the order of scheduling. A deque, so a callback that schedules another does not move
   // the one that runs; cancelled entries only leave between frames.
   std::deque<tagTimer> m_Timers;
+  // PassFrames' view of the entries, kept for their capacity.
+  struct tagPassing {
+    float* pElapsed;
+    float fDue;
+  };
+  std::vector<tagTimer*> m_PassPumps;
+  std::vector<tagPassing> m_PassOthers;
   std::size_t m_nLive = 0;
   std::size_t m_nRemoved = 0;
   TimerID m_nNextID = 1;

@@ -1,5 +1,6 @@
 // Frame time of the engine on the offscreen SDL2 renderer: update (timers, actions) and
-// draw of a table-like scene with 200 card sprites and 50 system-font labels.
+// draw of a table-like scene with 200 card sprites and 50 system-font labels, offscreen and
+// in a window (SDL_VIDEODRIVER picks its driver; dummy when unset: the software renderer).
 //   build-x/bench/engine/engine_frame_bench --benchmark_repetitions=10
 // (the median aggregate is the figure; budget: a game-table frame under 4 ms)
 #include <benchmark/benchmark.h>
@@ -55,8 +56,9 @@ struct Table {
 
   NullDevice null;
 
-  Table(int changingLabels, bool sdlDevice) {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
+  // device: 0 = null, 1 = SDL offscreen, 2 = SDL window.
+  Table(int changingLabels, int device) {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     dir = (std::filesystem::temp_directory_path() / ("ddz-bench-" + std::to_string(::getpid())))
               .string();
@@ -71,10 +73,11 @@ struct Table {
       return Color4B{20, static_cast<uint8_t>(70 + (x + y) % 40), 50, 255};
     });
     sdl::BackendOptions o;
-    o.headless = true;
+    o.headless = device != 2;
+    o.keepWindowFrames = false;
     backends = sdl::createBackends(o);
     director =
-        std::make_unique<Director>(sdlDevice ? backends.device.get() : &null, backends.sound.get());
+        std::make_unique<Director>(device ? backends.device.get() : &null, backends.sound.get());
     RefPtr<Scene> scene = Scene::create();
     RefPtr<Layer> layer = Layer::create();
     scene->addChild(layer);
@@ -112,17 +115,25 @@ struct Table {
   }
 };
 
-// Arg 0: labels whose text changes every frame; arg 1: 1 = SDL offscreen, 0 = null device.
+// Arg 0: labels whose text changes every frame; arg 1: 0 = null device, 1 = SDL offscreen,
+// 2 = SDL window.
 void BM_TableFrame(benchmark::State& state) {
-  Table t(static_cast<int>(state.range(0)), state.range(1) != 0);
+  Table t(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   int n = 0;
   for (auto _ : state) {
     for (auto& l : t.changing) l->setString(std::to_string(++n % 30));
     t.director->stepFrame(static_cast<float>(Director::kFrameSeconds));
   }
-  state.SetLabel(std::string(state.range(1) ? "sdl offscreen, " : "null device (core only), ") +
-                 std::to_string(state.range(0)) + " labels change every frame");
+  static const char* const kDevices[] = {"null device (core only), ", "sdl offscreen, ",
+                                         "sdl window, "};
+  state.SetLabel(std::string(kDevices[state.range(1)]) + std::to_string(state.range(0)) +
+                 " labels change every frame");
 }
-BENCHMARK(BM_TableFrame)->Args({0, 1})->Args({3, 1})->Args({0, 0})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TableFrame)
+    ->Args({0, 1})
+    ->Args({3, 1})
+    ->Args({0, 0})
+    ->Args({0, 2})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -11,7 +11,9 @@ Backends createBackends(const BackendOptions& options) {
   if (options.headless) {
     out.device = SdlRenderDevice::createOffscreen(options.width, options.height);
   } else {
-    out.device = SdlRenderDevice::createWindow(options.windowTitle, options.width, options.height);
+    auto window = SdlRenderDevice::createWindow(options.windowTitle, options.width, options.height);
+    if (window) window->setKeepWindowFrames(options.keepWindowFrames);
+    out.device = std::move(window);
     out.platform = SdlPlatform::create();
   }
   out.sound = std::make_unique<SdlSound>(options.silentSound, options.headless);

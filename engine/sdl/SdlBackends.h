@@ -22,6 +22,8 @@ struct BackendOptions {
   int width = 960;  // window or offscreen surface, in pixels
   int height = 640;
   bool silentSound = false;  // no audio at all (headless otherwise uses the dummy driver)
+  // A window keeps each frame it shows for screenshots, at the cost of reading it back.
+  bool keepWindowFrames = true;
 };
 
 struct Backends {

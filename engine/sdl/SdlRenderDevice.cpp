@@ -102,9 +102,32 @@ SdlTexture::~SdlTexture() {
 
 SdlRenderDevice::SdlRenderDevice(std::shared_ptr<RendererCore> core) : core_(std::move(core)) {
   SDL_SetRenderDrawBlendMode(core_->renderer, SDL_BLENDMODE_BLEND);
+  if (core_->window != nullptr) SDL_AddEventWatch(&SdlRenderDevice::watchWindow, this);
 }
 
-SdlRenderDevice::~SdlRenderDevice() = default;
+SdlRenderDevice::~SdlRenderDevice() {
+  if (core_->window != nullptr) SDL_DelEventWatch(&SdlRenderDevice::watchWindow, this);
+}
+
+int SdlRenderDevice::watchWindow(void* device, SDL_Event* event) {
+  auto* self = static_cast<SdlRenderDevice*>(device);
+  if (event->type != SDL_WINDOWEVENT ||
+      event->window.windowID != SDL_GetWindowID(self->core_->window))
+    return 0;
+  switch (event->window.event) {
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_RESIZED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+    case SDL_WINDOWEVENT_RESTORED:
+      ++self->frameSerial_;
+      break;
+    default:
+      break;
+  }
+  return 0;
+}
 
 std::unique_ptr<SdlRenderDevice> SdlRenderDevice::createOffscreen(int width, int height) {
   if (width <= 0 || height <= 0) {
@@ -259,17 +282,62 @@ TexturePtr SdlRenderDevice::renderText(const std::string& utf8, const std::strin
 
 // ---- Drawing -----------------------------------------------------------------------------
 
-void SdlRenderDevice::beginFrame(Color4B clear) {
-  // The offscreen surface is about to be drawn over: keep the finished frame first.
-  readBack();
+void SdlRenderDevice::startFrame() {
+  // The offscreen surface is about to be drawn over: keep the finished frame first, as it
+  // is (a plain copy); it is converted only if somebody asks for it.
+  keepUnread();
+  ++frameSerial_;
   Size px = pixelSize();
   framePixelsW_ = static_cast<int>(px.width);
   framePixelsH_ = static_cast<int>(px.height);
   view_ = letterbox(design_, px);
   SDL_RenderSetClipRect(core_->renderer, nullptr);
+}
+
+void SdlRenderDevice::beginFrame(Color4B clear) {
+  startFrame();
   SDL_SetRenderDrawColor(core_->renderer, clear.r, clear.g, clear.b, clear.a);
   SDL_RenderClear(core_->renderer);
   setClipRect(nullptr);  // the bars stay the clear colour
+}
+
+namespace {
+// Copies the rows of an ARGB8888 surface into a packed buffer, or back.
+void copyRows(SDL_Surface* s, std::vector<Uint32>& packed, bool intoSurface) {
+  auto* rows = static_cast<Uint8*>(s->pixels);
+  const size_t w = static_cast<size_t>(s->w);
+  for (int y = 0; y < s->h; ++y) {
+    Uint32* line = &packed[static_cast<size_t>(y) * w];
+    if (intoSurface) {
+      std::memcpy(rows + y * s->pitch, line, w * 4);
+    } else {
+      std::memcpy(line, rows + y * s->pitch, w * 4);
+    }
+  }
+}
+}  // namespace
+
+bool SdlRenderDevice::keepDrawnSoFar() {
+  SDL_Surface* target = core_->target;
+  if (target == nullptr || target->format->format != SDL_PIXELFORMAT_ARGB8888) return false;
+  SDL_RenderFlush(core_->renderer);  // queued draws reach the surface
+  drawnSoFar_.resize(static_cast<size_t>(target->w) * static_cast<size_t>(target->h));
+  copyRows(target, drawnSoFar_, false);
+  drawnSoFarW_ = target->w;
+  drawnSoFarH_ = target->h;
+  return true;
+}
+
+bool SdlRenderDevice::beginFrameFromKept() {
+  SDL_Surface* target = core_->target;
+  if (target == nullptr || drawnSoFar_.empty() || drawnSoFarW_ != target->w ||
+      drawnSoFarH_ != target->h)
+    return false;
+  startFrame();
+  SDL_RenderFlush(core_->renderer);
+  copyRows(target, drawnSoFar_, true);
+  setClipRect(nullptr);
+  return true;
 }
 
 void SdlRenderDevice::setClipRect(const Rect* designRect) {
@@ -404,17 +472,55 @@ void SdlRenderDevice::drawRect(Size size, const Affine& toDesign, Color4B fill) 
 }
 
 void SdlRenderDevice::endFrame() {
-  // 1. Keep the finished frame. A window is read back before present, while it is still
-  // whole; an offscreen surface keeps its pixels until the next frame begins, so it is
-  // read when somebody asks for it or just before it would be drawn over.
+  // Keep the finished frame. A window is read back before present, while it is still whole
+  // (when it keeps its frames); an offscreen surface keeps its pixels until the next frame
+  // begins, so it is read only when somebody asks for them.
   pendingReadBack_ = true;
+  keptPending_ = false;  // superseded by this frame
   if (core_->window != nullptr) {
-    readBack();
+    if (keepWindowFrames_) {
+      readBack();
+    } else {
+      pendingReadBack_ = false;
+    }
     SDL_RenderPresent(core_->renderer);
   }
 }
 
+void SdlRenderDevice::keepUnread() {
+  SDL_Surface* target = core_->target;
+  if (!pendingReadBack_ || target == nullptr || target->format->format != SDL_PIXELFORMAT_ARGB8888)
+    return readBack();
+  pendingReadBack_ = false;
+  SDL_RenderFlush(core_->renderer);  // queued draws reach the surface
+  const int w = std::min(framePixelsW_, target->w), h = std::min(framePixelsH_, target->h);
+  if (w <= 0 || h <= 0) return;
+  kept_.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
+  const auto* from = static_cast<const Uint8*>(target->pixels);
+  for (int y = 0; y < h; ++y)
+    std::memcpy(&kept_[static_cast<size_t>(y) * static_cast<size_t>(w)], from + y * target->pitch,
+                static_cast<size_t>(w) * 4);
+  keptW_ = w;
+  keptH_ = h;
+  keptPending_ = true;
+}
+
 void SdlRenderDevice::readBack() const {
+  if (keptPending_ && !pendingReadBack_) {
+    // The frame kept when the next one began.
+    keptPending_ = false;
+    frame_.resize(kept_.size());
+    if (SDL_ConvertPixels(keptW_, keptH_, SDL_PIXELFORMAT_ARGB8888, kept_.data(), keptW_ * 4,
+                          SDL_PIXELFORMAT_RGBA32, frame_.data(), keptW_ * 4) == 0) {
+      frameW_ = keptW_;
+      frameH_ = keptH_;
+    } else {
+      logLine("cannot convert the kept frame: %s", SDL_GetError());
+      frame_.clear();
+      frameW_ = frameH_ = 0;
+    }
+    return;
+  }
   if (!pendingReadBack_) return;
   pendingReadBack_ = false;
   const int w = framePixelsW_, h = framePixelsH_;

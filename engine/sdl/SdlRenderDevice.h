@@ -78,6 +78,15 @@ class SdlRenderDevice final : public RenderDevice {
   // Clips in whole pixels: the design rectangle's pixel area, rounded outwards.
   void setClipRect(const Rect* designRect) override;
   bool saveFrame(const std::string& pngPath) override;
+  uint64_t frameSerial() const override { return frameSerial_; }
+  // Offscreen only: the surface's pixels are copied aside, and back.
+  bool keepDrawnSoFar() override;
+  bool beginFrameFromKept() override;
+
+  // Whether a window keeps each finished frame for saveFrame and framePixel (default on):
+  // its pixels are read back before they are shown, as they are gone afterwards. An
+  // offscreen device keeps its pixels anyway and reads them only when asked.
+  void setKeepWindowFrames(bool on) { keepWindowFrames_ = on; }
 
   // Texels per design point at which text is rendered now: the letterbox's scale.
   float textScale() const;
@@ -89,8 +98,14 @@ class SdlRenderDevice final : public RenderDevice {
 
  private:
   explicit SdlRenderDevice(std::shared_ptr<RendererCore> core);
+  // Window events that lose what the window shows count as a new frame.
+  static int watchWindow(void* device, SDL_Event* event);
   TexturePtr wrapSurface(SDL_Surface* surface, int width, int height);
   void readBack() const;
+  // Copies the finished, unread offscreen frame aside before it is drawn over.
+  void keepUnread();
+  // beginFrame's work but the clear.
+  void startFrame();
   bool drawUpright(const SDL_Vertex (&q)[4], Color4B colour, SDL_Texture* texture,
                    const float (&u)[4], const float (&v)[4]);
   void emitQuad(const Affine& toDesign, const float (&nodeX)[4], const float (&nodeY)[4],
@@ -105,7 +120,16 @@ class SdlRenderDevice final : public RenderDevice {
   mutable std::vector<Uint32> frame_;
   mutable int frameW_ = 0, frameH_ = 0;
   mutable bool pendingReadBack_ = false;
+  // An unread offscreen frame copied aside as it is (ARGB8888) when the next one began.
+  std::vector<Uint32> kept_;
+  int keptW_ = 0, keptH_ = 0;
+  mutable bool keptPending_ = false;
+  // The offscreen surface part way through a frame (keepDrawnSoFar), as it is.
+  std::vector<Uint32> drawnSoFar_;
+  int drawnSoFarW_ = 0, drawnSoFarH_ = 0;
+  bool keepWindowFrames_ = true;
   bool loggedForeignTexture_ = false;
+  uint64_t frameSerial_ = 1;
 };
 
 }  // namespace engine::sdl

@@ -70,6 +70,28 @@ TEST_F(ClientEffectsAnimation, SpritesStartHiddenFromTheBlankPicture) {
   EXPECT_EQ(gather->GetAnimationSprite(107), nullptr);
 }
 
+TEST_F(ClientEffectsAnimation, FramesAreLoadedWhenFirstPlayedAndLetGoWithTheScreen) {
+  engine::TextureCache& cache = director->textureCache();
+  const std::string first = "gamescene/animation/Licensing_1.png";
+  const std::string last = "gamescene/animation/Licensing_47.png";
+  EXPECT_EQ(cache.textureForKey(first), nullptr) << "nothing loaded before it plays";
+  gather->SelectAnimation(AnimationGather::kDealing);
+  EXPECT_NE(cache.textureForKey(first), nullptr);
+  EXPECT_NE(cache.textureForKey(last), nullptr);
+  EXPECT_EQ(cache.textureForKey("gamescene/animation/bomb_1.png"), nullptr);
+  At(1.0);
+  gather->removeFromParent();  // the screen leaves
+  EXPECT_EQ(cache.textureForKey(first), nullptr);
+  EXPECT_EQ(cache.textureForKey(last), nullptr);
+  EXPECT_EQ(gather->GetAnimationSprite(AnimationGather::kDealing)->pictureName(),
+            AnimationGather::kBlank);
+  // Back on a screen, it plays again from freshly loaded frames.
+  scene->addChild(gather, 20);
+  gather->SelectAnimation(AnimationGather::kDealing);
+  EXPECT_NE(cache.textureForKey(first), nullptr);
+  EXPECT_TRUE(gather->GetAnimationSprite(AnimationGather::kDealing)->isVisible());
+}
+
 TEST_F(ClientEffectsAnimation, OnceAnimationsFramesDurationAndRemoval) {
   struct Case {
     int id;

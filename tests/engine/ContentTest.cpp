@@ -184,6 +184,39 @@ TEST_F(ContentTest, TextureCacheReleasesOnlyUnusedPictures) {
   EXPECT_EQ(kept->getContentSize(), Size(8, 8));
 }
 
+TEST_F(ContentTest, PicturesStillHeldAreNotDecodedAgainUnlessTheirFileChanged) {
+  const std::string a = write("a.png", pngHeader(8, 8));
+  TextureCache& tc = director->textureCache();
+  RefPtr<Sprite> kept = Sprite::create(a);
+  TexturePtr first = tc.addImage(a);
+  tc.removeAllTextures();  // as a screen does when it leaves
+  EXPECT_EQ(tc.addImage(a), first) << "still held: handed out again";
+  EXPECT_EQ(tc.count(), 1u);
+  const std::string other = (dir / "." / "a.png").string();
+  EXPECT_EQ(tc.addImage(other), first) << "the same file by another name";
+  tc.removeUnusedTextures();
+  EXPECT_EQ(tc.count(), 2u) << "the sprite still shows it";
+  kept = nullptr;
+  first = nullptr;
+  ReleasePool::drain();
+  tc.removeUnusedTextures();
+  EXPECT_EQ(tc.count(), 0u) << "both names let go once nobody shows it";
+  kept = Sprite::create(a);
+  first = tc.addImage(a);
+
+  tc.removeAllTextures();
+  write("a.png", pngHeader(16, 4) + std::string(1, '\0'));
+  TexturePtr changed = tc.addImage(a);
+  EXPECT_NE(changed, first);
+  EXPECT_EQ(changed->pixelWidth(), 16);
+  EXPECT_EQ(kept->getContentSize(), Size(8, 8)) << "what is shown keeps its picture";
+
+  // A missing picture is still retried after the cache is cleared.
+  std::filesystem::remove(a);
+  tc.removeAllTextures();
+  EXPECT_TRUE(tc.isPlaceholder(tc.addImage(a)));
+}
+
 TEST_F(EngineTest, SoundRequestsAreRecordedWithContentPaths) {
   FileUtils::setContentRoot("/content");
   auto* rec = dynamic_cast<RecordingSound*>(&director->audio().backend());

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 #include "engine/Engine.h"
 #include "tests/engine/ScenePictures.h"
@@ -123,4 +124,104 @@ TEST_F(SceneRender, ScriptedScreenshotShowsSpriteMenuAndChineseLabel) {
     for (int x = 380; x < 580; ++x) light += at(x, y).r > 200 && at(x, y).g > 200;
   EXPECT_GT(light, 400);
   SDL_FreeSurface(img);
+}
+
+TEST_F(SceneRender, FramesAreDrawnOnlyWhenWhatTheyShowChanges) {
+  Director d(shot.Device(), shot.SoundBackend());
+  int pressed = 0;
+  RefPtr<Scene> s = buildScene(&pressed);
+  d.runWithScene(s);
+  Node* card = s->getChildren()[0]->getChildByTag(100);
+  auto* title = static_cast<Label*>(s->getChildren()[0]->getChildByTag(7));
+  const float kFrame = static_cast<float>(Director::kFrameSeconds);
+  auto at = [&](int x, int y) {  // design point
+    Color4B c{};
+    EXPECT_TRUE(shot.Device()->framePixel(x, 640 - y, c));
+    return c;
+  };
+  const Color4B red{220, 30, 40, 255}, green{20, 90, 60, 255};
+  auto drawnAfter = [&](int frames) {
+    const uint64_t before = d.getDrawnFrameCount();
+    for (int i = 0; i < frames; ++i) d.stepFrame(kFrame);
+    return d.getDrawnFrameCount() - before;
+  };
+
+  EXPECT_EQ(drawnAfter(10), 1u) << "a still scene is drawn once";
+  EXPECT_EQ(at(200, 320), red);
+
+  // Each change is drawn in the next frame, and only then.
+  struct Change {
+    const char* what;
+    std::function<void()> make;
+    int x, y;
+    Color4B expected;
+  };
+  const Change changes[] = {
+      {"moved", [&] { card->setPosition(600, 320); }, 600, 320, red},
+      {"hidden", [&] { card->setVisible(false); }, 600, 320, green},
+      {"shown", [&] { card->setVisible(true); }, 600, 320, red},
+      {"new text", [&] { title->setString("地"); }, 600, 320, red},
+      {"drawn over by somebody else",
+       [&] {
+         shot.Device()->beginFrame(Color4B{0, 0, 0, 255});
+         shot.Device()->endFrame();
+       },
+       50, 600, green},
+  };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.what);
+    c.make();
+    EXPECT_EQ(drawnAfter(5), 1u);
+    EXPECT_EQ(at(c.x, c.y), c.expected);
+  }
+
+  // A running action draws every frame until it ends.
+  card->runAction(MoveBy::create(0.5f, Vec2(-400, 0)));
+  EXPECT_EQ(drawnAfter(20), 20u);
+  d.advance(1.0);
+  EXPECT_EQ(drawnAfter(10), 0u);
+  EXPECT_EQ(at(200, 320), red);
+  EXPECT_EQ(at(600, 320), green);
+}
+
+TEST_F(SceneRender, FramesBegunFromKeptPixelsMatchFramesDrawnWhole) {
+  // The same frames twice: once from the pixels kept after the draws they share with the
+  // frame before, once drawn whole; a digest of every pixel of every frame is compared.
+  auto run = [&](bool reuse, uint64_t& reused) {
+    Director d(shot.Device(), shot.SoundBackend());
+    d.setReuseSharedDraws(reuse);
+    int pressed = 0;
+    RefPtr<Scene> s = buildScene(&pressed);
+    d.runWithScene(s);
+    Node* layer = s->getChildren()[0];
+    RefPtr<Sprite> top = Sprite::create(dir + "/card.png");  // moves over everything
+    top->setPosition(100, 100);
+    top->setOpacity(160);
+    layer->addChild(top, 10);
+    top->runAction(MoveBy::create(0.4f, Vec2(500, 300)));
+    auto* title = static_cast<Label*>(layer->getChildByTag(7));
+    std::vector<uint64_t> frames;
+    for (int f = 0; f < 40; ++f) {
+      if (f == 12) title->setString("地主");  // a draw in the middle changes
+      if (f == 20) layer->getChildByTag(100)->setPosition(300, 300);  // and one lower down
+      d.stepFrame(static_cast<float>(Director::kFrameSeconds));
+      uint64_t h = 1469598103934665603ull;
+      for (int y = 0; y < 640; y += 1)
+        for (int x = 0; x < 960; x += 1) {
+          Color4B c{};
+          shot.Device()->framePixel(x, y, c);
+          h = (h ^ (uint64_t{c.r} << 24 | uint64_t{c.g} << 16 | uint64_t{c.b} << 8 | c.a)) *
+              1099511628211ull;
+        }
+      frames.push_back(h);
+    }
+    reused = d.getReusedDrawCount();
+    return frames;
+  };
+  uint64_t reused = 0, none = 0;
+  const std::vector<uint64_t> fromKept = run(true, reused);
+  const std::vector<uint64_t> whole = run(false, none);
+  EXPECT_EQ(fromKept, whole);
+  EXPECT_GT(reused, 20u) << "the frames reused kept pixels";
+  EXPECT_EQ(none, 0u);
 }

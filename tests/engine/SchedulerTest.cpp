@@ -97,3 +97,48 @@ TEST_F(EngineTest, UpdateRunsEveryFrameWithTheFrameTime) {
   director->advance(0.5);
   EXPECT_EQ(t->frames, 30);
 }
+
+TEST_F(EngineTest, UpdatesScheduledDuringAPassJoinInPriorityOrderAfterIt) {
+  Scheduler& s = director->scheduler();
+  RefPtr<Object> a = new Object(), b = new Object(), c = new Object(), d = new Object();
+  std::string order;
+  auto note = [&](char ch) { return [&order, ch](float) { order += ch; }; };
+  s.scheduleUpdate(a, 0, note('a'), false);
+  s.scheduleUpdate(
+      b, 5,
+      [&](float) {
+        order += 'b';
+        if (order.size() > 2) return;
+        // During the first pass: c before a (lower priority), d twice (the second replaces
+        // the first), a unscheduled and scheduled again behind d's priority.
+        s.scheduleUpdate(c, -1, note('c'), false);
+        s.scheduleUpdate(d, 3, note('x'), false);
+        s.scheduleUpdate(d, 3, note('d'), false);
+        s.unscheduleUpdate(a);
+        s.scheduleUpdate(a, 4, note('a'), false);
+        EXPECT_EQ(s.count(), 4u);
+      },
+      false);
+  director->advance(Director::kFrameSeconds);
+  EXPECT_EQ(order, "ab") << "nothing scheduled during the pass runs in it";
+  order.clear();
+  director->advance(Director::kFrameSeconds);
+  EXPECT_EQ(order, "cdab");
+  EXPECT_EQ(s.count(), 4u);
+}
+
+TEST_F(EngineTest, UnscheduleAllFromACallbackStopsThePassSafely) {
+  Scheduler& s = director->scheduler();
+  int later = 0;
+  {
+    // The scheduler holds the only references: they are dropped once the pass is over.
+    RefPtr<Object> a = new Object(), b = new Object();
+    s.scheduleUpdate(
+        a, 0, [&](float) { s.unscheduleAll(); }, false);
+    s.schedule(
+        b, [&](float) { ++later; }, "b", 0, Scheduler::kRepeatForever, 0, false);
+  }
+  director->advance(Director::kFrameSeconds * 3);
+  EXPECT_EQ(later, 0);
+  EXPECT_EQ(s.count(), 0u);
+}

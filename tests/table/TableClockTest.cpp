@@ -4,11 +4,14 @@
 // keeps the order of the callbacks of all objects.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "table/Table.h"
@@ -338,4 +341,158 @@ TEST(VirtualTableClock, CallbacksMayScheduleAndCancelWhileTheClockRuns) {
   EXPECT_EQ(clock.GetTimerCount(), 1u);  // a
   EXPECT_FALSE(clock.IsScheduled(later));
   EXPECT_FALSE(clock.IsScheduled(self));
+}
+
+// ---- Idle pumps ---------------------------------------------------------------------------
+
+// Forwards to a clock, hiding which repeating callbacks are pumps: every frame is stepped.
+class SteppingClock final : public ITableClock {
+ public:
+  explicit SteppingClock(CVirtualTableClock& clock) : m_clock(clock) {}
+  TimerID ScheduleRepeat(float fInterval, Callback fn) override {
+    return m_clock.ScheduleRepeat(fInterval, std::move(fn));
+  }
+  TimerID ScheduleOnce(float fDelay, Callback fn) override {
+    return m_clock.ScheduleOnce(fDelay, std::move(fn));
+  }
+  void Cancel(TimerID id) override { m_clock.Cancel(id); }
+
+ private:
+  CVirtualTableClock& m_clock;
+};
+
+// Two pumps passing numbers to each other with pauses between, as the table and a robot do.
+// Everything observable goes to the log: which callback ran in which frame with which
+// argument (its bits), and the clock's own figures at the end.
+struct PumpScene {
+  CVirtualTableClock clock;
+  SteppingClock stepping{clock};
+  std::deque<int> queue[2];
+  std::vector<std::uint64_t> log;
+  int pumpCalls = 0;
+
+  void Note(std::uint64_t who, float dt) {
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &dt, sizeof bits);
+    log.push_back((clock.GetFrameCount() + 1) << 40 | who << 32 | bits);
+  }
+  void Start(bool hidePumps) {
+    ITableClock& c = hidePumps ? static_cast<ITableClock&>(stepping) : clock;
+    const float interval[2] = {0.01f, 0.1f};
+    for (int p = 0; p < 2; p++) {
+      auto run = [this, p](float dt) {
+        pumpCalls++;
+        if (queue[p].empty()) return;
+        const int n = queue[p].front();
+        queue[p].pop_front();
+        Note(static_cast<std::uint64_t>(p), dt);
+        if (n <= 0) return;
+        // A pause as a robot thinks, then the next number to the other pump.
+        const float pause = 0.35f + 0.13f * static_cast<float>(n % 5);
+        clock.ScheduleOnce(pause, [this, p, n](float d) {
+          Note(2, d);
+          queue[1 - p].push_back(n - 1);
+        });
+      };
+      c.SchedulePump(interval[p], run, [this, p] { return queue[p].empty(); });
+    }
+    queue[0].push_back(9);
+  }
+  void Finish() {
+    log.push_back(clock.GetFrameCount());
+    double elapsed = clock.GetElapsedSeconds();
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &elapsed, sizeof bits);
+    log.push_back(bits);
+  }
+};
+
+TEST(VirtualTableClock, PassingOverIdlePumpsChangesNothingButTheirCalls) {
+  // Every frame stepped, the pumps called even when idle: the reference.
+  PumpScene reference;
+  reference.Start(true);
+  for (int f = 0; f < 600; f++) reference.clock.StepFrame(static_cast<float>(kFrame));
+  reference.Finish();
+  ASSERT_GT(reference.log.size(), 20u);
+
+  // Advanced in steps of several sizes, with the pumps known as pumps.
+  for (double step : {kFrame, 0.25, 3.7, 10.0}) {
+    SCOPED_TRACE(step);
+    PumpScene scene;
+    scene.Start(false);
+    for (int n = 0; n < 1000 && scene.clock.GetFrameCount() < 600; n++) {
+      const double left = static_cast<double>(600 - scene.clock.GetFrameCount()) * kFrame;
+      scene.clock.Advance(std::min(step, left - kFrame / 2));
+    }
+    scene.Finish();
+    EXPECT_EQ(scene.log, reference.log);
+    EXPECT_LT(scene.pumpCalls, reference.pumpCalls / 4) << "idle frames were stepped";
+  }
+
+  // Hidden pumps through Advance: stepped like the reference.
+  PumpScene hidden;
+  hidden.Start(true);
+  hidden.clock.Advance(600 * kFrame + kFrame / 2);
+  hidden.Finish();
+  EXPECT_EQ(hidden.log, reference.log);
+  EXPECT_EQ(hidden.pumpCalls, reference.pumpCalls);
+}
+
+// Robot decisions with the frame each was taken in.
+class FrameDecisions final : public IRobotDecisionObserver {
+ public:
+  explicit FrameDecisions(const CVirtualTableClock& clock) : m_clock(clock) {}
+  void OnRobotDecision(const tagRobotDecision& d) override {
+    std::vector<std::uint64_t> entry = {m_clock.GetFrameCount(), d.wChairID, d.cbKind, d.cbBid,
+                                        d.cbCardCount};
+    entry.insert(entry.end(), d.cbCardData, d.cbCardData + d.cbCardCount);
+    log.push_back(entry);
+  }
+  std::vector<std::vector<std::uint64_t>> log;
+
+ private:
+  const CVirtualTableClock& m_clock;
+};
+
+TEST(VirtualTableClock, GamesPlayTheSameWhenIdleFramesArePassedOver) {
+  // The same three games, once on the clock itself, once through a clock that steps them all.
+  auto play = [](bool stepEveryFrame) {
+    CVirtualTableClock clock;
+    SteppingClock stepping(clock);
+    ITableClock* c = stepEveryFrame ? static_cast<ITableClock*>(&stepping) : &clock;
+    FrameDecisions decisions(clock);
+    CRandom48 random;
+    std::vector<std::uint64_t> ends;
+    {
+      std::unique_ptr<CTableFrameSink> table = CTableFrameSink::create(c);
+      table->SetRandom(random);
+      table->SetSeedWithTime(false);
+      table->SetOpenDealToChair0(true);
+      std::unique_ptr<CAndroidUserItemSink> robot[GAME_PLAYER];
+      for (WORD i = 0; i < GAME_PLAYER; i++) {
+        robot[i] = CAndroidUserItemSink::create(c);
+        robot[i]->SetMeChairID(i);
+        robot[i]->SetTableFrameSink(table.get());
+        robot[i]->SetRandom(random);
+        robot[i]->SetDecisionObserver(&decisions);
+      }
+      table->SetGameClient(robot[0].get());
+      table->SetGameAndroid(robot[1].get(), robot[2].get());
+      for (long game = 0; game < 3; game++) {
+        random.Seed(1000 + game);
+        const unsigned before = table->GetGameEndCount();
+        table->OnReceiveMessage(0, SUB_C_START, nullptr, 0);
+        for (int n = 0; n < 4000 && table->GetGameEndCount() == before; n++) clock.Advance(0.25);
+        ends.push_back(clock.GetFrameCount());
+        const CMD_S_GameEnd& end = table->GetLastGameEnd();
+        for (WORD i = 0; i < GAME_PLAYER; i++)
+          ends.push_back(static_cast<std::uint64_t>(end.lScore[i]));
+      }
+    }
+    return std::make_pair(decisions.log, ends);
+  };
+  const auto passed = play(false), stepped = play(true);
+  ASSERT_GT(stepped.first.size(), 30u);
+  EXPECT_EQ(passed.first, stepped.first);
+  EXPECT_EQ(passed.second, stepped.second);
 }
