@@ -69,6 +69,7 @@ class CRoomView : public CNetworkLayer, public IRoomChannel, public IUserManager
                                              unsigned short wServerType);
   static engine::RefPtr<CRoomView> create(unsigned short wKindID, unsigned short wServerID,
                                           unsigned short wServerType);
+  unsigned short GetServerID() const { return m_wServerID; }
   ~CRoomView() override;
 
   // Where the room goes when it is left: the room list of a kind, and the logon screen.

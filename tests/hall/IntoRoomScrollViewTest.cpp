@@ -15,6 +15,7 @@
 #include "focus/Focus.h"
 #include "hall/GameHall.h"
 #include "hall/IntoRoomScrollView.h"
+#include "hall/RoomView.h"
 #include "hall/ServerListManager.h"
 #include "net/facade/SocketVUZ.h"
 #include "net/peer/NetPeer.h"
@@ -351,6 +352,21 @@ TEST_F(HallRoomList, TapOpensTheCardsRoomAndASlideOfMoreThanTwentyPointsDoesNot)
     EXPECT_NE(Child(IntoRoomScrollView::kTagWaiting), nullptr);
     EXPECT_EQ(director->getRunningScene()->getTag(), kRoomMark);
   }
+}
+
+// The program's own wiring: a card opens the room screen of its room.
+TEST_F(HallRoomList, TheProgramsEntriesOpenTheRoomScreenOfTheCard) {
+  IntoRoomScrollView::InstallEntries();
+  OpenList();
+  const RoomViewInfo* room = list->GetDisplayRoom(0);
+  ASSERT_NE(room, nullptr);
+  Tap(CentreOf(list->GetCard(0)));
+  frames(2);
+  auto* view =
+      dynamic_cast<CRoomView*>(director->getRunningScene()->getChildByTag(CRoomView::kTagRoom));
+  ASSERT_NE(view, nullptr) << "the card opened no room screen";
+  EXPECT_EQ(view->GetServerID(), room->wServerID);
+  CRoomView::SetRoomListFactory(nullptr);
 }
 
 TEST_F(HallRoomList, WithoutARoomScreenIntoRoomOnlyShowsTheWaitingPicture) {

@@ -1,9 +1,8 @@
 // The remembered digests: a digest that passed the slow hash passes again, any other digest
 // and any other stored hash take the slow check again.
-#include "server/logon/VerifiedDigests.h"
-
 #include <gtest/gtest.h>
 
+#include "server/logon/VerifiedDigests.h"
 #include "server/store/Store.h"
 
 namespace {
@@ -22,14 +21,14 @@ TEST(VerifiedDigests, RememberOnlyWhatPassedAgainstTheSameStoredHash) {
     const std::string* digest;
     bool passes;
   } steps[] = {
-      {7, &hashOfRight, &wrong, false},       // nothing remembered yet
-      {7, &hashOfRight, &right, true},        // the slow check, then remembered
-      {7, &hashOfRight, &right, true},        // remembered
-      {7, &hashOfRight, &wrong, false},       // another digest for the same user
-      {8, &hashOfRight, &wrong, false},       // another user
-      {7, &hashOfWrong, &right, false},       // the password changed: the old digest fails
-      {7, &hashOfWrong, &wrong, true},        // and the new one passes
-      {7, &hashOfRight, &wrong, false},       // changed back: not taken from the cache
+      {7, &hashOfRight, &wrong, false},  // nothing remembered yet
+      {7, &hashOfRight, &right, true},   // the slow check, then remembered
+      {7, &hashOfRight, &right, true},   // remembered
+      {7, &hashOfRight, &wrong, false},  // another digest for the same user
+      {8, &hashOfRight, &wrong, false},  // another user
+      {7, &hashOfWrong, &right, false},  // the password changed: the old digest fails
+      {7, &hashOfWrong, &wrong, true},   // and the new one passes
+      {7, &hashOfRight, &wrong, false},  // changed back: not taken from the cache
   };
   for (const Step& s : steps) {
     EXPECT_EQ(verified.Verify(s.user, *s.stored, *s.digest), s.passes)
