@@ -145,7 +145,8 @@ bool PostgresDriver::queryOnce(const char* sql, const std::vector<SqlParam>& par
           break;
       }
     }
-    std::string name = "s" + std::to_string(m_prepared.size() + 1);
+    std::string name = std::to_string(m_prepared.size() + 1);
+    name.insert(name.begin(), 's');  // GCC 12 at -O3 misreads "s" + std::string as overlapping
     ResultGuard prepared{
         PQprepare(m_conn, name.c_str(), DollarParams(sql).c_str(), count, types.data())};
     if (PQresultStatus(prepared.result) != PGRES_COMMAND_OK) {
