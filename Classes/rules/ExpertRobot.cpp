@@ -278,8 +278,8 @@ std::vector<tagCandidate> ListCandidates(const CSeatView& View, unsigned nMax) {
         AddCandidate(Win, Play.cbCards, Play.cbCount);
         return Win;
       }
-      Play.cbScore = CPlayEnumerator::AnalyseSinleCardCount(cbHand, cbHandCount, Play.cbCards,
-                                                           Play.cbCount);
+      Play.cbScore =
+          CPlayEnumerator::AnalyseSinleCardCount(cbHand, cbHandCount, Play.cbCards, Play.cbCount);
       const BYTE cbValue = Logic::GetCardLogicValue(Play.cbCards[0]);
       if (nBest < 0 || cbValue > cbBestValue) {
         cbBestValue = cbValue;
@@ -307,7 +307,8 @@ std::vector<tagCandidate> ListCandidates(const CSeatView& View, unsigned nMax) {
   // A bomb or the rocket is always worth a look.
   for (const tagRanked& Play : Legal) {
     const BYTE cbType = Logic::GetCardType(Play.cbCards, Play.cbCount);
-    if (cbType == CT_BOMB || cbType == CT_ROCKET) AddCandidate(Candidates, Play.cbCards, Play.cbCount);
+    if (cbType == CT_BOMB || cbType == CT_ROCKET)
+      AddCandidate(Candidates, Play.cbCards, Play.cbCount);
   }
   if (Candidates.empty() && cbHandCount > 0) {
     BYTE cbSmallest = cbHand[cbHandCount - 1];
@@ -343,7 +344,7 @@ void CExpertRobot::Play(const CSeatView& View, std::uint64_t nSeed, tagOutCardRe
   if (Candidates.size() > 1) {
     const Clock::time_point tStart = Clock::now();
     const auto Budget = std::chrono::milliseconds(m_Settings.nBudgetMs);
-    const unsigned nSamples = m_Settings.nSamples != 0  ? m_Settings.nSamples
+    const unsigned nSamples = m_Settings.nSamples != 0    ? m_Settings.nSamples
                               : m_Settings.nBudgetMs == 0 ? kUnlimitedSamples
                                                           : 0;
     CPlayout Playout(nRandomSeed);

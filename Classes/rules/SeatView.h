@@ -44,7 +44,7 @@ class CSeatView {
   BYTE GetHandCount() const { return m_cbHandCount; }
   WORD GetCurrent() const { return m_wCurrent; }  // INVALID_CHAIR: unknown or over
   WORD GetLandlord() const { return m_wLandlord; }
-  BYTE GetTopBid() const { return m_cbTopBid; }    // 0 while nobody bid
+  BYTE GetTopBid() const { return m_cbTopBid; }  // 0 while nobody bid
   WORD GetTopBidder() const { return m_wTopBidder; }
   bool HasBottom() const { return m_cbPhase >= kPlaying; }
   const BYTE* GetBottom() const { return m_cbBottom; }

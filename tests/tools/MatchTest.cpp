@@ -41,8 +41,8 @@ TEST(Match, BothHalvesPlayTheSameDealAndBidding) {
     // B wins as the landlord, for the same score.
     EXPECT_NE(First.bAWins, Second.bAWins) << d;
     EXPECT_EQ(First.lScoreA, -Second.lScoreA) << d;
-    if (d > 0 && std::memcmp(First.cbHands, Report.Games[2 * d - 2].cbHands,
-                             sizeof(First.cbHands)) != 0)
+    if (d > 0 &&
+        std::memcmp(First.cbHands, Report.Games[2 * d - 2].cbHands, sizeof(First.cbHands)) != 0)
       nDifferentDeals++;
   }
   EXPECT_EQ(nDifferentDeals, 11u);
@@ -69,9 +69,9 @@ TEST(Match, IllegalPlaysLoseAndAreCounted) {
     const unsigned nDeals = 4;
     tagMatchReport Report;
     std::string szError;
-    ASSERT_TRUE(RunMatch(Options(std::string("pipe:") + DDZ_BAD_ROBOT_PROGRAM + " " + C.szMode,
-                                 "rules", nDeals),
-                         Report, szError))
+    ASSERT_TRUE(RunMatch(
+        Options(std::string("pipe:") + DDZ_BAD_ROBOT_PROGRAM + " " + C.szMode, "rules", nDeals),
+        Report, szError))
         << szError;
     EXPECT_EQ(Report.nIllegalA, C.bEveryGame ? 2 * nDeals : nDeals) << C.szMode;
     EXPECT_EQ(Report.nIllegalB, 0u) << C.szMode;
@@ -157,9 +157,9 @@ TEST(Match, ExpertDecidesFromItsSeatAlone) {
   for (WORD wLandlord : {WORD{0}, WORD{1}}) {
     std::vector<std::string> Decisions;
     std::vector<tagHiddenDeal> Variants = HiddenVariants(wLandlord);
-    ASSERT_NE(std::memcmp(Variants[0].Deal.cbCardData[1], Variants[1].Deal.cbCardData[1],
-                          NORMAL_COUNT),
-              0);
+    ASSERT_NE(
+        std::memcmp(Variants[0].Deal.cbCardData[1], Variants[1].Deal.cbCardData[1], NORMAL_COUNT),
+        0);
     for (const tagHiddenDeal& H : Variants) {
       std::string szError;
       std::unique_ptr<IMatchAgent> pExpert = MakeMatchAgent("expert", O, szError);

@@ -19,8 +19,13 @@ struct tagSnapshot {
 };
 
 tagSnapshot Snap(const CSeatView& V) {
-  return {V.GetPhase(), V.GetHandCount(), V.GetStandingCount(), V.GetTopBid(), V.GetCurrent(),
-          V.GetLandlord(), {V.GetCardsLeft(0), V.GetCardsLeft(1), V.GetCardsLeft(2)}};
+  return {V.GetPhase(),
+          V.GetHandCount(),
+          V.GetStandingCount(),
+          V.GetTopBid(),
+          V.GetCurrent(),
+          V.GetLandlord(),
+          {V.GetCardsLeft(0), V.GetCardsLeft(1), V.GetCardsLeft(2)}};
 }
 
 // Seat 0's 17 cards, and three bottom cards it does not hold.
@@ -61,8 +66,7 @@ TEST(RobotProtocol, CommandsAndErrors) {
       {"isready", "readyok"},
       {"newgame 0 0 3d 3c", "error newgame: wrong number of words"},
       {"newgame 3 0 " + szHand, "error newgame: seats are 0, 1 or 2"},
-      {"newgame 0 0 3d 3c 4d 5d 6d 7d 8d 9d Td Jd Qd Kd Ad 2d 2c SJ Xx",
-       "error not a card: Xx"},
+      {"newgame 0 0 3d 3c 4d 5d 6d 7d 8d 9d Td Jd Qd Kd Ad 2d 2c SJ Xx", "error not a card: Xx"},
       {"newgame 0 0 3d 3d 4d 5d 6d 7d 8d 9d Td Jd Qd Kd Ad 2d 2c SJ BJ",
        "error card given twice: 3d"},
       {"bid 0 3", "error bid: not this seat's turn to bid, or not above the top bid"},

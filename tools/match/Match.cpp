@@ -123,7 +123,8 @@ void PlayHalf(const tagDeal& Deal, unsigned nDeal, bool bALandlord, std::uint64_
   Table.SetGameClient(&Seats[0]);
   Table.SetGameAndroid(&Seats[1], &Seats[2]);
   Table.OnEventGameStartWithDeal(Deal.cbHands, Deal.cbBottom, Deal.wFirst);
-  for (BYTE i = 0; i < Deal.cbBidCount; i++) Table.OnUserLandScore(Deal.wBidChair[i], Deal.cbBid[i]);
+  for (BYTE i = 0; i < Deal.cbBidCount; i++)
+    Table.OnUserLandScore(Deal.wBidChair[i], Deal.cbBid[i]);
   if (Table.GetGameStatus() != GAME_STATUS_PLAY) return;  // cannot happen with a bid
 
   for (unsigned nMove = 0; nMove < kMaxMoves; nMove++) {
@@ -150,8 +151,8 @@ void PlayHalf(const tagDeal& Deal, unsigned nDeal, bool bALandlord, std::uint64_
       Game.bIllegalByA = bIsA[c];
       Game.bAWins = !bIsA[c];
       const WORD wMultiple = std::min<WORD>(Table.GetMultiple(), kMultipleCap);
-      const std::int32_t lFarmer = static_cast<std::int32_t>(Deal.cbTopBid) * wMultiple *
-                                   OFFLINE_BASE_SCORE;
+      const std::int32_t lFarmer =
+          static_cast<std::int32_t>(Deal.cbTopBid) * wMultiple * OFFLINE_BASE_SCORE;
       const bool bLandlordWins = (c != Deal.wLandlord);
       const std::int32_t lLandlord = bLandlordWins ? 2 * lFarmer : -2 * lFarmer;
       Game.lScoreA = bALandlord ? lLandlord : -lLandlord;
@@ -244,8 +245,7 @@ bool RunMatch(const tagMatchOptions& Options, tagMatchReport& Report, std::strin
       MakeDeal(nDealSeed, Deal);
       Redeals[d] = Deal.nRedeals;
       PlayHalf(Deal, d, true, Mix(nDealSeed + 1), W, Report.Games[2 * static_cast<size_t>(d)]);
-      PlayHalf(Deal, d, false, Mix(nDealSeed + 2), W,
-               Report.Games[2 * static_cast<size_t>(d) + 1]);
+      PlayHalf(Deal, d, false, Mix(nDealSeed + 2), W, Report.Games[2 * static_cast<size_t>(d) + 1]);
     }
   };
   std::vector<std::thread> Threads;
@@ -299,26 +299,27 @@ tagRateFigure Opposite(const tagRateFigure& F) {
 }
 
 std::string FigureText(const char* szLabel, const tagRateFigure& F) {
-  return Format("  %-12s win rate %.3f [%.3f, %.3f] over %u games; score difference per game "
-                "%+.1f [%+.1f, %+.1f]\n",
-                szLabel, F.dRate, F.dLow, F.dHigh, F.nGames, F.dScoreDiff, F.dScoreLow,
-                F.dScoreHigh);
+  return Format(
+      "  %-12s win rate %.3f [%.3f, %.3f] over %u games; score difference per game "
+      "%+.1f [%+.1f, %+.1f]\n",
+      szLabel, F.dRate, F.dLow, F.dHigh, F.nGames, F.dScoreDiff, F.dScoreLow, F.dScoreHigh);
 }
 
 std::string TimingText(const char* szLabel, const tagMatchTiming& T) {
   const double dRate = T.dSeconds > 0 ? T.nDecisions / T.dSeconds : 0;
-  return Format("decisions %s: %llu, %.1f per second of deciding, median %.3f ms, 99th "
-                "percentile %.3f ms, worst %.3f ms\n",
-                szLabel, static_cast<unsigned long long>(T.nDecisions), dRate, T.nMedianNs * 1e-6,
-                T.nP99Ns * 1e-6, T.nWorstNs * 1e-6);
+  return Format(
+      "decisions %s: %llu, %.1f per second of deciding, median %.3f ms, 99th "
+      "percentile %.3f ms, worst %.3f ms\n",
+      szLabel, static_cast<unsigned long long>(T.nDecisions), dRate, T.nMedianNs * 1e-6,
+      T.nP99Ns * 1e-6, T.nWorstNs * 1e-6);
 }
 
 std::string FigureJson(const tagRateFigure& F) {
-  return Format("{\"games\":%u,\"wins\":%u,\"win_rate\":%.6f,\"win_rate_low\":%.6f,"
-                "\"win_rate_high\":%.6f,\"score_diff\":%.3f,\"score_diff_low\":%.3f,"
-                "\"score_diff_high\":%.3f}",
-                F.nGames, F.nWins, F.dRate, F.dLow, F.dHigh, F.dScoreDiff, F.dScoreLow,
-                F.dScoreHigh);
+  return Format(
+      "{\"games\":%u,\"wins\":%u,\"win_rate\":%.6f,\"win_rate_low\":%.6f,"
+      "\"win_rate_high\":%.6f,\"score_diff\":%.3f,\"score_diff_low\":%.3f,"
+      "\"score_diff_high\":%.3f}",
+      F.nGames, F.nWins, F.dRate, F.dLow, F.dHigh, F.dScoreDiff, F.dScoreLow, F.dScoreHigh);
 }
 
 std::string JsonString(const std::string& s) {
@@ -337,19 +338,20 @@ std::string JsonString(const std::string& s) {
 }
 
 std::string SideJson(const std::string& szAgent, const tagRateFigure& Overall,
-                     const tagRateFigure& Landlord, const tagRateFigure& Farmer,
-                     unsigned nIllegal, const tagMatchTiming& T) {
+                     const tagRateFigure& Landlord, const tagRateFigure& Farmer, unsigned nIllegal,
+                     const tagMatchTiming& T) {
   std::string s = "{\"agent\":" + JsonString(szAgent);
   s += Format(",\"win_rate\":%.6f,\"win_rate_low\":%.6f,\"win_rate_high\":%.6f", Overall.dRate,
               Overall.dLow, Overall.dHigh);
   s += Format(",\"score_diff\":%.3f,\"score_diff_low\":%.3f,\"score_diff_high\":%.3f",
               Overall.dScoreDiff, Overall.dScoreLow, Overall.dScoreHigh);
   s += ",\"landlord\":" + FigureJson(Landlord) + ",\"farmer\":" + FigureJson(Farmer);
-  s += Format(",\"illegal_plays\":%u,\"decisions\":%llu,\"decisions_per_second\":%.3f,"
-              "\"decision_median_ms\":%.4f,\"decision_p99_ms\":%.4f,\"decision_worst_ms\":%.4f}",
-              nIllegal, static_cast<unsigned long long>(T.nDecisions),
-              T.dSeconds > 0 ? T.nDecisions / T.dSeconds : 0.0, T.nMedianNs * 1e-6,
-              T.nP99Ns * 1e-6, T.nWorstNs * 1e-6);
+  s += Format(
+      ",\"illegal_plays\":%u,\"decisions\":%llu,\"decisions_per_second\":%.3f,"
+      "\"decision_median_ms\":%.4f,\"decision_p99_ms\":%.4f,\"decision_worst_ms\":%.4f}",
+      nIllegal, static_cast<unsigned long long>(T.nDecisions),
+      T.dSeconds > 0 ? T.nDecisions / T.dSeconds : 0.0, T.nMedianNs * 1e-6, T.nP99Ns * 1e-6,
+      T.nWorstNs * 1e-6);
   return s;
 }
 
@@ -357,10 +359,11 @@ std::string SideJson(const std::string& szAgent, const tagRateFigure& Overall,
 
 std::string FormatMatchText(const tagMatchReport& R) {
   const tagMatchOptions& O = R.Options;
-  std::string s = Format("match: A %s against B %s, %u deals (%u games), seed %ld, %u threads, "
-                         "expert budget %u ms\n",
-                         O.szAgentA.c_str(), O.szAgentB.c_str(), O.nDeals, R.nGames, O.nSeed,
-                         O.nThreads, O.nExpertBudgetMs);
+  std::string s = Format(
+      "match: A %s against B %s, %u deals (%u games), seed %ld, %u threads, "
+      "expert budget %u ms\n",
+      O.szAgentA.c_str(), O.szAgentB.c_str(), O.nDeals, R.nGames, O.nSeed, O.nThreads,
+      O.nExpertBudgetMs);
   s += "A (" + O.szAgentA + "):\n";
   s += FigureText("in all", R.Overall) + FigureText("as landlord", R.Landlord) +
        FigureText("as farmer", R.Farmer);
@@ -379,16 +382,17 @@ std::string FormatMatchText(const tagMatchReport& R) {
 
 std::string FormatMatchJson(const tagMatchReport& R) {
   const tagMatchOptions& O = R.Options;
-  std::string s = "{\"a\":" + SideJson(O.szAgentA, R.Overall, R.Landlord, R.Farmer, R.nIllegalA,
-                                       R.TimingA);
+  std::string s =
+      "{\"a\":" + SideJson(O.szAgentA, R.Overall, R.Landlord, R.Farmer, R.nIllegalA, R.TimingA);
   s += ",\"b\":" + SideJson(O.szAgentB, Opposite(R.Overall), Opposite(R.Farmer),
                             Opposite(R.Landlord), R.nIllegalB, R.TimingB);
   const double dAll = static_cast<double>(R.TimingA.nDecisions + R.TimingB.nDecisions);
-  s += Format(",\"deals\":%u,\"games\":%u,\"seed\":%ld,\"threads\":%u,\"expert_budget_ms\":%u,"
-              "\"redeals\":%u,\"unended\":%u,\"wall_seconds\":%.3f,\"games_per_second\":%.3f,"
-              "\"decisions_per_second\":%.3f}",
-              O.nDeals, R.nGames, O.nSeed, O.nThreads, O.nExpertBudgetMs, R.nRedeals, R.nUnended,
-              R.dWallSeconds, R.dWallSeconds > 0 ? R.nGames / R.dWallSeconds : 0.0,
-              R.dWallSeconds > 0 ? dAll / R.dWallSeconds : 0.0);
+  s += Format(
+      ",\"deals\":%u,\"games\":%u,\"seed\":%ld,\"threads\":%u,\"expert_budget_ms\":%u,"
+      "\"redeals\":%u,\"unended\":%u,\"wall_seconds\":%.3f,\"games_per_second\":%.3f,"
+      "\"decisions_per_second\":%.3f}",
+      O.nDeals, R.nGames, O.nSeed, O.nThreads, O.nExpertBudgetMs, R.nRedeals, R.nUnended,
+      R.dWallSeconds, R.dWallSeconds > 0 ? R.nGames / R.dWallSeconds : 0.0,
+      R.dWallSeconds > 0 ? dAll / R.dWallSeconds : 0.0);
   return s;
 }

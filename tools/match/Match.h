@@ -57,9 +57,9 @@ struct tagMatchGame {
   BYTE cbTopBid = 0;
   BYTE cbHands[GAME_PLAYER][NORMAL_COUNT] = {};  // as dealt
   BYTE cbBottom[BACK_COUNT] = {};
-  bool bEnded = false;       // the game came to an end (an emptied hand or an illegal play)
+  bool bEnded = false;  // the game came to an end (an emptied hand or an illegal play)
   bool bAWins = false;
-  bool bIllegal = false;     // a side lost by an illegal play
+  bool bIllegal = false;  // a side lost by an illegal play
   bool bIllegalByA = false;
   std::int32_t lScoreA = 0;  // A's seats' total score; B's is the opposite
   unsigned nPlays = 0;
@@ -98,8 +98,7 @@ struct tagMatchReport {
 // A new agent by name; null (and the reason) for an unknown one or a program that cannot be
 // started.
 std::unique_ptr<IMatchAgent> MakeMatchAgent(const std::string& szName,
-                                            const tagMatchOptions& Options,
-                                            std::string& szError);
+                                            const tagMatchOptions& Options, std::string& szError);
 
 // Plays the match. False (with the reason) when an agent cannot be made.
 bool RunMatch(const tagMatchOptions& Options, tagMatchReport& Report, std::string& szError);

@@ -12,8 +12,8 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <ctime>
 #include <cstring>
+#include <ctime>
 #include <thread>
 #include <vector>
 
@@ -56,7 +56,8 @@ class CRulesAgent : public IMatchAgent, private IRobotDecisionObserver {
 
  private:
   void OnRobotDecision(const tagRobotDecision& Decision) override {
-    if (Decision.cbKind == tagRobotDecision::kPlay) m_nLastNs = std::max<std::uint64_t>(1, Decision.nNanoseconds);
+    if (Decision.cbKind == tagRobotDecision::kPlay)
+      m_nLastNs = std::max<std::uint64_t>(1, Decision.nNanoseconds);
   }
 
   std::uint64_t m_nLastNs = 0;
@@ -209,8 +210,8 @@ class CPipeAgent : public CViewAgent {
     m_szError.clear();
     if (!Send(robotproto::GoLine(m_nTimeMs))) return false;
     // Error lines about earlier events are noted and skipped; the first answer counts.
-    const auto tDeadline = std::chrono::steady_clock::now() +
-                           std::chrono::milliseconds(m_nTimeMs + kGraceMs);
+    const auto tDeadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(m_nTimeMs + kGraceMs);
     std::string szLine;
     while (ReadLine(tDeadline, szLine)) {
       if (szLine.rfind("error", 0) == 0) {
@@ -335,8 +336,7 @@ class CPipeAgent : public CViewAgent {
 }  // namespace
 
 std::unique_ptr<IMatchAgent> MakeMatchAgent(const std::string& szName,
-                                            const tagMatchOptions& Options,
-                                            std::string& szError) {
+                                            const tagMatchOptions& Options, std::string& szError) {
   if (szName == "rules") return std::make_unique<CRulesAgent>();
   if (szName == "random" || szName == "expert") {
     tagExpertSettings Settings;

@@ -75,8 +75,7 @@ int main(int argc, char** argv) {
     } else if (std::strcmp(szArg, "--expert-ms") == 0 && ParseNumber(szValue, 1, 600000, n)) {
       Options.nExpertBudgetMs = static_cast<unsigned>(n);
       i++;
-    } else if (std::strcmp(szArg, "--expert-samples") == 0 &&
-               ParseNumber(szValue, 1, 1000000, n)) {
+    } else if (std::strcmp(szArg, "--expert-samples") == 0 && ParseNumber(szValue, 1, 1000000, n)) {
       Options.nExpertSamples = static_cast<unsigned>(n);
       i++;
     } else {

@@ -48,8 +48,8 @@ bool ParseSeat(const std::string& szWord, WORD& wSeat) {
 }
 
 // Cards from word iFirst on; at most nMax, each once.
-bool ParseCards(const std::vector<std::string>& Words, size_t iFirst, BYTE cbCards[],
-                BYTE& cbCount, std::string& szError) {
+bool ParseCards(const std::vector<std::string>& Words, size_t iFirst, BYTE cbCards[], BYTE& cbCount,
+                std::string& szError) {
   cbCount = 0;
   for (size_t i = iFirst; i < Words.size(); i++) {
     if (cbCount >= MAX_COUNT) {
@@ -347,8 +347,7 @@ class CRandomViewRobot : public IViewRobot {
 }  // namespace
 
 std::unique_ptr<IViewRobot> MakeViewRobot(const std::string& szName,
-                                          const tagExpertSettings& Settings,
-                                          std::uint64_t nSeed) {
+                                          const tagExpertSettings& Settings, std::uint64_t nSeed) {
   if (szName == "expert") return std::make_unique<CExpertViewRobot>(Settings, nSeed);
   if (szName == "random") return std::make_unique<CRandomViewRobot>(nSeed);
   return nullptr;

@@ -92,8 +92,7 @@ class IViewRobot {
 
 // "expert" or "random"; null for another name. nSeed seeds every decision.
 std::unique_ptr<IViewRobot> MakeViewRobot(const std::string& szName,
-                                          const tagExpertSettings& Settings,
-                                          std::uint64_t nSeed);
+                                          const tagExpertSettings& Settings, std::uint64_t nSeed);
 
 // One protocol session: each line in gives at most one line out.
 class CRobotSession {
