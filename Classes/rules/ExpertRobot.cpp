@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "rules/DealShaper.h"
+#include "rules/FastPlayout.h"
 #include "rules/GameLogicS.h"
 #include "rules/PlayEnumerator.h"
 
@@ -15,12 +16,7 @@ namespace {
 using Logic = CCardLogic<CTableRules>;
 using Clock = std::chrono::steady_clock;
 
-constexpr unsigned kMaxPlayoutMoves = 300;  // a play-out longer than this counts as a draw
-constexpr unsigned kMultipleCap = 16;       // the settled multiplier never exceeds this
-
-WORD NextChair(WORD wChair) { return static_cast<WORD>((wChair + 1) % GAME_PLAYER); }
-
-// One deal as a play-out sees it: every hand open.
+// One sampled deal: every hand open.
 struct tagWorld {
   BYTE cbHand[GAME_PLAYER][MAX_COUNT];
   BYTE cbCount[GAME_PLAYER];
@@ -93,8 +89,8 @@ bool LeavePartnerPlay(const tagWorld& World, WORD wChair) {
   return Logic::CompareCard(cbReference, World.cbStanding, cbCount, cbCount);
 }
 
-// The fast robots of the play-outs: one table rule object per chair, told every hand of the
-// sampled deal.
+// The table robots on a sampled deal (one rule object per chair, told every hand): their
+// choice in the first sampled deal joins the candidates.
 class CPlayout {
  public:
   explicit CPlayout(long nSeed) : m_Random(nSeed) {
@@ -126,67 +122,6 @@ class CPlayout {
       Result.cbCardCount = 1;
       Result.cbResultCard[0] = World.cbHand[c][World.cbCount[c] - 1];  // the smallest card
     }
-  }
-
-  // Applies a legal move; returns the chair that emptied its hand, or INVALID_CHAIR.
-  WORD Apply(tagWorld& World, const BYTE cbCards[], BYTE cbCount) {
-    const WORD c = World.wCurrent;
-    if (cbCount == 0) {
-      World.wCurrent = NextChair(c);
-      if (World.wCurrent == World.wStandingUser) {
-        World.wStandingUser = INVALID_CHAIR;
-        World.cbStandingCount = 0;
-      }
-      return INVALID_CHAIR;
-    }
-    Logic::RemoveCard(cbCards, cbCount, World.cbHand[c], World.cbCount[c]);
-    World.cbCount[c] = static_cast<BYTE>(World.cbCount[c] - cbCount);
-    for (CGameLogicS& L : m_Logic) L.RemoveUserCardData(c, cbCards, cbCount);
-    World.cbPlayTimes[c]++;
-    const BYTE cbType = Logic::GetCardType(cbCards, cbCount);
-    if (cbType == CT_BOMB || cbType == CT_ROCKET) World.cbBombs++;
-    if (World.cbCount[c] == 0) return c;
-    if (cbType == CT_ROCKET) {
-      World.wStandingUser = INVALID_CHAIR;
-      World.cbStandingCount = 0;
-      return INVALID_CHAIR;
-    }
-    World.wStandingUser = c;
-    World.cbStandingCount = cbCount;
-    std::memcpy(World.cbStanding, cbCards, cbCount);
-    World.wCurrent = NextChair(c);
-    return INVALID_CHAIR;
-  }
-
-  // Plays the world to its end; the score of chair wMe in units of the bid.
-  double PlayOut(tagWorld& World, WORD wMe) {
-    Load(World);
-    tagOutCardResult Move;
-    for (unsigned n = 0; n < kMaxPlayoutMoves; n++) {
-      Choose(World, Move);
-      const WORD wWinner = Apply(World, Move.cbResultCard, Move.cbCardCount);
-      if (wWinner != INVALID_CHAIR) return Score(World, wWinner, wMe);
-    }
-    return 0;
-  }
-
-  static double Score(const tagWorld& World, WORD wWinner, WORD wMe) {
-    const bool bLandlordWins = wWinner == World.wLandlord;
-    unsigned nMultiple = 1;
-    for (BYTE i = 0; i < World.cbBombs && nMultiple < kMultipleCap; i++) nMultiple *= 2;
-    bool bSpring = false;
-    if (bLandlordWins) {
-      bSpring = true;
-      for (WORD i = 0; i < GAME_PLAYER; i++)
-        if (i != World.wLandlord && World.cbPlayTimes[i] != 0) bSpring = false;
-    } else {
-      bSpring = World.cbPlayTimes[World.wLandlord] == 1;
-    }
-    if (bSpring) nMultiple *= 2;
-    if (nMultiple > kMultipleCap) nMultiple = kMultipleCap;
-    const bool bMeLandlord = wMe == World.wLandlord;
-    const double dStake = static_cast<double>(nMultiple) * (bMeLandlord ? 2 : 1);
-    return (bMeLandlord == bLandlordWins) ? dStake : -dStake;
   }
 
  private:
@@ -231,6 +166,21 @@ void SampleWorld(const CSeatView& View, CRandom48& Random, tagWorld& World) {
   }
   for (WORD c = 0; c < GAME_PLAYER; c++)
     Logic::SortCardList(World.cbHand[c], World.cbCount[c], SORT_BY_VALUE);
+}
+
+void ToRankWorld(const tagWorld& World, tagRankWorld& Rank) {
+  Rank = tagRankWorld{};
+  for (WORD c = 0; c < GAME_PLAYER; c++) {
+    CFastPlayout::AddCards(Rank.cbHand[c], World.cbHand[c], World.cbCount[c]);
+    Rank.cbCount[c] = World.cbCount[c];
+    Rank.cbPlayTimes[c] = World.cbPlayTimes[c];
+  }
+  Rank.wLandlord = World.wLandlord;
+  Rank.wCurrent = World.wCurrent;
+  Rank.cbBombs = World.cbBombs;
+  Rank.wStandingUser = World.cbStandingCount > 0 ? World.wStandingUser : INVALID_CHAIR;
+  if (World.cbStandingCount > 0)
+    Rank.Standing = CFastPlayout::MoveOf(World.cbStanding, World.cbStandingCount);
 }
 
 void AddCandidate(std::vector<tagCandidate>& Candidates, const BYTE cbCards[], BYTE cbCount) {
@@ -348,7 +298,7 @@ void CExpertRobot::Play(const CSeatView& View, std::uint64_t nSeed, tagOutCardRe
                               : m_Settings.nBudgetMs == 0 ? kUnlimitedSamples
                                                           : 0;
     CPlayout Playout(nRandomSeed);
-    tagWorld Sample, World;
+    tagWorld Sample;
     Clock::duration tLongest{};
     for (unsigned s = 0;; s++) {
       if (nSamples != 0 && s >= nSamples) break;
@@ -365,12 +315,15 @@ void CExpertRobot::Play(const CSeatView& View, std::uint64_t nSeed, tagOutCardRe
           if (Own.cbCardCount > 0 || View.GetStandingCount() > 0)
             AddCandidate(Candidates, Own.cbResultCard, Own.cbCardCount);
       }
+      // Each candidate is played out in the sampled deal by the quick robots.
+      tagRankWorld RankSample;
+      ToRankWorld(Sample, RankSample);
       for (tagCandidate& C : Candidates) {
-        World = Sample;
-        Playout.Load(World);
-        const WORD wWinner = Playout.Apply(World, C.cbCards, C.cbCount);
-        C.dScore += wWinner != INVALID_CHAIR ? CPlayout::Score(World, wWinner, View.GetMe())
-                                             : Playout.PlayOut(World, View.GetMe());
+        tagRankWorld World = RankSample;
+        const tagRankMove Move = CFastPlayout::MoveOf(C.cbCards, C.cbCount);
+        const WORD wWinner = CFastPlayout::Apply(World, Move);
+        C.dScore += wWinner != INVALID_CHAIR ? CFastPlayout::Score(World, wWinner, View.GetMe())
+                                             : CFastPlayout::PlayOut(World, View.GetMe());
         m_Stats.nPlayouts++;
       }
       m_Stats.nSamples++;

@@ -3,9 +3,11 @@
 //
 // For a play it samples deals of the unseen cards that fit the game so far (each other seat
 // gets as many cards as it has left, the landlord keeps the bottom cards it has not played),
-// plays each candidate out in every sampled deal with fast robots (the table's robots, which
-// read every hand of the sampled deal), and takes the candidate with the best average score
-// for its side. It samples until its time budget per decision is spent, or a fixed number
+// plays each candidate out in every sampled deal with fast robots (CFastPlayout's quick
+// robots on rank counts), and takes the candidate with the best average score for its side.
+// The candidates: the plays that leave the best hands behind, the strongest answer of each
+// type, bombs, a pass when one is allowed, and the table robots' own choice in the first
+// sampled deal. It samples until its time budget per decision is spent, or a fixed number
 // of deals when one is set (then the decision depends on the view and the seed alone).
 //
 // It bids with the table robots' bidding rule applied to its own 17 cards.

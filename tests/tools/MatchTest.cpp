@@ -105,6 +105,21 @@ TEST(Match, RobotProgramPlaysThroughThePipe) {
   EXPECT_FALSE(RunMatch(Options("nobody", "rules", 1), Report, szError));
 }
 
+// The robots on a seat's view make only plays the table accepts, as landlord and as farmer.
+TEST(Match, ViewRobotsPlayOnlyLegalPlays) {
+  for (const char* szAgent : {"random", "quick", "expert"}) {
+    tagMatchOptions O = Options(szAgent, "rules", 25);
+    O.nExpertSamples = 3;
+    O.nThreads = 2;
+    tagMatchReport Report;
+    std::string szError;
+    ASSERT_TRUE(RunMatch(O, Report, szError)) << szError;
+    EXPECT_EQ(Report.nIllegalA, 0u) << szAgent;
+    EXPECT_EQ(Report.nUnended, 0u) << szAgent;
+    EXPECT_EQ(Report.Overall.nGames, 50u) << szAgent;
+  }
+}
+
 TEST(Match, JsonCarriesTheWinRateOfA) {
   tagMatchReport Report;
   std::string szError;

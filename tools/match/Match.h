@@ -8,7 +8,8 @@
 // the side that made it, and is counted.
 //
 // Agents: "rules" (the table robots, which read every hand), "random" (a uniformly random
-// legal play), "expert" (decides from its seat's view alone), "pipe:COMMAND" (a program
+// legal play), "expert" (decides from its seat's view alone), "quick" (the expert's fast
+// play-out robot alone, on its own hand and the cards left per seat), "pipe:COMMAND" (a program
 // speaking the robot protocol; COMMAND is split into words and run without a shell).
 #pragma once
 

@@ -338,7 +338,7 @@ class CPipeAgent : public CViewAgent {
 std::unique_ptr<IMatchAgent> MakeMatchAgent(const std::string& szName,
                                             const tagMatchOptions& Options, std::string& szError) {
   if (szName == "rules") return std::make_unique<CRulesAgent>();
-  if (szName == "random" || szName == "expert") {
+  if (szName == "random" || szName == "expert" || szName == "quick") {
     tagExpertSettings Settings;
     Settings.nBudgetMs = Options.nExpertSamples != 0 ? 0 : Options.nExpertBudgetMs;
     Settings.nSamples = Options.nExpertSamples;
@@ -349,6 +349,6 @@ std::unique_ptr<IMatchAgent> MakeMatchAgent(const std::string& szName,
     if (!pAgent->Start(szName.substr(5), szError)) return nullptr;
     return pAgent;
   }
-  szError = "unknown agent \"" + szName + "\" (rules, random, expert or pipe:COMMAND)";
+  szError = "unknown agent \"" + szName + "\" (rules, random, expert, quick or pipe:COMMAND)";
   return nullptr;
 }

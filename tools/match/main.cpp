@@ -4,7 +4,7 @@
 //   ddz-match --a AGENT --b AGENT --deals N --seed S [--threads T] [--expert-ms MS]
 //             [--expert-samples K] [--json]
 //
-// Agents: rules, random, expert, pipe:COMMAND (a robot-protocol program, run without a
+// Agents: rules, random, expert, quick, pipe:COMMAND (a robot-protocol program, run without a
 // shell). Exit status: 0 after a match, 1 when an agent cannot be made, 2 for a bad command
 // line.
 #include <signal.h>
@@ -27,7 +27,8 @@ const char kUsage[] =
     "per game with 95 %% intervals, in all and per role, and the decisions per second.\n"
     "Agents: rules (the table robots; they read every hand), random (a random legal play),\n"
     "expert (decides from its seat's view; --expert-ms per decision, default 200, or a fixed\n"
-    "--expert-samples deals per decision, which makes a match repeatable),\n"
+    "--expert-samples deals per decision, which makes a match repeatable), quick (the\n"
+    "expert's fast play-out robot alone),\n"
     "pipe:COMMAND (a program speaking the robot protocol, see ddz-robot --help; the command\n"
     "is split at spaces and run without a shell).\n";
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "rules/DealShaper.h"
+#include "rules/FastPlayout.h"
 #include "rules/PlayEnumerator.h"
 
 namespace robotproto {
@@ -331,6 +332,41 @@ class CExpertViewRobot : public IViewRobot {
   std::uint64_t m_nDecisions = 0;
 };
 
+// The expert's quick play-out robot on the seat's own hand and the counts of the others.
+class CQuickViewRobot : public IViewRobot {
+ public:
+  BYTE Bid(const CSeatView& View) override { return OwnCardsBid(View); }
+  void Play(const CSeatView& View, unsigned /*nTimeMs*/, tagOutCardResult& Result) override {
+    Result = {};
+    tagRankWorld W{};
+    const WORD wMe = View.GetMe();
+    CFastPlayout::AddCards(W.cbHand[wMe], View.GetHand(), View.GetHandCount());
+    for (WORD c = 0; c < GAME_PLAYER; c++) {
+      W.cbCount[c] = View.GetCardsLeft(c);
+      W.cbPlayTimes[c] = View.GetPlayTimes(c);
+    }
+    W.cbCount[wMe] = View.GetHandCount();
+    W.wLandlord = View.GetLandlord();
+    W.wCurrent = wMe;
+    W.wStandingUser = View.GetStandingCount() > 0 ? View.GetStandingUser() : INVALID_CHAIR;
+    if (View.GetStandingCount() > 0)
+      W.Standing = CFastPlayout::MoveOf(View.GetStandingCards(), View.GetStandingCount());
+    tagRankMove Move;
+    CFastPlayout::Choose(W, Move);
+    if (Move.cbType == CT_INVALID) return;
+    BYTE cbLeft[RANK_COUNT];
+    std::memcpy(cbLeft, Move.cbUsed, sizeof(cbLeft));
+    for (BYTE i = 0; i < View.GetHandCount(); i++) {
+      const BYTE cbCard = View.GetHand()[i];
+      BYTE& n = cbLeft[CFastPlayout::RankOf(cbCard)];
+      if (n > 0) {
+        n--;
+        Result.cbResultCard[Result.cbCardCount++] = cbCard;
+      }
+    }
+  }
+};
+
 class CRandomViewRobot : public IViewRobot {
  public:
   explicit CRandomViewRobot(std::uint64_t nSeed)
@@ -350,6 +386,7 @@ std::unique_ptr<IViewRobot> MakeViewRobot(const std::string& szName,
                                           const tagExpertSettings& Settings, std::uint64_t nSeed) {
   if (szName == "expert") return std::make_unique<CExpertViewRobot>(Settings, nSeed);
   if (szName == "random") return std::make_unique<CRandomViewRobot>(nSeed);
+  if (szName == "quick") return std::make_unique<CQuickViewRobot>();
   return nullptr;
 }
 

@@ -12,14 +12,15 @@
 namespace {
 
 const char kHelp[] =
-    "usage: ddz-robot [--robot expert|random] [--budget MS] [--seed S]\n"
+    "usage: ddz-robot [--robot expert|quick|random] [--budget MS] [--seed S]\n"
     "\n"
     "Plays one seat of Fight the Landlord through a line protocol on standard input and\n"
     "output. The robot decides from what its seat can know: its hand, the bottom cards once\n"
     "shown, and the bids and plays it is told.\n"
     "\n"
     "  --robot NAME   expert (default): samples deals of the unseen cards and plays each\n"
-    "                 candidate out; random: a uniformly random legal play\n"
+    "                 candidate out; quick: the expert's fast play-out robot alone;\n"
+    "                 random: a uniformly random legal play\n"
     "  --budget MS    the expert's time per decision when go names none (default 200)\n"
     "  --seed S       seeds the robot's choices (default 1)\n"
     "\n"
@@ -92,7 +93,8 @@ int main(int argc, char** argv) {
   std::unique_ptr<robotproto::IViewRobot> pRobot =
       robotproto::MakeViewRobot(szRobot, Settings, static_cast<std::uint64_t>(nSeed));
   if (!pRobot) {
-    std::fprintf(stderr, "ddz-robot: unknown robot \"%s\" (expert or random)\n", szRobot.c_str());
+    std::fprintf(stderr, "ddz-robot: unknown robot \"%s\" (expert, quick or random)\n",
+                 szRobot.c_str());
     return 2;
   }
   robotproto::CRobotSession Session(std::move(pRobot));
