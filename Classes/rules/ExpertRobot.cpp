@@ -36,7 +36,7 @@ struct tagCandidate {
 };
 
 bool SameCards(const BYTE a[], BYTE na, const BYTE b[], BYTE nb) {
-  return na == nb && std::memcmp(a, b, na) == 0;
+  return na == nb && (na == 0 || std::memcmp(a, b, na) == 0);
 }
 
 // Cards sorted, held by the hand, a card type, and beating the standing play.
@@ -188,7 +188,7 @@ void AddCandidate(std::vector<tagCandidate>& Candidates, const BYTE cbCards[], B
     if (SameCards(C.cbCards, C.cbCount, cbCards, cbCount)) return;
   tagCandidate C{};
   C.cbCount = cbCount;
-  std::memcpy(C.cbCards, cbCards, cbCount);
+  CopyCards(C.cbCards, cbCards, cbCount);  // nothing for a pass
   Candidates.push_back(C);
 }
 
