@@ -347,8 +347,8 @@ void CAndroidUserItemSink::OperateCard() {
   if (Result.cbCardCount > 0)
     m_GameLogic.SortCardList(Result.cbResultCard, Result.cbCardCount, SORT_BY_VALUE);
 
-  // Step 2. The partner rule.
-  bool bPass = LeavePartnerPlay();
+  // Step 2. The partner rule (the expert weighs the partner's play itself).
+  bool bPass = !m_bExpert && LeavePartnerPlay();
   if (!bPass) {
     // Step 3. Cards without a card type count as empty.
     if (Result.cbCardCount > 0 &&
