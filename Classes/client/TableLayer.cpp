@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "shell/OptionLayer.h"
+
 CTableClockLayer::CTableClockLayer() { setVisible(false); }
 
 std::string CTableClockLayer::KeyOf(TimerID nTimerID) {
@@ -38,6 +40,8 @@ engine::RefPtr<CRobotLayer> CRobotLayer::create(WORD wChairID) {
   engine::RefPtr<CRobotLayer> pLayer = new CRobotLayer();
   pLayer->m_pRobot = CAndroidUserItemSink::create(pLayer.get());
   pLayer->m_pRobot->SetMeChairID(wChairID);
+  // The robots of the options dialog's choice: the table's own, or the expert robots.
+  pLayer->m_pRobot->SetExpert(engine::UserDefault::get().getBoolForKey(COptionLayer::kRobotKey));
   return pLayer;
 }
 

@@ -9,15 +9,19 @@ struct ButtonSpec {
   const char* normal;
   const char* pressed;
 };
-// By tag: close, effects on, effects off, music on, music off.
-constexpr ButtonSpec kButtons[6] = {
+// By tag: close, effects on, effects off, music on, music off, expert robots, table robots.
+constexpr ButtonSpec kButtons[8] = {
     {0, 0, "", ""},
     {0.662f, 0.685f, "BtN_Close.png", "BtS_Close.png"},
     {0.51f, 0.43f, "BtN_OptionOpen.png", "BtS_OptionOpen.png"},
     {0.61f, 0.43f, "BtN_OptionClose.png", "BtS_OptionClose.png"},
     {0.51f, 0.545f, "BtN_OptionOpen.png", "BtS_OptionOpen.png"},
     {0.61f, 0.545f, "BtN_OptionClose.png", "BtS_OptionClose.png"},
+    {0.51f, 0.322f, "BtN_OptionOpen.png", "BtS_OptionOpen.png"},
+    {0.61f, 0.322f, "BtN_OptionClose.png", "BtS_OptionClose.png"},
 };
+// The robot row's label, left of its pair (the background shows the other two rows' names).
+constexpr float kRobotLabelX = 0.375f, kRobotLabelSize = 24;
 
 // A thin gold frame around a switch button: pressed-in alone does not tell a player
 // clearly which of the two states is the current one.
@@ -55,7 +59,7 @@ COptionLayer::COptionLayer() {
 }
 
 engine::MenuItem* COptionLayer::GetButton(int tag) const {
-  return tag >= kTagClose && tag <= kTagMusicOff ? m_pButtons[tag] : nullptr;
+  return tag >= kTagClose && tag <= kTagRobotRules ? m_pButtons[tag] : nullptr;
 }
 
 void COptionLayer::onEnter() {
@@ -70,6 +74,7 @@ void COptionLayer::Build() {
   engine::UserDefault& store = engine::UserDefault::get();
   m_bMusic = store.getBoolForKey(kMusicKey);
   m_bEffect = store.getBoolForKey(kEffectKey);
+  m_bExpertRobot = store.getBoolForKey(kRobotKey);
 
   // 2. Background and buttons, placed as fractions of the screen.
   engine::Director::get()->spriteFrameCache().addSpriteFramesWithFile(kSheet);
@@ -82,7 +87,7 @@ void COptionLayer::Build() {
   menu->setTouchPriority(kMenuPriority);
   menu->setPosition(0, 0);
   addChild(menu, 1);
-  for (int tag = kTagClose; tag <= kTagMusicOff; ++tag) {
+  for (int tag = kTagClose; tag <= kTagRobotRules; ++tag) {
     const ButtonSpec& b = kButtons[tag];
     // A disabled switch shows its pressed picture: the state that is on looks pushed in.
     const char* disabled = tag == kTagClose ? "" : b.pressed;
@@ -99,9 +104,16 @@ void COptionLayer::Build() {
   engine::RefPtr<engine::Node> effectMark = MakeMark(m_pButtons[kTagEffectOn]->getContentSize());
   addChild(effectMark, 2);
   m_pEffectMark = effectMark;
+  engine::RefPtr<engine::Node> robotMark = MakeMark(m_pButtons[kTagRobotExpert]->getContentSize());
+  addChild(robotMark, 2);
+  m_pRobotMark = robotMark;
+  engine::RefPtr<engine::Label> robotLabel =
+      engine::Label::create(kRobotText, "TrebuchetMS", kRobotLabelSize);
+  robotLabel->setPosition(win.width * kRobotLabelX, win.height * kButtons[kTagRobotExpert].y);
+  addChild(robotLabel, 1);
   UpdateButtons();
 
-  // 3. The focus icon and the focus group: close, the enabled music and effects buttons.
+  // 3. The focus icon and the focus group: close, the enabled button of each pair.
   engine::RefPtr<CFocusIcon> icon = CFocusIcon::create();
   addChild(icon, kIconZOrder);
   m_pFocusIcon = icon;
@@ -114,7 +126,8 @@ void COptionLayer::Build() {
   }
   layer->AddItem(m_pButtons[kTagClose], kItemClose, -1, kItemMusic, -1, -1);
   layer->AddItem(EnabledMusicButton(), kItemMusic, kItemClose, kItemEffect, -1, -1);
-  layer->AddItem(EnabledEffectButton(), kItemEffect, kItemMusic, -1, -1, -1);
+  layer->AddItem(EnabledEffectButton(), kItemEffect, kItemMusic, kItemRobot, -1, -1);
+  layer->AddItem(EnabledRobotButton(), kItemRobot, kItemEffect, -1, -1, -1);
   m_pFocusIcon->SetIconPos(m_pButtons[kTagClose], 0, 0);
   layer->SetFocus(true);
   layer->SetSelect(kItemClose);
@@ -125,7 +138,11 @@ void COptionLayer::UpdateButtons() {
   m_pButtons[kTagEffectOff]->setEnabled(m_bEffect);
   m_pButtons[kTagMusicOn]->setEnabled(!m_bMusic);
   m_pButtons[kTagMusicOff]->setEnabled(m_bMusic);
+  m_pButtons[kTagRobotExpert]->setEnabled(!m_bExpertRobot);
+  m_pButtons[kTagRobotRules]->setEnabled(m_bExpertRobot);
   m_pMusicMark->setPosition(m_pButtons[m_bMusic ? kTagMusicOn : kTagMusicOff]->getPosition());
+  m_pRobotMark->setPosition(
+      m_pButtons[m_bExpertRobot ? kTagRobotExpert : kTagRobotRules]->getPosition());
   m_pEffectMark->setPosition(m_pButtons[m_bEffect ? kTagEffectOn : kTagEffectOff]->getPosition());
 }
 
@@ -135,6 +152,10 @@ engine::MenuItem* COptionLayer::EnabledMusicButton() const {
 
 engine::MenuItem* COptionLayer::EnabledEffectButton() const {
   return m_pButtons[m_bEffect ? kTagEffectOff : kTagEffectOn];
+}
+
+engine::MenuItem* COptionLayer::EnabledRobotButton() const {
+  return m_pButtons[m_bExpertRobot ? kTagRobotRules : kTagRobotExpert];
 }
 
 void COptionLayer::SetMusic(bool on) {
@@ -166,6 +187,17 @@ void COptionLayer::SetEffect(bool on) {
   if (m_pFocusIcon) m_pFocusIcon->SetIconPos(EnabledEffectButton(), 0, 0);
 }
 
+void COptionLayer::SetExpertRobot(bool on) {
+  // Stored at once; the robot seats of the next offline table read it.
+  engine::UserDefault::get().setBoolForKey(kRobotKey, on);
+  m_bExpertRobot = on;
+  UpdateButtons();
+  if (CFocusLayer* layer = CFocusMain::GetInstance()->Search(kFocusGroup);
+      layer && layer->GetCallBack() == static_cast<CFocusCallBack*>(this))
+    layer->SetSelect(kItemRobot);
+  if (m_pFocusIcon) m_pFocusIcon->SetIconPos(EnabledRobotButton(), 0, 0);
+}
+
 void COptionLayer::menuButtonCallback(engine::Object* sender) {
   auto* item = dynamic_cast<engine::Node*>(sender);
   if (!item || m_bClosed) return;
@@ -185,6 +217,12 @@ void COptionLayer::menuButtonCallback(engine::Object* sender) {
     case kTagMusicOff:
       SetMusic(false);
       break;
+    case kTagRobotExpert:
+      SetExpertRobot(true);
+      break;
+    case kTagRobotRules:
+      SetExpertRobot(false);
+      break;
     default:
       break;
   }
@@ -197,6 +235,7 @@ void COptionLayer::OnFocusEvent(enFocusEvent event, engine::Node* node, int id) 
       // The switch items stand for whichever button of their pair is enabled.
       if (id == kItemMusic) node = EnabledMusicButton();
       if (id == kItemEffect) node = EnabledEffectButton();
+      if (id == kItemRobot) node = EnabledRobotButton();
       m_pFocusIcon->SetIconPos(node, 0, 0);
       break;
     case enFocusOut:
@@ -206,6 +245,7 @@ void COptionLayer::OnFocusEvent(enFocusEvent event, engine::Node* node, int id) 
       if (id == kItemClose) Close();
       if (id == kItemMusic) SetMusic(!m_bMusic);
       if (id == kItemEffect) SetEffect(!m_bEffect);
+      if (id == kItemRobot) SetExpertRobot(!m_bExpertRobot);
       break;
     case enFocusBack:
       break;

@@ -144,6 +144,7 @@ bool CAndroidUserItemSink::OnSubDeal(const void* pData, WORD wDataSize) {
   m_cbHandCount = NORMAL_COUNT;
   m_GameLogic.SortCardList(m_cbHandCards, m_cbHandCount, SORT_BY_VALUE);
 
+  m_View.NewGame(m_wMeChairID, cbOwn, NORMAL_COUNT, Deal.wCurrentUser);
   if (Deal.wCurrentUser == m_wMeChairID) SetGameTimer(IDI_BID, Pause(*m_pRandom, kDealBidPause));
   return true;
 }
@@ -157,6 +158,7 @@ bool CAndroidUserItemSink::OnSubBid(const void* pData, WORD wDataSize) {
   m_cbTopBid = Bid.cbTopBid;
   m_wLandlord = Bid.wBidUser;
   m_GameLogic.SetBanker(Bid.wBidUser);
+  m_View.OnBid(Bid.wBidUser, Bid.cbBid == BID_PASS ? CSeatView::kBidPass : Bid.cbBid);
   if (Bid.wCurrentUser == m_wMeChairID && m_cbTopBid < BID_TOP)
     SetGameTimer(IDI_BID, Pause(*m_pRandom, kBidPause));
   return true;
@@ -172,6 +174,7 @@ bool CAndroidUserItemSink::OnSubBanker(const void* pData, WORD wDataSize) {
   m_wLandlord = Banker.wLandlord;
   m_GameLogic.SetBanker(Banker.wLandlord);
   m_GameLogic.SetBackCard(Banker.wLandlord, Banker.cbBottomCard, BACK_COUNT);
+  m_View.OnLandlord(Banker.wLandlord, Banker.cbBottomCard);
   if (Banker.wLandlord == m_wMeChairID) {
     CopyCards(m_cbHandCards + m_cbHandCount, Banker.cbBottomCard, BACK_COUNT);
     m_cbHandCount = static_cast<BYTE>(m_cbHandCount + BACK_COUNT);
@@ -199,6 +202,7 @@ bool CAndroidUserItemSink::OnSubPlay(const void* pData, WORD wDataSize) {
   }
   // The knowledge of the hands is brought up to date before the robot decides.
   m_GameLogic.RemoveUserCardData(Play.wPlayUser, Play.cbCardData, Play.cbCardCount);
+  m_View.OnPlay(Play.wPlayUser, Play.cbCardData, Play.cbCardCount);
   if (Play.wCurrentUser == m_wMeChairID) OperateCard();
   return true;
 }
@@ -209,6 +213,7 @@ bool CAndroidUserItemSink::OnSubPass(const void* pData, WORD wDataSize) {
   if (!IsValidChair(Pass.wPassUser) || !IsChairOrNone(Pass.wCurrentUser)) return false;
 
   if (Pass.cbNewTurn == 1) ClearStandingPlay();
+  m_View.OnPass(Pass.wPassUser);
   if (Pass.wCurrentUser == m_wMeChairID) OperateCard();
   return true;
 }
@@ -256,6 +261,10 @@ void CAndroidUserItemSink::OnT_Bid(float /*dt*/) {
   KillGameTimer(IDI_BID);
   const Clock::time_point tStart = Clock::now();
   BYTE cbBid = m_GameLogic.LandScore(m_wMeChairID, m_cbTopBid);
+  if (m_bExpert) {
+    const BYTE cbExpert = m_Expert.Bid(m_View);
+    cbBid = cbExpert == CSeatView::kBidPass ? BID_PASS : cbExpert;
+  }
   Report(tagRobotDecision::kBid, cbBid, 0, nullptr, m_pObserver ? ElapsedNs(tStart) : 0);
   SendData(SUB_C_BID, &cbBid, 1);
 }
@@ -308,7 +317,16 @@ bool CAndroidUserItemSink::LeavePartnerPlay() const {
   return m_GameLogic.CompareCard(cbReference, m_cbStandingCards, cbCount, cbCount);
 }
 
+void CAndroidUserItemSink::SetExpert(bool bExpert, const tagExpertSettings& Settings) {
+  m_bExpert = bExpert;
+  m_Expert.SetSettings(Settings);
+}
+
 void CAndroidUserItemSink::SearchPlay(tagOutCardResult& Result) {
+  if (m_bExpert && m_View.GetCurrent() == m_wMeChairID) {
+    m_Expert.Play(m_View, static_cast<std::uint64_t>(m_pRandom->Next()), Result);
+    return;
+  }
   m_GameLogic.SearchOutCard(m_cbHandCards, m_cbHandCount, m_cbStandingCards, m_cbStandingCount,
                             m_wStandingUser, m_wMeChairID, Result);
 }
@@ -330,8 +348,8 @@ void CAndroidUserItemSink::OperateCard() {
   if (Result.cbCardCount > 0)
     m_GameLogic.SortCardList(Result.cbResultCard, Result.cbCardCount, SORT_BY_VALUE);
 
-  // Step 2. The partner rule.
-  bool bPass = LeavePartnerPlay();
+  // Step 2. The partner rule (the expert weighs the partner's play itself).
+  bool bPass = !m_bExpert && LeavePartnerPlay();
   if (!bPass) {
     // Step 3. Cards without a card type count as empty.
     if (Result.cbCardCount > 0 &&

@@ -15,7 +15,9 @@
 
 #include "common/Random48.h"
 #include "proto/CMD_Game.h"
+#include "rules/ExpertRobot.h"
 #include "rules/Rules.h"
+#include "rules/SeatView.h"
 #include "table/TableClock.h"
 #include "table/TableSeat.h"
 
@@ -66,6 +68,10 @@ class CAndroidUserItemSink : public ITableSeat {
   void SetMeChairID(WORD wChairID) { m_wMeChairID = wChairID; }
   WORD GetMeChairID() const { return m_wMeChairID; }
   void SetDecisionObserver(IRobotDecisionObserver* pObserver) { m_pObserver = pObserver; }
+  // The brain: the table robots' rules (default; they read every hand) or the expert robot,
+  // which bids and plays from its seat's view alone. Takes effect from the next deal.
+  void SetExpert(bool bExpert, const tagExpertSettings& Settings = {});
+  bool IsExpert() const { return m_bExpert; }
   // The generator of the robot's pauses and of its rules object: its own until SetRandom
   // names another (the table's, as a rule; not owned).
   void SetRandom(CRandom48& Random);
@@ -147,4 +153,7 @@ class CAndroidUserItemSink : public ITableSeat {
   CReceiveQueue m_ReceiveQueue;
   IRobotDecisionObserver* m_pObserver = nullptr;
   unsigned m_nDiscardedResults = 0;
+  bool m_bExpert = false;
+  CSeatView m_View;  // the expert's view, kept from the table's messages
+  CExpertRobot m_Expert;
 };

@@ -142,8 +142,16 @@ TEST_F(OptionLayerTest, RemoteFlipsTheSwitchesAndClosesTheDialog) {
   Key(engine::KeyCode::Enter);
   EXPECT_TRUE(engine::UserDefault::get().getBoolForKey("isEffect"));
   EXPECT_EQ(d->GetFocusIcon()->getPosition(), at(d, COptionLayer::kTagEffectOff));
-  Key(engine::KeyCode::Down);  // no link below effects
-  EXPECT_EQ(focus()->GetFocusItem()->nID, COptionLayer::kItemEffect);
+  Key(engine::KeyCode::Down);  // effects -> robots
+  EXPECT_EQ(focus()->GetFocusItem()->nID, COptionLayer::kItemRobot);
+  EXPECT_EQ(d->GetFocusIcon()->getPosition(), at(d, COptionLayer::kTagRobotExpert));
+  Key(engine::KeyCode::Enter);  // the expert robots
+  EXPECT_TRUE(d->IsExpertRobot());
+  EXPECT_TRUE(engine::UserDefault::get().getBoolForKey(COptionLayer::kRobotKey));
+  EXPECT_EQ(d->GetFocusIcon()->getPosition(), at(d, COptionLayer::kTagRobotRules));
+  Key(engine::KeyCode::Down);  // no link below the robots
+  EXPECT_EQ(focus()->GetFocusItem()->nID, COptionLayer::kItemRobot);
+  Key(engine::KeyCode::Up);
   Key(engine::KeyCode::Up);
   Key(engine::KeyCode::Up);
   EXPECT_EQ(d->GetFocusIcon()->getPosition(), at(d, COptionLayer::kTagClose));
@@ -152,6 +160,30 @@ TEST_F(OptionLayerTest, RemoteFlipsTheSwitchesAndClosesTheDialog) {
   EXPECT_EQ(focus()->SearchManager(COptionLayer::kFocusGroup), nullptr);
   EXPECT_EQ(screen->events, (std::vector<std::string>{"out 1", "in 1"}));
   EXPECT_TRUE(focus()->CheckInvariants());
+}
+
+// The robot choice: the table's own robots unless the expert robots were chosen, stored at
+// once and read back by the next dialog.
+TEST_F(OptionLayerTest, RobotChoiceDefaultsToTheTableRobotsAndIsStored) {
+  engine::UserDefault::get().setBoolForKey(COptionLayer::kRobotKey, false);
+  COptionLayer* d = open(true, true);
+  EXPECT_FALSE(d->IsExpertRobot());
+  EXPECT_TRUE(enabled(d, COptionLayer::kTagRobotExpert));
+  EXPECT_FALSE(enabled(d, COptionLayer::kTagRobotRules));
+  EXPECT_EQ(d->GetRobotMark()->getPosition(),
+            d->GetButton(COptionLayer::kTagRobotRules)->getPosition());
+  Tap(at(d, COptionLayer::kTagRobotExpert));
+  EXPECT_TRUE(d->IsExpertRobot());
+  EXPECT_TRUE(engine::UserDefault::get().getBoolForKey(COptionLayer::kRobotKey));
+  EXPECT_FALSE(enabled(d, COptionLayer::kTagRobotExpert));
+  EXPECT_EQ(d->GetRobotMark()->getPosition(),
+            d->GetButton(COptionLayer::kTagRobotExpert)->getPosition());
+  d->keyBackClicked();
+  director->advance(0.1);
+  COptionLayer* again = open(true, true);
+  EXPECT_TRUE(again->IsExpertRobot());
+  Tap(at(again, COptionLayer::kTagRobotRules));
+  EXPECT_FALSE(engine::UserDefault::get().getBoolForKey(COptionLayer::kRobotKey));
 }
 
 TEST_F(OptionLayerTest, CloseByTouchOrBackAndTouchesBelowAreTaken) {

@@ -1,0 +1,341 @@
+#include "rules/ExpertRobot.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "rules/DealShaper.h"
+#include "rules/FastPlayout.h"
+#include "rules/GameLogicS.h"
+#include "rules/PlayEnumerator.h"
+
+namespace {
+
+using Logic = CCardLogic<CTableRules>;
+using Clock = std::chrono::steady_clock;
+
+// One sampled deal: every hand open.
+struct tagWorld {
+  BYTE cbHand[GAME_PLAYER][MAX_COUNT];
+  BYTE cbCount[GAME_PLAYER];
+  BYTE cbPlayTimes[GAME_PLAYER];
+  WORD wLandlord;
+  WORD wCurrent;
+  WORD wStandingUser;
+  BYTE cbStandingCount;
+  BYTE cbStanding[MAX_COUNT];
+  BYTE cbBombs;
+};
+
+struct tagCandidate {
+  BYTE cbCount;  // 0: a pass
+  BYTE cbCards[MAX_COUNT];
+  double dScore;
+};
+
+bool SameCards(const BYTE a[], BYTE na, const BYTE b[], BYTE nb) {
+  return na == nb && (na == 0 || std::memcmp(a, b, na) == 0);
+}
+
+// Cards sorted, held by the hand, a card type, and beating the standing play.
+bool IsLegal(const tagWorld& World, WORD wChair, BYTE cbCards[], BYTE cbCount) {
+  if (cbCount == 0 || cbCount > World.cbCount[wChair]) return false;
+  Logic::SortCardList(cbCards, cbCount, SORT_BY_VALUE);
+  if (Logic::GetCardType(cbCards, cbCount) == CT_INVALID) return false;
+  if (World.cbStandingCount > 0 &&
+      !Logic::CompareCard(World.cbStanding, cbCards, World.cbStandingCount, cbCount))
+    return false;
+  BYTE cbHand[MAX_COUNT];
+  std::memcpy(cbHand, World.cbHand[wChair], MAX_COUNT);
+  return Logic::RemoveCard(cbCards, cbCount, cbHand, World.cbCount[wChair]);
+}
+
+// The partner's standing play is left alone unless it is a low single, pair or triple with
+// an attachment (the table robots' partner rule).
+bool LeavePartnerPlay(const tagWorld& World, WORD wChair) {
+  if (World.cbStandingCount == 0 || wChair == World.wLandlord) return false;
+  if (World.wStandingUser == World.wLandlord || World.wStandingUser == wChair) return false;
+  static const BYTE kSingle[] = {0x01};
+  static const BYTE kPair[] = {0x0D, 0x0D};
+  static const BYTE kTripleSingle[] = {0x0B, 0x0B, 0x0B, 0x05};
+  static const BYTE kTriplePair[] = {0x0B, 0x0B, 0x0B, 0x05, 0x05};
+  const BYTE* cbReference = nullptr;
+  BYTE cbCount = 0;
+  switch (Logic::GetCardType(World.cbStanding, World.cbStandingCount)) {
+    case CT_SINGLE:
+      cbReference = kSingle;
+      cbCount = 1;
+      break;
+    case CT_PAIR:
+      cbReference = kPair;
+      cbCount = 2;
+      break;
+    case CT_TRIPLE_WITH_SINGLE:
+      cbReference = kTripleSingle;
+      cbCount = 4;
+      break;
+    case CT_TRIPLE_WITH_PAIR:
+      cbReference = kTriplePair;
+      cbCount = 5;
+      break;
+    case CT_TRIPLE_RUN:
+      return false;
+    default:
+      return true;
+  }
+  if (World.cbStandingCount != cbCount) return true;
+  return Logic::CompareCard(cbReference, World.cbStanding, cbCount, cbCount);
+}
+
+// The table robots on a sampled deal (one rule object per chair, told every hand): their
+// choice in the first sampled deal joins the candidates.
+class CPlayout {
+ public:
+  explicit CPlayout(long nSeed) : m_Random(nSeed) {
+    for (CGameLogicS& Logic : m_Logic) Logic.SetRandom(m_Random);
+  }
+
+  void Load(const tagWorld& World) {
+    for (CGameLogicS& L : m_Logic) {
+      for (WORD c = 0; c < GAME_PLAYER; c++) L.SetUserCard(c, World.cbHand[c], World.cbCount[c]);
+      L.SetBanker(World.wLandlord);
+      L.m_nBankerPlayCount = World.cbPlayTimes[World.wLandlord];
+    }
+  }
+
+  // The move of the chair to play; a count of 0 is a pass.
+  void Choose(const tagWorld& World, tagOutCardResult& Result) {
+    const WORD c = World.wCurrent;
+    Result = {};
+    m_Logic[c].SearchOutCard(World.cbHand[c], World.cbCount[c], World.cbStanding,
+                             World.cbStandingCount, World.wStandingUser, c, Result);
+    if (Result.cbCardCount > MAX_COUNT) Result.cbCardCount = 0;
+    if (World.cbStandingCount > 0 && LeavePartnerPlay(World, c)) {
+      Result.cbCardCount = 0;
+      return;
+    }
+    if (Result.cbCardCount > 0 && !IsLegal(World, c, Result.cbResultCard, Result.cbCardCount))
+      Result.cbCardCount = 0;
+    if (World.cbStandingCount == 0 && Result.cbCardCount == 0) {
+      Result.cbCardCount = 1;
+      Result.cbResultCard[0] = World.cbHand[c][World.cbCount[c] - 1];  // the smallest card
+    }
+  }
+
+ private:
+  CRandom48 m_Random;
+  CGameLogicS m_Logic[GAME_PLAYER];
+};
+
+// The world as the view sees it, the unseen cards dealt at random to the other two seats.
+void SampleWorld(const CSeatView& View, CRandom48& Random, tagWorld& World) {
+  std::memset(&World, 0, sizeof(World));
+  const WORD wMe = View.GetMe();
+  World.wLandlord = View.GetLandlord();
+  World.wCurrent = View.GetCurrent();
+  World.wStandingUser = View.GetStandingUser();
+  World.cbStandingCount = View.GetStandingCount();
+  std::memcpy(World.cbStanding, View.GetStandingCards(), World.cbStandingCount);
+  World.cbBombs = View.GetBombCount();
+  for (WORD c = 0; c < GAME_PLAYER; c++) World.cbPlayTimes[c] = View.GetPlayTimes(c);
+
+  std::memcpy(World.cbHand[wMe], View.GetHand(), View.GetHandCount());
+  World.cbCount[wMe] = View.GetHandCount();
+
+  // The landlord keeps the bottom cards it has not played.
+  BYTE cbKnown[BACK_COUNT];
+  const BYTE cbKnownCount = View.GetKnownLandlordCards(cbKnown);
+  if (cbKnownCount > 0) {
+    std::memcpy(World.cbHand[World.wLandlord], cbKnown, cbKnownCount);
+    World.cbCount[World.wLandlord] = cbKnownCount;
+  }
+
+  BYTE cbPool[FULL_COUNT];
+  const BYTE cbPoolCount = View.GetUnseenCards(cbPool);
+  for (BYTE i = cbPoolCount; i > 1; i--) {
+    const BYTE j = static_cast<BYTE>(Random.Next() % i);
+    std::swap(cbPool[i - 1], cbPool[j]);
+  }
+  BYTE cbNext = 0;
+  for (WORD c = 0; c < GAME_PLAYER; c++) {
+    if (c == wMe) continue;
+    while (World.cbCount[c] < View.GetCardsLeft(c) && cbNext < cbPoolCount)
+      World.cbHand[c][World.cbCount[c]++] = cbPool[cbNext++];
+  }
+  for (WORD c = 0; c < GAME_PLAYER; c++)
+    Logic::SortCardList(World.cbHand[c], World.cbCount[c], SORT_BY_VALUE);
+}
+
+void ToRankWorld(const tagWorld& World, tagRankWorld& Rank) {
+  Rank = tagRankWorld{};
+  for (WORD c = 0; c < GAME_PLAYER; c++) {
+    CFastPlayout::AddCards(Rank.cbHand[c], World.cbHand[c], World.cbCount[c]);
+    Rank.cbCount[c] = World.cbCount[c];
+    Rank.cbPlayTimes[c] = World.cbPlayTimes[c];
+  }
+  Rank.wLandlord = World.wLandlord;
+  Rank.wCurrent = World.wCurrent;
+  Rank.cbBombs = World.cbBombs;
+  Rank.wStandingUser = World.cbStandingCount > 0 ? World.wStandingUser : INVALID_CHAIR;
+  if (World.cbStandingCount > 0)
+    Rank.Standing = CFastPlayout::MoveOf(World.cbStanding, World.cbStandingCount);
+}
+
+void AddCandidate(std::vector<tagCandidate>& Candidates, const BYTE cbCards[], BYTE cbCount) {
+  for (const tagCandidate& C : Candidates)
+    if (SameCards(C.cbCards, C.cbCount, cbCards, cbCount)) return;
+  tagCandidate C{};
+  C.cbCount = cbCount;
+  CopyCards(C.cbCards, cbCards, cbCount);  // nothing for a pass
+  Candidates.push_back(C);
+}
+
+// The plays worth trying: those that leave the best hands behind, the strongest answer of
+// the standing type, and a pass when a play stands.
+std::vector<tagCandidate> ListCandidates(const CSeatView& View, unsigned nMax) {
+  const BYTE* cbHand = View.GetHand();
+  const BYTE cbHandCount = View.GetHandCount();
+  auto pTypes = std::make_unique<tagOutCardTypeResult[]>(TYPE_ENTRY_COUNT);
+  if (View.GetStandingCount() == 0)
+    CPlayEnumerator::AnalyseOutCardType(cbHand, cbHandCount, pTypes.get());
+  else
+    CPlayEnumerator::AnalyseOutCardType(cbHand, cbHandCount, View.GetStandingCards(),
+                                        View.GetStandingCount(), pTypes.get());
+
+  struct tagRanked {
+    BYTE cbScore;
+    BYTE cbCount;
+    BYTE cbCards[MAX_COUNT];
+  };
+  std::vector<tagRanked> Legal;
+  std::vector<tagCandidate> Strongest;
+  for (BYTE t = 0; t < TYPE_ENTRY_COUNT; t++) {
+    const tagOutCardTypeResult& R = pTypes[t];
+    BYTE cbBestValue = 0;
+    int nBest = -1;
+    for (BYTE k = 0; k < R.cbCardTypeCount; k++) {
+      tagRanked Play{};
+      Play.cbCount = R.cbEachHandCardCount[k];
+      if (Play.cbCount == 0 || Play.cbCount > MAX_COUNT) continue;
+      std::memcpy(Play.cbCards, R.cbCardData[k], Play.cbCount);
+      Logic::SortCardList(Play.cbCards, Play.cbCount, SORT_BY_VALUE);
+      if (!View.IsLegalOwnPlay(Play.cbCards, Play.cbCount)) continue;
+      // Going out wins at once.
+      if (Play.cbCount == cbHandCount) {
+        std::vector<tagCandidate> Win;
+        AddCandidate(Win, Play.cbCards, Play.cbCount);
+        return Win;
+      }
+      Play.cbScore =
+          CPlayEnumerator::AnalyseSinleCardCount(cbHand, cbHandCount, Play.cbCards, Play.cbCount);
+      const BYTE cbValue = Logic::GetCardLogicValue(Play.cbCards[0]);
+      if (nBest < 0 || cbValue > cbBestValue) {
+        cbBestValue = cbValue;
+        nBest = static_cast<int>(Legal.size());
+      }
+      Legal.push_back(Play);
+    }
+    if (nBest >= 0 && View.GetStandingCount() > 0 && t != CT_BOMB && t != CT_ROCKET) {
+      tagCandidate C{};
+      C.cbCount = Legal[nBest].cbCount;
+      std::memcpy(C.cbCards, Legal[nBest].cbCards, C.cbCount);
+      Strongest.push_back(C);
+    }
+  }
+  std::stable_sort(Legal.begin(), Legal.end(),
+                   [](const tagRanked& a, const tagRanked& b) { return a.cbScore < b.cbScore; });
+
+  std::vector<tagCandidate> Candidates;
+  if (View.GetStandingCount() > 0) AddCandidate(Candidates, nullptr, 0);
+  for (const tagRanked& Play : Legal) {
+    if (Candidates.size() >= nMax) break;
+    AddCandidate(Candidates, Play.cbCards, Play.cbCount);
+  }
+  for (const tagCandidate& C : Strongest) AddCandidate(Candidates, C.cbCards, C.cbCount);
+  // A bomb or the rocket is always worth a look.
+  for (const tagRanked& Play : Legal) {
+    const BYTE cbType = Logic::GetCardType(Play.cbCards, Play.cbCount);
+    if (cbType == CT_BOMB || cbType == CT_ROCKET)
+      AddCandidate(Candidates, Play.cbCards, Play.cbCount);
+  }
+  if (Candidates.empty() && cbHandCount > 0) {
+    BYTE cbSmallest = cbHand[cbHandCount - 1];
+    AddCandidate(Candidates, &cbSmallest, 1);
+  }
+  return Candidates;
+}
+
+}  // namespace
+
+BYTE CExpertRobot::Bid(const CSeatView& View) const {
+  if (View.GetPhase() != CSeatView::kBidding) return CSeatView::kBidPass;
+  // The table robots' rule reads the 17 highest of its 20 bid cards; here they are the
+  // seat's own 17, the bottom cards being unknown.
+  BYTE cbBidCards[MAX_COUNT] = {};
+  std::memcpy(cbBidCards, View.GetHand(), std::min<BYTE>(View.GetHandCount(), NORMAL_COUNT));
+  const BYTE cbTop = View.GetTopBid() == 0 ? BYTE{255} : View.GetTopBid();
+  const BYTE cbBid = CDealShaper::LandScore(cbBidCards, cbTop);
+  if (cbBid < 1 || cbBid > CSeatView::kTopBid || cbBid <= View.GetTopBid())
+    return CSeatView::kBidPass;
+  return cbBid;
+}
+
+void CExpertRobot::Play(const CSeatView& View, std::uint64_t nSeed, tagOutCardResult& Result) {
+  Result = {};
+  m_Stats = {};
+  if (View.GetPhase() != CSeatView::kPlaying || View.GetCurrent() != View.GetMe()) return;
+
+  std::vector<tagCandidate> Candidates = ListCandidates(View, m_Settings.nMaxCandidates);
+  const long nRandomSeed = static_cast<long>((nSeed ^ (nSeed >> 31)) & 0x7FFFFFFF);
+  CRandom48 Random(nRandomSeed);
+
+  if (Candidates.size() > 1) {
+    const Clock::time_point tStart = Clock::now();
+    const auto Budget = std::chrono::milliseconds(m_Settings.nBudgetMs);
+    const unsigned nSamples = m_Settings.nSamples != 0    ? m_Settings.nSamples
+                              : m_Settings.nBudgetMs == 0 ? kUnlimitedSamples
+                                                          : 0;
+    CPlayout Playout(nRandomSeed);
+    tagWorld Sample;
+    Clock::duration tLongest{};
+    for (unsigned s = 0;; s++) {
+      if (nSamples != 0 && s >= nSamples) break;
+      const Clock::time_point tSample = Clock::now();
+      if (nSamples == 0 && s > 0 && (tSample - tStart) + tLongest > Budget) break;
+
+      SampleWorld(View, Random, Sample);
+      if (s == 0) {
+        // The fast robots' own choice in the first sampled deal joins the candidates.
+        tagOutCardResult Own;
+        Playout.Load(Sample);
+        Playout.Choose(Sample, Own);
+        if (Own.cbCardCount == 0 || View.IsLegalOwnPlay(Own.cbResultCard, Own.cbCardCount))
+          if (Own.cbCardCount > 0 || View.GetStandingCount() > 0)
+            AddCandidate(Candidates, Own.cbResultCard, Own.cbCardCount);
+      }
+      // Each candidate is played out in the sampled deal by the quick robots.
+      tagRankWorld RankSample;
+      ToRankWorld(Sample, RankSample);
+      for (tagCandidate& C : Candidates) {
+        tagRankWorld World = RankSample;
+        const tagRankMove Move = CFastPlayout::MoveOf(C.cbCards, C.cbCount);
+        const WORD wWinner = CFastPlayout::Apply(World, Move);
+        C.dScore += wWinner != INVALID_CHAIR ? CFastPlayout::Score(World, wWinner, View.GetMe())
+                                             : CFastPlayout::PlayOut(World, View.GetMe());
+        m_Stats.nPlayouts++;
+      }
+      m_Stats.nSamples++;
+      tLongest = std::max(tLongest, Clock::now() - tSample);
+    }
+  }
+  m_Stats.nCandidates = static_cast<unsigned>(Candidates.size());
+
+  const tagCandidate* pBest = nullptr;
+  for (const tagCandidate& C : Candidates)
+    if (pBest == nullptr || C.dScore > pBest->dScore) pBest = &C;
+  if (pBest == nullptr) return;
+  Result.cbCardCount = pBest->cbCount;
+  std::memcpy(Result.cbResultCard, pBest->cbCards, pBest->cbCount);
+}

@@ -1,0 +1,56 @@
+// CExpertRobot: a robot that decides only from what its seat can know (a CSeatView: its own
+// hand, the bottom cards once shown, every bid and play so far), never from the other hands.
+//
+// For a play it samples deals of the unseen cards that fit the game so far (each other seat
+// gets as many cards as it has left, the landlord keeps the bottom cards it has not played),
+// plays each candidate out in every sampled deal with fast robots (CFastPlayout's quick
+// robots on rank counts), and takes the candidate with the best average score for its side.
+// The candidates: the plays that leave the best hands behind, the strongest answer of each
+// type, bombs, a pass when one is allowed, and the table robots' own choice in the first
+// sampled deal. It samples until its time budget per decision is spent, or a fixed number
+// of deals when one is set (then the decision depends on the view and the seed alone).
+//
+// It bids with the table robots' bidding rule applied to its own 17 cards.
+#pragma once
+
+#include <cstdint>
+
+#include "rules/CardLogic.h"
+#include "rules/SeatView.h"
+
+struct tagExpertSettings {
+  static constexpr unsigned kDefaultBudgetMs = 200;
+  unsigned nBudgetMs = kDefaultBudgetMs;  // time per decision; 0: no limit
+  unsigned nSamples = 0;                  // deals per decision; 0: as many as the budget allows
+  unsigned nMaxCandidates = 10;           // candidates kept after ranking by what they leave
+};
+
+// What the last decision did.
+struct tagExpertStats {
+  unsigned nCandidates = 0;
+  unsigned nSamples = 0;
+  std::uint64_t nPlayouts = 0;
+};
+
+class CExpertRobot {
+ public:
+  // Deals sampled when neither a budget nor a count is set.
+  static constexpr unsigned kUnlimitedSamples = 64;
+
+  explicit CExpertRobot(const tagExpertSettings& Settings = {}) : m_Settings(Settings) {}
+
+  void SetSettings(const tagExpertSettings& Settings) { m_Settings = Settings; }
+  const tagExpertSettings& GetSettings() const { return m_Settings; }
+
+  // The bid while the view is bidding: 1..3, or CSeatView::kBidPass.
+  BYTE Bid(const CSeatView& View) const;
+  // The play for the view's seat at its turn; a count of 0 is a pass (only while a play
+  // stands). nSeed seeds the sampling and the play-outs. Always a legal play for the view.
+  void Play(const CSeatView& View, std::uint64_t nSeed, tagOutCardResult& Result);
+
+  const tagExpertStats& GetLastStats() const { return m_Stats; }
+
+ private:
+  tagExpertSettings m_Settings;
+  tagExpertStats m_Stats;
+};
