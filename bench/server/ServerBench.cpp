@@ -205,6 +205,10 @@ void BM_Logons(benchmark::State& state, const std::string& kind) {
     std::function<void()> launch = [&] {
       while (inFlight < kWindow && Clock::now() < stopAt) {
         Client& c = *load.clients[static_cast<std::size_t>(next % kConnections)];
+        if (c.done) {  // still waiting (an account's first logon pays the slow hash)
+          ++next;
+          continue;
+        }
         const std::string record = Field("VM" + std::to_string(1000 + next % kAccounts), 32) +
                                    Field(kDigest, 33) + std::string("\x10\x00\xe8\x03", 4) +
                                    std::string(16, '\x01');
@@ -219,7 +223,11 @@ void BM_Logons(benchmark::State& state, const std::string& kind) {
       }
     };
     launch();
-    while (inFlight > 0) load.io.run_one();
+    // The last logons in flight get a few seconds; any still unanswered are reported.
+    while (inFlight > 0 && Clock::now() < stopAt + std::chrono::seconds(3)) {
+      load.io.run_one_for(std::chrono::milliseconds(100));
+    }
+    state.counters["unanswered"] = inFlight;
     seconds = std::chrono::duration<double>(Clock::now() - start).count();
   }
   state.counters["logons_per_s"] = static_cast<double>(latencies.size()) / seconds;
