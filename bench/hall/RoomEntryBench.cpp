@@ -75,13 +75,13 @@ void BM_EnterBusyRoom(benchmark::State& state) {
     out.push_back({MDM_GR_LOGON_REPLY, SUB_GR_LOGON_SUCCESS, ""});
     out.push_back({MDM_GR_INFO, SUB_GR_SERVER_INFO, ServerInfo(kTables, kChairs)});
     out.push_back({MDM_GR_INFO, SUB_GR_CONFIG_FINISH, ""});
-    UserSpec me(1);
+    UserFields me(1);
     me.nick = "me";
     out.push_back({MDM_GR_USER, SUB_GR_USER_COME, UserCome(me)});
     for (int i = 0; i < kOthers; ++i) {
       // Two users a table on the first 100 tables, the rest in the room.
-      UserSpec u(static_cast<uint32_t>(10 + i));
-      if (i < 2 * kTables) u = UserSpec(10 + i, static_cast<uint16_t>(i / 2), i % 2, US_SIT);
+      UserFields u(static_cast<uint32_t>(10 + i));
+      if (i < 2 * kTables) u = UserFields(10 + i, static_cast<uint16_t>(i / 2), i % 2, US_SIT);
       u.nick = "user" + std::to_string(i);
       out.push_back({MDM_GR_USER, SUB_GR_USER_COME, UserCome(u)});
     }

@@ -94,9 +94,9 @@ inline int FuzzRoomSession(const std::uint8_t* data, std::size_t size) {
   if (setup % 4 >= 2) {
     const bool bSeated = setup % 4 == 3;
     Feed(*room, MDM_GR_USER, SUB_GR_USER_COME,
-         UserCome(bSeated ? UserSpec(1, 1, 0, US_SIT) : UserSpec(1)));
-    Feed(*room, MDM_GR_USER, SUB_GR_USER_COME, UserCome(UserSpec(2, 1, 1, US_SIT)));
-    Feed(*room, MDM_GR_USER, SUB_GR_USER_COME, UserCome(UserSpec(3, 2, 0, US_PLAY)));
+         UserCome(bSeated ? UserFields(1, 1, 0, US_SIT) : UserFields(1)));
+    Feed(*room, MDM_GR_USER, SUB_GR_USER_COME, UserCome(UserFields(2, 1, 1, US_SIT)));
+    Feed(*room, MDM_GR_USER, SUB_GR_USER_COME, UserCome(UserFields(3, 2, 0, US_PLAY)));
     Feed(*room, MDM_GR_LOGON_REPLY, SUB_GR_LOGON_FINISH, "");
     FUZZ_CHECK(room->GetRoomState() == CRoomView::kStateReady);
     FUZZ_CHECK(room->GetOwnUserItem() != nullptr);

@@ -46,11 +46,11 @@ class OnlineGame : public RoomTest {};
 
 TEST_F(OnlineGame, ARelayedGamePlaysToTheEndPanelAndLeavesToTheRoomList) {
   netpeer::ScriptedPeer peer;
-  UserSpec me{kOwnID};
+  UserFields me{kOwnID};
   me.nick = "me";
-  UserSpec left{kOwnID + 1, 0, 1, US_SIT};
+  UserFields left{kOwnID + 1, 0, 1, US_SIT};
   left.nick = "robot-1";
-  UserSpec right{kOwnID + 2, 0, 2, US_SIT};
+  UserFields right{kOwnID + 2, 0, 2, US_SIT};
   right.nick = "robot-2";
   ScriptLogon(peer, 4, 3, me, {left, right}, {false, false, true, false});
   peer.Expect(MDM_GR_USER, SUB_GR_USER_SIT_REQ);

@@ -93,7 +93,7 @@ class RoomTest : public halltest::HallScreenTest {
   // The server's side of a room logon, up to the logon finish: the own user (and `others`)
   // come, the room information with its tables, then the finish.
   static void ScriptLogon(netpeer::ScriptedPeer& peer, uint16_t tables, uint16_t chairs,
-                          const UserSpec& me, const std::vector<UserSpec>& others,
+                          const UserFields& me, const std::vector<UserFields>& others,
                           const std::vector<bool>& playing, bool bAnonymous = false) {
     peer.Accept().Expect(MDM_GR_LOGON, SUB_GR_LOGON_USERID);
     peer.Send(MDM_GR_LOGON_REPLY, SUB_GR_LOGON_SUCCESS, "");
@@ -101,7 +101,8 @@ class RoomTest : public halltest::HallScreenTest {
     peer.Send(MDM_GR_INFO, SUB_GR_CONFIG_FINISH, "");
     std::vector<netpeer::OutFrame> users;
     users.push_back({MDM_GR_USER, SUB_GR_USER_COME, UserCome(me)});
-    for (const UserSpec& u : others) users.push_back({MDM_GR_USER, SUB_GR_USER_COME, UserCome(u)});
+    for (const UserFields& u : others)
+      users.push_back({MDM_GR_USER, SUB_GR_USER_COME, UserCome(u)});
     peer.SendTogether(users);
     if (!playing.empty()) peer.Send(MDM_GR_STATUS, SUB_GR_TABLE_INFO, TableInfo(playing));
     peer.Send(MDM_GR_LOGON_REPLY, SUB_GR_LOGON_FINISH, "");

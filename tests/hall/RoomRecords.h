@@ -24,9 +24,9 @@ inline Bytes Described(const Bytes& text, uint16_t kind) {
   return Raw(head) + text;
 }
 
-struct UserSpec {
-  UserSpec(uint32_t id = 0, uint16_t table = 0xFFFF, uint16_t chair = 0xFFFF,
-           uint8_t status = US_FREE, uint8_t admin = 0)
+struct UserFields {
+  UserFields(uint32_t id = 0, uint16_t table = 0xFFFF, uint16_t chair = 0xFFFF,
+             uint8_t status = US_FREE, uint8_t admin = 0)
       : dwUserID(id), wTableID(table), wChairID(chair), cbStatus(status), cbAdminLevel(admin) {}
   uint32_t dwUserID = 0;
   uint16_t wTableID = 0xFFFF;
@@ -42,7 +42,7 @@ struct UserSpec {
 };
 
 // A user come record (2 / 100): the 332 fixed bytes and the texts.
-inline Bytes UserCome(const UserSpec& u) {
+inline Bytes UserCome(const UserFields& u) {
   tagUserInfoHead head;
   std::memset(&head, 0, sizeof(head));
   head.wFaceID = u.wFaceID;

@@ -95,10 +95,10 @@ class RoomUserCome : public ::testing::Test {
 };
 
 TEST_F(RoomUserCome, ShortRecordsAndOverlongTextsChangeNothing) {
-  roomtest::UserSpec spec;
-  spec.dwUserID = 5;
+  roomtest::UserFields fields;
+  fields.dwUserID = 5;
   bool anonymous = false;
-  Bytes record = roomtest::UserCome(spec);
+  Bytes record = roomtest::UserCome(fields);
   EXPECT_FALSE(Read(record.substr(0, 331), 0, anonymous));
 
   struct Case {
@@ -108,19 +108,19 @@ TEST_F(RoomUserCome, ShortRecordsAndOverlongTextsChangeNothing) {
   for (const Case& c : cases) {
     // A text of exactly `length` bytes, zero not included.
     Bytes text(c.length, 'n');
-    Bytes body = roomtest::UserCome(spec) + roomtest::Described(text, DTP_USER_NICKNAME);
+    Bytes body = roomtest::UserCome(fields) + roomtest::Described(text, DTP_USER_NICKNAME);
     ASSERT_TRUE(Read(body, 0, anonymous)) << c.length;
     EXPECT_EQ(std::string(data.szNickName), c.kept) << c.length;
   }
   // A text whose size runs past the record ends the list.
-  Bytes cut = roomtest::UserCome(spec) + roomtest::Described("abc", DTP_USER_ACCOUNTS);
+  Bytes cut = roomtest::UserCome(fields) + roomtest::Described("abc", DTP_USER_ACCOUNTS);
   cut.resize(cut.size() - 1);
   ASSERT_TRUE(Read(cut, 0, anonymous));
   EXPECT_STREQ(data.szAccounts, "");
 }
 
 TEST_F(RoomUserCome, AnonymousRoomsHideOtherUsers) {
-  roomtest::UserSpec other;
+  roomtest::UserFields other;
   other.dwUserID = 7;
   other.wTableID = 3;
   other.wChairID = 2;
@@ -142,7 +142,7 @@ TEST_F(RoomUserCome, AnonymousRoomsHideOtherUsers) {
   EXPECT_TRUE(anonymous);
 
   // The player's own record is shown in full; an admin level of 2 lifts the anonymity.
-  roomtest::UserSpec me = other;
+  roomtest::UserFields me = other;
   me.dwUserID = 1;
   me.cbAdminLevel = 2;
   ASSERT_TRUE(Read(roomtest::UserCome(me), 1, anonymous));

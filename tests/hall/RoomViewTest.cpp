@@ -52,9 +52,9 @@ TEST_F(RoomView, NetworkLineChoosesTheAddress) {
 TEST_F(RoomView, LogonSendsTheUserAndTheDigestAndAutoSeatsOnAPartlyTakenTable) {
   // Three chairs a table: table 0 empty, table 1 with one user, table 2 playing.
   netpeer::ScriptedPeer peer;
-  UserSpec me{kOwnID};
+  UserFields me{kOwnID};
   me.nick = "me";
-  UserSpec other{2, 1, 0, US_SIT};
+  UserFields other{2, 1, 0, US_SIT};
   other.nick = "other";
   ScriptLogon(peer, 3, 3, me, {other}, {false, false, true});
   peer.Expect(MDM_GR_USER, SUB_GR_USER_SIT_REQ);
@@ -92,7 +92,7 @@ TEST_F(RoomView, LogonSendsTheUserAndTheDigestAndAutoSeatsOnAPartlyTakenTable) {
 TEST_F(RoomView, EmptyTablesAreTakenOnlyByTheSecondSearch) {
   struct Case {
     const char* name;
-    std::vector<UserSpec> others;
+    std::vector<UserFields> others;
     std::vector<bool> playing;
     uint16_t table, chair;
   } cases[] = {
@@ -110,7 +110,7 @@ TEST_F(RoomView, EmptyTablesAreTakenOnlyByTheSecondSearch) {
   };
   for (const Case& c : cases) {
     netpeer::ScriptedPeer peer;
-    ScriptLogon(peer, 3, 3, UserSpec{kOwnID}, c.others, c.playing);
+    ScriptLogon(peer, 3, 3, UserFields{kOwnID}, c.others, c.playing);
     peer.Expect(MDM_GR_USER, SUB_GR_USER_SIT_REQ);
     peer.Start();
     OpenRoom(peer);
@@ -160,9 +160,9 @@ TEST_F(RoomView, LogonErrorsShowTheServersTextAndTheirExtraBox) {
 // the automatic search fail quietly enough for the cases below).
 class RoomReady : public RoomTest {
  protected:
-  void Ready(uint16_t tables, uint16_t chairs, const std::vector<UserSpec>& others,
+  void Ready(uint16_t tables, uint16_t chairs, const std::vector<UserFields>& others,
              const std::vector<bool>& playing, bool bAnonymous = false) {
-    ScriptLogon(peer, tables, chairs, UserSpec{kOwnID}, others, playing, bAnonymous);
+    ScriptLogon(peer, tables, chairs, UserFields{kOwnID}, others, playing, bAnonymous);
     peer.Call([this](netpeer::PeerConnection& c, std::string& why) {
       // Everything after the logon is collected until the test lets the script end.
       netpeer::PeerFrame f;
@@ -474,7 +474,7 @@ TEST_F(RoomReady, ASitFailureClearsTheRequestAndTheChair) {
 TEST_F(RoomReady, RecordsThatBreakTheRulesChangeNothing) {
   Ready(2, 3, {{2, 1, 0, US_SIT}}, {false, false});
   CTableFrame& map = room->GetTableFrame();
-  const Bytes come = UserCome(UserSpec{9, 0, 0, US_SIT});
+  const Bytes come = UserCome(UserFields{9, 0, 0, US_SIT});
   struct Case {
     const char* name;
     uint16_t main, sub;
@@ -589,9 +589,9 @@ TEST_F(RoomView, NamesShowOnTheMapOnlyAtTablesOfUpToEightChairs) {
   } cases[] = {{3, "two"}, {8, "two"}, {9, ""}};
   for (const Case& c : cases) {
     netpeer::ScriptedPeer peer;
-    UserSpec two{2, 1, 0, US_SIT};
+    UserFields two{2, 1, 0, US_SIT};
     two.nick = "two";
-    ScriptLogon(peer, 2, c.chairs, UserSpec{kOwnID}, {two}, {});
+    ScriptLogon(peer, 2, c.chairs, UserFields{kOwnID}, {two}, {});
     peer.Expect(MDM_GR_USER, SUB_GR_USER_SIT_REQ);
     peer.Start();
     OpenRoom(peer);
@@ -608,7 +608,7 @@ TEST_F(RoomView, NamesShowOnTheMapOnlyAtTablesOfUpToEightChairs) {
 
 TEST_F(RoomView, ReconnectionWithATableStartsTheClientAndTheSceneRestoresTheHand) {
   netpeer::ScriptedPeer peer;
-  UserSpec me{kOwnID, 0, 1, US_PLAY};
+  UserFields me{kOwnID, 0, 1, US_PLAY};
   ScriptLogon(peer, 2, 3, me, {{2, 0, 0, US_PLAY}, {3, 0, 2, US_PLAY}}, {true, false});
   peer.Expect(MAIN_FRAME, SUB_FRAME_OPTION);
   peer.Send(MAIN_FRAME, SUB_FRAME_STATUS, Bytes{char(GAME_STATUS_PLAY), 0});
