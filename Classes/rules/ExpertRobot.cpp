@@ -248,7 +248,8 @@ std::vector<tagCandidate> ListCandidates(const CSeatView& View, unsigned nMax) {
                    [](const tagRanked& a, const tagRanked& b) { return a.cbScore < b.cbScore; });
 
   std::vector<tagCandidate> Candidates;
-  if (View.GetStandingCount() > 0) AddCandidate(Candidates, nullptr, 0);
+  static constexpr BYTE kNoCards[1] = {0};  // a pass (not nullptr: memcmp's arguments)
+  if (View.GetStandingCount() > 0) AddCandidate(Candidates, kNoCards, 0);
   for (const tagRanked& Play : Legal) {
     if (Candidates.size() >= nMax) break;
     AddCandidate(Candidates, Play.cbCards, Play.cbCount);
