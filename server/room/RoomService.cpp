@@ -505,8 +505,10 @@ void RoomService::FillWithRobots(Table& table) {
 void RoomService::OnStandUp(srvnet::Connection& connection) {
   User* user = UserOf(connection);
   if (user == nullptr || user->table == INVALID_CHAIR) return;
-  // A running game is left with the leave-game request first.
-  if (m_Tables[user->table].playing) return;
+  // A running game is left with the leave-game request first; a game that ended is only
+  // waiting for its settlement, which goes by who sat down to it.
+  const Table& table = m_Tables[user->table];
+  if (table.playing && !table.endPending) return;
   Unseat(*user);
 }
 

@@ -377,6 +377,29 @@ TEST_F(RoomServerTest, APlayerWhoDropsOutOfARunningGameEndsItAndLeavesTheRoom) {
   EXPECT_EQ(db->findAccountById(a)->gold, 1000);
 }
 
+TEST_F(RoomServerTest, LeavingARunningGameAndStandingUpAtOnceFreesTheSeat) {
+  // The client closing a running game: leave-game, then stand-up, back to back.
+  const std::uint32_t user = NewAccount("VM1");
+  StartRoom();
+  RoomClient c(port);
+  SitWithRobots(c, user);
+  ASSERT_TRUE(c.Send(MDM_GR_USER, SUB_GR_USER_LEFT_GAME_REQ));
+  ASSERT_TRUE(c.Send(MDM_GR_USER, SUB_GR_USER_STANDUP_REQ));
+  ASSERT_TRUE(c.ReadUntil(MAIN_GAME, SUB_S_GAME_END));
+  EXPECT_EQ(c.end.lScore[0] | c.end.lScore[1] | c.end.lScore[2], 0);
+  ASSERT_TRUE(c.ReadUntil([&](const Reply& r) { return IsStatus(r, user, US_FREE); }));
+  ASSERT_TRUE(c.ReadUntil([&](const Reply& r) {
+    return r.main == MDM_GR_USER && r.sub == SUB_GR_USER_SCORE &&
+           As<CMD_GR_UserScore>(r).dwUserID == user;
+  }));
+  EXPECT_EQ(db->countGames(), 1u);
+  EXPECT_EQ(db->findAccountById(user)->flees, 1);
+  // Seated again, the player can start the next game.
+  ASSERT_TRUE(c.Sit());
+  ASSERT_TRUE(c.Send(MAIN_FRAME, SUB_FRAME_READY));
+  ASSERT_TRUE(c.ReadUntil(MAIN_GAME, SUB_S_DEAL));
+}
+
 TEST(RoomSettle, LossesStopAtThePurseAndTheWinnersShareWhatWasPaid) {
   struct Case {
     std::array<std::int64_t, 3> scores, purses, settled;
