@@ -164,6 +164,39 @@ TEST_F(RoomServerTest, TheRoomIsListedAndLogsUsersOnWithTheRepliesTheClientReads
   }
 }
 
+TEST_F(RoomServerTest, RequestsBeforeTheLogonChangeNothingAndBadLogonRecordsClose) {
+  const std::uint32_t user = NewAccount("VM1");
+  StartRoom();
+  RoomClient c(port);
+  struct Case {
+    std::uint16_t main, sub;
+    std::string record;
+  };
+  for (const Case& k : std::vector<Case>{{MDM_GR_USER, SUB_GR_USER_SIT_REQ, SitRecord(0, 0)},
+                                         {MDM_GR_USER, SUB_GR_USER_STANDUP_REQ, ""},
+                                         {MDM_GR_USER, SUB_GR_USER_LEFT_GAME_REQ, ""},
+                                         {MAIN_GAME, SUB_C_BID, std::string(1, '\x03')},
+                                         {MAIN_GAME, SUB_C_START, ""},
+                                         {MAIN_FRAME, SUB_FRAME_OPTION, std::string(1, '\0')},
+                                         {MAIN_FRAME, SUB_FRAME_READY, ""}}) {
+    ASSERT_TRUE(c.Send(k.main, k.sub, k.record));
+  }
+  Reply r;
+  EXPECT_EQ(c.client.ReadFrame(r, 300), TestClient::Read::kTimeout);
+  ASSERT_TRUE(c.Logon(user));
+  EXPECT_EQ(c.seen.back().sub, SUB_GR_LOGON_FINISH);
+  EXPECT_EQ(service->UserCount(), 1u);
+  for (const std::string& record :
+       {LogonRecord(user, kDigest).substr(0, 67), LogonRecord(user, kDigest) + "x"}) {
+    RoomClient bad(port);
+    ASSERT_TRUE(bad.Send(MDM_GR_LOGON, SUB_GR_LOGON_USERID, record));
+    EXPECT_TRUE(bad.client.WaitClosed());
+  }
+  // A second logon on a connection that is logged on closes it.
+  ASSERT_TRUE(c.Send(MDM_GR_LOGON, SUB_GR_LOGON_USERID, LogonRecord(user, kDigest)));
+  EXPECT_TRUE(c.client.WaitClosed());
+}
+
 TEST_F(RoomServerTest, SeatsAreCheckedAndRobotsMakeWayForPeopleBetweenGames) {
   const std::uint32_t a = NewAccount("VMa");
   const std::uint32_t b = NewAccount("VMb");
