@@ -122,6 +122,46 @@ bool ApplySetting(ServerConfig& config, const std::string& key, const std::strin
   } else if (key == "room_max_age") {
     if (!integer(1, 86400)) return false;
     logon.roomMaxAge = n;
+  } else if (key == "room_address") {
+    asio::error_code bad;
+    asio::ip::make_address_v4(value, bad);
+    if (bad) {
+      error = "room_address must be a dotted IPv4 address";
+      return false;
+    }
+    config.room.address = value;
+  } else if (key == "room_name") {
+    if (value.empty() || value.size() > 31) {
+      error = "room_name must be 1 to 31 bytes";
+      return false;
+    }
+    config.room.name = value;
+  } else if (key == "room_server_id") {
+    if (!integer(1, 65000)) return false;
+    config.room.serverId = static_cast<std::uint16_t>(n);
+  } else if (key == "room_genre") {
+    if (!integer(0, 65535)) return false;
+    config.room.genre = static_cast<std::uint16_t>(n);
+  } else if (key == "room_tables") {
+    if (!integer(1, 1000)) return false;
+    config.room.tables = static_cast<std::uint16_t>(n);
+  } else if (key == "room_min_gold") {
+    if (!integer(0, std::numeric_limits<std::int32_t>::max())) return false;
+    config.room.minEnterScore = n;
+  } else if (key == "room_max_gold") {
+    if (!integer(0, std::numeric_limits<std::int32_t>::max())) return false;
+    config.room.maxEnterScore = n;
+  } else if (key == "robot_delay") {
+    return seconds(config.room.robotDelay);
+  } else if (key == "room_heartbeat") {
+    if (!seconds(config.room.heartbeatSeconds)) return false;
+    if (config.room.heartbeatSeconds < 1) {
+      error = "room_heartbeat must be at least 1 second";
+      return false;
+    }
+  } else if (key == "table_speed") {
+    if (!integer(1, 1000)) return false;
+    config.room.tableSpeed = static_cast<double>(n);
   } else if (key == "max_frame_size") {
     if (!integer(net::kMinFrameSize, net::kMaxFrameSize)) return false;
     limits.maxFrameSize = static_cast<int>(n);
@@ -237,7 +277,7 @@ const char* HelpText() {
          "  bank, player card) and the room servers, on one store.\n"
          "roles:\n"
          "  logon              the logon server only\n"
-         "  room               the room servers only (not built yet)\n"
+         "  room               the room servers only, against a shared store\n"
          "  all                the logon server and the room servers in one process (default)\n"
          "options:\n"
          "  --config FILE      settings, one \"key = value\" a line (see the README)\n"
@@ -248,7 +288,8 @@ const char* HelpText() {
          "  --store URL        sqlite:PATH (default $XDG_DATA_HOME/ddz-server/ddz.db) or\n"
          "                     postgresql://...\n"
          "  --help             this text\n"
-         "Once listening it prints \"ready logon=ADDR:PORT rooms=...\" on standard output.\n"
+         "Once listening it prints \"ready logon=ADDR:PORT rooms=ADDR:PORT,...\" on standard\n"
+         "output (the room role: \"ready rooms=ADDR:PORT,...\").\n"
          "SIGTERM or SIGINT finishes the requests in flight and exits.\n";
 }
 

@@ -15,6 +15,16 @@
 //   starting_bank_gold = 5000   a new account's bank
 //   tv_logon_notice = off       answer device logons with the TV logon notice
 //   room_max_age = 30           seconds after its last heartbeat a room leaves the list
+//   room_address = 127.0.0.1    the rooms' address as clients reach them (the server list)
+//   room_name = room            the rooms' name in the room list (numbered when several)
+//   room_server_id = 1          the first room's server id (the others follow)
+//   room_genre = 1              the rooms' genre
+//   room_tables = 20            tables of each room
+//   room_min_gold = 0           coins a user needs to enter a room
+//   room_max_gold = 0           coins a user may hold to enter (0: no limit)
+//   robot_delay = 3             seconds a chair stays free before a robot takes it
+//   room_heartbeat = 10         seconds between a room's heartbeats in the store
+//   table_speed = 1             the tables' time against the wall clock (above 1: faster robots)
 //   wheel_free_draws = 1        lucky wheel draws a day without coupons
 //   wheel_paid_draws = 5        and for 50 coupons each
 //   max_frame_size = 8192       largest frame a client may send (8 to 8192)
@@ -34,6 +44,7 @@
 
 #include "server/logon/LogonService.h"
 #include "server/net/Limits.h"
+#include "server/room/RoomService.h"
 
 namespace srvapp {
 
@@ -48,6 +59,7 @@ struct ServerConfig {
   std::string storeUrl;  // empty: store::DefaultStoreUrl()
   srvnet::Limits limits;
   logon::LogonSettings logon;
+  room::RoomSettings room;  // of the first room; the others are numbered from it
 };
 
 // One setting by its key; false with `error` for an unknown key or a bad value.

@@ -1,13 +1,17 @@
 #include "server/app/ServerMain.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "server/app/ServerConfig.h"
 #include "server/logon/LogonService.h"
 #include "server/net/Server.h"
 #include "server/net/ServerLog.h"
+#include "server/room/RoomService.h"
 #include "server/store/Store.h"
 
 namespace srvapp {
@@ -39,10 +43,6 @@ int ServerMain(int argc, const char* const* argv) {
     return 0;
   }
   ServerConfig& config = command.config;
-  if (config.role == Role::kRoom) {
-    std::fprintf(stderr, "ddz-server: the room role is not built yet\n");
-    return 3;
-  }
   if (config.storeUrl.empty()) config.storeUrl = store::DefaultStoreUrl();
 
   // The store is opened once here so that a bad URL stops the program before it listens.
@@ -56,35 +56,79 @@ int ServerMain(int argc, const char* const* argv) {
   }
 
   srvnet::Server server(config.limits);
-  const int logonListener = server.AddListener(config.listen, config.logonPort, error);
-  if (logonListener < 0) {
-    std::fprintf(stderr, "ddz-server: %s\n", error.c_str());
-    return 1;
+  const bool withLogon = config.role != Role::kRoom;
+  const int roomCount = config.role == Role::kLogon  ? 0
+                        : config.role == Role::kRoom ? std::max(config.rooms, 1)
+                                                     : config.rooms;
+  int logonListener = -1;
+  std::unique_ptr<logon::LogonService> logonService;
+  if (withLogon) {
+    logonListener = server.AddListener(config.listen, config.logonPort, error);
+    if (logonListener < 0) {
+      std::fprintf(stderr, "ddz-server: %s\n", error.c_str());
+      return 1;
+    }
+    config.logon.storeUrl = config.storeUrl;
+    logonService = std::make_unique<logon::LogonService>(server, logonListener, config.logon);
+    if (!logonService->Start(error)) {
+      std::fprintf(stderr, "ddz-server: store %s: %s\n", ShownUrl(config.storeUrl).c_str(),
+                   error.c_str());
+      return 1;
+    }
   }
-  config.logon.storeUrl = config.storeUrl;
-  logon::LogonService logonService(server, logonListener, config.logon);
-  if (!logonService.Start(error)) {
-    std::fprintf(stderr, "ddz-server: store %s: %s\n", ShownUrl(config.storeUrl).c_str(),
-                 error.c_str());
-    return 1;
+  // Room i listens on the first room port + i (0: a free port each) under server id
+  // room_server_id + i.
+  std::vector<std::unique_ptr<room::RoomService>> rooms;
+  std::string roomList;
+  for (int i = 0; i < roomCount; ++i) {
+    const std::uint16_t port =
+        config.roomPort == 0 ? 0 : static_cast<std::uint16_t>(config.roomPort + i);
+    const int listener = server.AddListener(config.listen, port, error);
+    if (listener < 0) {
+      std::fprintf(stderr, "ddz-server: %s\n", error.c_str());
+      return 1;
+    }
+    room::RoomSettings settings = config.room;
+    settings.storeUrl = config.storeUrl;
+    settings.serverId = static_cast<std::uint16_t>(config.room.serverId + i);
+    if (roomCount > 1) settings.name += " " + std::to_string(i + 1);
+    rooms.push_back(std::make_unique<room::RoomService>(server, listener, settings));
+    if (!rooms.back()->Start(error)) {
+      std::fprintf(stderr, "ddz-server: room %u: %s\n", settings.serverId, error.c_str());
+      return 1;
+    }
+    srvnet::Log("room %u \"%s\" on %s", settings.serverId, settings.name.c_str(),
+                server.ListenerAddress(listener).c_str());
+    if (!roomList.empty()) roomList += ",";
+    roomList += server.ListenerAddress(listener);
   }
-  if (config.role == Role::kAll && config.rooms > 0) {
-    srvnet::Log("room servers are not built yet: %d room(s) not started", config.rooms);
-  }
+  auto idle = [&] {
+    if (logonService && !logonService->Idle()) return false;
+    for (const auto& r : rooms)
+      if (!r->Idle()) return false;
+    return true;
+  };
 
   asio::signal_set signals(server.Loop(), SIGTERM, SIGINT);
   signals.async_wait([&](const asio::error_code& failed, int signal) {
     if (failed) return;
     srvnet::Log("signal %d: finishing the requests in flight", signal);
-    server.Shutdown([&] { return logonService.Idle(); }, kStopSeconds);
+    server.Shutdown(idle, kStopSeconds);
   });
 
-  srvnet::Log("logon server on %s, store %s", server.ListenerAddress(logonListener).c_str(),
-              ShownUrl(config.storeUrl).c_str());
-  std::printf("ready logon=%s rooms=\n", server.ListenerAddress(logonListener).c_str());
+  if (withLogon) {
+    srvnet::Log("logon server on %s, store %s", server.ListenerAddress(logonListener).c_str(),
+                ShownUrl(config.storeUrl).c_str());
+    std::printf("ready logon=%s rooms=%s\n", server.ListenerAddress(logonListener).c_str(),
+                roomList.c_str());
+  } else {
+    srvnet::Log("room servers, store %s", ShownUrl(config.storeUrl).c_str());
+    std::printf("ready rooms=%s\n", roomList.c_str());
+  }
   std::fflush(stdout);
   server.Run();
-  logonService.Stop();
+  if (logonService) logonService->Stop();
+  for (auto& r : rooms) r->Stop();
   srvnet::Log("exit");
   return 0;
 }

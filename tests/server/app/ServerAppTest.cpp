@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -67,7 +68,7 @@ TEST_F(ServerAppTest, CommandLineAndSettingsMistakesAreNamed) {
       {{"logon", "room"}, 2, "unknown argument \"room\""},
       {{"--logon-port", "70000"}, 2, "--logon-port: logon_port must be a whole number"},
       {{"--rooms"}, 2, "--rooms needs a value"},
-      {{"room"}, 3, "the room role is not built yet"},
+      {{"room", "--room-port", "70000"}, 2, "--room-port: room_port must be a whole number"},
       {{"--config", (folder.path() / "missing.conf").string()}, 2, "missing.conf: cannot be read"},
       {{"--store", "mysql://x"}, 1, "unknown store"},
   };
@@ -99,7 +100,8 @@ TEST_F(ServerAppTest, CommandLineAndSettingsMistakesAreNamed) {
 TEST_F(ServerAppTest, ServesUntilSigtermWithALogLinePerEvent) {
   // The configuration file's port is overridden by the command line.
   const std::string config = WriteConfig("logon_port = 1\nstarting_bank_gold = 300\n");
-  ServerProcess server({"all", "--config", config, "--logon-port", "0", "--store", StoreArg()});
+  ServerProcess server(
+      {"all", "--config", config, "--logon-port", "0", "--room-port", "0", "--store", StoreArg()});
   const std::uint16_t port = server.WaitReady();
   ASSERT_NE(port, 0) << server.Err();
   EXPECT_NE(server.Out().find("ready logon=127.0.0.1:" + std::to_string(port) + " rooms="),
@@ -121,6 +123,32 @@ TEST_F(ServerAppTest, ServesUntilSigtermWithALogLinePerEvent) {
   EXPECT_NE(server.Err().find("exit"), std::string::npos);
   EXPECT_EQ(server.Err().find(kGuestDigest), std::string::npos);
   EXPECT_EQ(server.Err().find("VMRA2473"), std::string::npos);
+}
+
+TEST_F(ServerAppTest, RunsItsRoomServersWithTheLogonServerOrAlone) {
+  {
+    ServerProcess server(
+        {"all", "--logon-port", "0", "--room-port", "0", "--rooms", "2", "--store", StoreArg()});
+    ASSERT_NE(server.WaitReady(), 0) << server.Err();
+    const std::string out = server.Out();
+    const auto rooms = out.find(" rooms=127.0.0.1:");
+    ASSERT_NE(rooms, std::string::npos) << out;
+    EXPECT_NE(out.find(",127.0.0.1:", rooms), std::string::npos) << out;
+    std::string error;
+    auto db = store::OpenStore(StoreArg(), error);
+    ASSERT_TRUE(db) << error;
+    EXPECT_EQ(db->listRooms(std::time(nullptr), 30).size(), 2u);
+    server.Signal(SIGTERM);
+    EXPECT_EQ(server.Wait(), 0);
+    // A room that stops leaves the list.
+    EXPECT_TRUE(db->listRooms(std::time(nullptr), 30).empty());
+  }
+  ServerProcess alone({"room", "--room-port", "0", "--store", StoreArg()});
+  EXPECT_TRUE(alone.WaitLog("room 1 \"room\" on 127.0.0.1:")) << alone.Err();
+  EXPECT_EQ(alone.WaitReady(), 0);  // no logon server
+  EXPECT_NE(alone.Out().find("ready rooms=127.0.0.1:"), std::string::npos) << alone.Out();
+  alone.Signal(SIGTERM);
+  EXPECT_EQ(alone.Wait(), 0);
 }
 
 // The store of the kill test, by kind.
