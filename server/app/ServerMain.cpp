@@ -91,7 +91,10 @@ int ServerMain(int argc, const char* const* argv) {
     room::RoomSettings settings = config.room;
     settings.storeUrl = config.storeUrl;
     settings.serverId = static_cast<std::uint16_t>(config.room.serverId + i);
-    if (roomCount > 1) settings.name += " " + std::to_string(i + 1);
+    if (roomCount > 1) {  // appended in two steps: GCC 12 at -O3 misreads " " + std::string
+      settings.name += ' ';
+      settings.name += std::to_string(i + 1);
+    }
     rooms.push_back(std::make_unique<room::RoomService>(server, listener, settings));
     if (!rooms.back()->Start(error)) {
       std::fprintf(stderr, "ddz-server: room %u: %s\n", settings.serverId, error.c_str());
