@@ -78,6 +78,9 @@ class ServerProcess {
       if (std::chrono::steady_clock::now() > deadline) return -1;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    // What it wrote before exiting is read to the pipes' end before anyone looks at it.
+    std::unique_lock<std::mutex> lock(m_Mutex);
+    m_Changed.wait_until(lock, deadline, [this] { return m_nClosed == 2; });
     return m_nStatus;
   }
   std::string Out() {
