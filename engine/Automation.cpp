@@ -1,11 +1,13 @@
 #include "engine/Automation.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "engine/Content.h"
 #include "engine/Log.h"
@@ -44,6 +46,28 @@ void dumpNode(const Node* n, int depth, const Affine& parent, std::string& out) 
   for (const auto& c : n->getChildren()) dumpNode(c, depth + 1, m, out);
 }
 
+// A headless run's frames while real time is held: the virtual clock, counted from when the
+// hold began, waits for real time to catch up (never more than a frame at a time).
+struct RealTimePace {
+  bool active = false;
+  double virtualStart = 0;
+  std::chrono::steady_clock::time_point realStart;
+};
+
+void PaceToRealTime(double elapsed, RealTimePace& pace) {
+  if (!Director::isRealTimeHeld()) {
+    pace.active = false;
+    return;
+  }
+  const auto now = std::chrono::steady_clock::now();
+  if (!pace.active) {
+    pace = RealTimePace{true, elapsed, now};
+    return;
+  }
+  const double real = std::chrono::duration<double>(now - pace.realStart).count();
+  const double ahead = std::min(elapsed - pace.virtualStart - real, Director::kFrameSeconds);
+  if (ahead > 0) std::this_thread::sleep_for(std::chrono::duration<double>(ahead));
+}
 }  // namespace
 
 // ---- Scripts --------------------------------------------------------------------------------
@@ -304,10 +328,12 @@ int Application::run(const std::function<bool(Director&)>& start) {
   // Step 3. Frames until something ends the run.
   const float frame = static_cast<float>(Director::kFrameSeconds);
   double last = platform_ ? platform_->nowSeconds() : 0;
+  RealTimePace paced;
   while (!d.isEnding()) {
     if (runner.poll(d)) break;
     if (opts_.maxSeconds > 0 && d.getElapsedSeconds() + 1e-9 >= opts_.maxSeconds) break;
     if (headless) {
+      PaceToRealTime(d.getElapsedSeconds(), paced);
       d.stepFrame(frame);
       continue;
     }

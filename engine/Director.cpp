@@ -1,6 +1,7 @@
 #include "engine/Director.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -121,6 +122,20 @@ class ReusingDevice final : public RenderDevice {
 };
 
 Director* Director::get() { return current(); }
+
+namespace {
+std::atomic<int> g_realTimeHolds{0};
+}  // namespace
+
+void Director::holdRealTime(bool hold) {
+  if (hold) {
+    ++g_realTimeHolds;
+  } else if (g_realTimeHolds.fetch_sub(1) <= 0) {
+    ++g_realTimeHolds;  // a release without its hold changes nothing
+  }
+}
+
+bool Director::isRealTimeHeld() { return g_realTimeHolds.load() > 0; }
 
 Director::Director(RenderDevice* device, SoundBackend* sound)
     : device_(device),

@@ -77,6 +77,11 @@ class Director {
   // Virtual clock: runs every whole 1/60 s frame that fits into the time so far.
   void advance(double seconds);
   double getElapsedSeconds() const { return elapsed_; }  // sum of frame times
+  // While anything holds real time (a network connection waiting on a real server), a
+  // headless run's virtual clock runs no faster than real time, so answers arrive when a
+  // script expects them. Holds nest; each hold is released once.
+  static void holdRealTime(bool hold);
+  static bool isRealTimeHeld();
   uint64_t getFrameCount() const { return frames_; }
   // Draws the current state without advancing time (screenshots).
   void drawScene();

@@ -191,3 +191,24 @@ TEST(Application, BadScriptOrScreenshotWithoutDeviceFails) {
   EXPECT_EQ(bounded.run([](Director&) { return true; }), 0);
   EXPECT_NEAR(bounded.director().getElapsedSeconds(), 0.5, 1e-6);
 }
+
+// While real time is held (a connection to a real server is open), a headless run's virtual
+// clock does not run ahead of real time; released, nothing is held any more.
+TEST(Application, HeadlessRunKeepsToRealTimeWhileHeld) {
+  AppOptions o;
+  o.headless = true;
+  o.scriptText = "at 0.4 quit";
+  Director::holdRealTime(true);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Application(nullptr, nullptr, nullptr, o).run([](Director&) { return true; }), 0);
+  const double real =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  Director::holdRealTime(false);
+  EXPECT_GE(real, 0.35) << "the virtual clock ran ahead of real time";
+  EXPECT_FALSE(Director::isRealTimeHeld());
+  Director::holdRealTime(false);  // a release without a hold changes nothing
+  EXPECT_FALSE(Director::isRealTimeHeld());
+  Director::holdRealTime(true);
+  EXPECT_TRUE(Director::isRealTimeHeld());
+  Director::holdRealTime(false);
+}

@@ -37,6 +37,7 @@ EngineSocketPump::EngineSocketPump(engine::Scheduler* scheduler)
     : m_pScheduler(scheduler), m_Anchor(new engine::Object()) {}
 
 EngineSocketPump::~EngineSocketPump() {
+  for (size_t i = 0; i < m_Held.size(); ++i) engine::Director::holdRealTime(false);
   if (engine::Scheduler* s = Resolve()) s->unscheduleAllForTarget(m_Anchor.get());
 }
 
@@ -53,6 +54,8 @@ void EngineSocketPump::SchedulePump(ClientSocket& socket) {
     return;
   }
   ClientSocket* target = &socket;
+  // An open connection waits on a real peer: a headless run keeps to real time meanwhile.
+  if (m_Held.insert(target).second) engine::Director::holdRealTime(true);
   s->schedule(
       m_Anchor.get(), [target](float dt) { PumpFrame(*target, dt); }, KeyOf(socket), 0.0f,
       engine::Scheduler::kRepeatForever, 0.0f, false);
@@ -60,6 +63,7 @@ void EngineSocketPump::SchedulePump(ClientSocket& socket) {
 
 void EngineSocketPump::UnschedulePump(ClientSocket& socket) {
   if (engine::Scheduler* s = Resolve()) s->unschedule(m_Anchor.get(), KeyOf(socket));
+  if (m_Held.erase(&socket) > 0) engine::Director::holdRealTime(false);
 }
 
 void RouteNetLogToEngine() { net::SetLogSink(&ToEngineLog); }

@@ -5,6 +5,8 @@
 // without the engine (the loopback peer, a server).
 #pragma once
 
+#include <set>
+
 #include "engine/Object.h"
 #include "engine/Scheduler.h"
 #include "net/ClientSocket.h"
@@ -23,6 +25,7 @@ class EngineSocketPump : public SocketPumpHost {
 
   engine::Scheduler* m_pScheduler;
   engine::RefPtr<engine::Object> m_Anchor;  // the schedule entries' target
+  std::set<const ClientSocket*> m_Held;     // sockets pumped, each holding real time once
 };
 
 // From now on NetLog lines go to engine::log.
