@@ -20,8 +20,9 @@ struct Limits {
   // Seconds a frame may stay incomplete once its first byte arrived (a slow sender).
   double incompleteTimeout = 10;
   // Seconds of silence after which the server sends a detect frame (0: never). Its echo
-  // counts as a frame, so a client that answers detects is not idle.
-  double detectInterval = 0;
+  // counts as a frame, so a client that answers detects is not idle: a player thinking at a
+  // table or reading the room list is not closed for idling.
+  double detectInterval = 20;
   // Connections held at once, in all and from one address.
   std::size_t maxConnections = 4096;
   std::size_t maxConnectionsPerAddress = 64;
