@@ -10,6 +10,7 @@
 #include "rules/FastPlayout.h"
 #include "rules/GameLogicS.h"
 #include "rules/PlayEnumerator.h"
+#include "rules/RobotPlay.h"
 
 namespace {
 
@@ -57,36 +58,7 @@ bool IsLegal(const tagWorld& World, WORD wChair, BYTE cbCards[], BYTE cbCount) {
 bool LeavePartnerPlay(const tagWorld& World, WORD wChair) {
   if (World.cbStandingCount == 0 || wChair == World.wLandlord) return false;
   if (World.wStandingUser == World.wLandlord || World.wStandingUser == wChair) return false;
-  static const BYTE kSingle[] = {0x01};
-  static const BYTE kPair[] = {0x0D, 0x0D};
-  static const BYTE kTripleSingle[] = {0x0B, 0x0B, 0x0B, 0x05};
-  static const BYTE kTriplePair[] = {0x0B, 0x0B, 0x0B, 0x05, 0x05};
-  const BYTE* cbReference = nullptr;
-  BYTE cbCount = 0;
-  switch (Logic::GetCardType(World.cbStanding, World.cbStandingCount)) {
-    case CT_SINGLE:
-      cbReference = kSingle;
-      cbCount = 1;
-      break;
-    case CT_PAIR:
-      cbReference = kPair;
-      cbCount = 2;
-      break;
-    case CT_TRIPLE_WITH_SINGLE:
-      cbReference = kTripleSingle;
-      cbCount = 4;
-      break;
-    case CT_TRIPLE_WITH_PAIR:
-      cbReference = kTriplePair;
-      cbCount = 5;
-      break;
-    case CT_TRIPLE_RUN:
-      return false;
-    default:
-      return true;
-  }
-  if (World.cbStandingCount != cbCount) return true;
-  return Logic::CompareCard(cbReference, World.cbStanding, cbCount, cbCount);
+  return PartnerPlayStands(World.cbStanding, World.cbStandingCount);
 }
 
 // The table robots on a sampled deal (one rule object per chair, told every hand): their

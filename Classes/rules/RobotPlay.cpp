@@ -87,3 +87,38 @@ bool CRobotPlay::SearchOutCard(const BYTE cbHandCardData[], BYTE cbHandCardCount
   if (wMeChairID == wBanker && OutCardResult.cbCardCount > 0) m_Knowledge.m_nBankerPlayCount++;
   return true;
 }
+
+bool PartnerPlayStands(const BYTE cbCards[], BYTE cbCount) {
+  using Logic = CCardLogic<CTableRules>;
+  static const BYTE kSingle[] = {0x01};                          // the single ace
+  static const BYTE kPair[] = {0x0D, 0x0D};                      // a pair of kings
+  static const BYTE kTripleSingle[] = {0x0B, 0x0B, 0x0B, 0x05};  // three jacks and a five
+  static const BYTE kTriplePair[] = {0x0B, 0x0B, 0x0B, 0x05, 0x05};
+  const BYTE* cbReference = nullptr;
+  BYTE cbReferenceCount = 0;
+  switch (Logic::GetCardType(cbCards, cbCount)) {
+    case CT_SINGLE:
+      cbReference = kSingle;
+      cbReferenceCount = 1;
+      break;
+    case CT_PAIR:
+      cbReference = kPair;
+      cbReferenceCount = 2;
+      break;
+    case CT_TRIPLE_WITH_SINGLE:
+      cbReference = kTripleSingle;
+      cbReferenceCount = 4;
+      break;
+    case CT_TRIPLE_WITH_PAIR:
+      cbReference = kTriplePair;
+      cbReferenceCount = 5;
+      break;
+    case CT_TRIPLE_RUN:
+      return false;
+    default:
+      return true;  // triples, runs, fours, bombs, the rocket
+  }
+  if (cbCount != cbReferenceCount) return true;
+  // The play stands when it beats the reference, both read with its count.
+  return Logic::CompareCard(cbReference, cbCards, cbReferenceCount, cbReferenceCount);
+}

@@ -10,6 +10,11 @@
 #include "rules/BankerStrategy.h"
 #include "rules/FarmerStrategy.h"
 
+// The partner rule of the table's robot seats: a farmer leaves its partner's standing play
+// alone unless it is a low single, pair or triple with an attachment (below the ace, the
+// pair of kings, three jacks with a five); a plane without wings may be overtaken.
+bool PartnerPlayStands(const BYTE cbCards[], BYTE cbCount);
+
 class CRobotPlay : private CPlayEnumerator {
  public:
   CRobotPlay(CDealKnowledge& Knowledge, CPlayOutSearch& Search)

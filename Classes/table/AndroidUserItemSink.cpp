@@ -284,37 +284,7 @@ void CAndroidUserItemSink::OnT_Act(float /*dt*/) {
 bool CAndroidUserItemSink::LeavePartnerPlay() const {
   if (m_cbStandingCount == 0 || m_wMeChairID == m_wLandlord) return false;
   if (m_wStandingUser == m_wLandlord || m_wStandingUser == m_wMeChairID) return false;
-
-  static const BYTE kSingle[] = {0x01};                          // the single ace
-  static const BYTE kPair[] = {0x0D, 0x0D};                      // a pair of kings
-  static const BYTE kTripleSingle[] = {0x0B, 0x0B, 0x0B, 0x05};  // three jacks and a five
-  static const BYTE kTriplePair[] = {0x0B, 0x0B, 0x0B, 0x05, 0x05};
-  const BYTE* cbReference = nullptr;
-  BYTE cbCount = 0;
-  switch (m_GameLogic.GetCardType(m_cbStandingCards, m_cbStandingCount)) {
-    case CT_SINGLE:
-      cbReference = kSingle;
-      cbCount = 1;
-      break;
-    case CT_PAIR:
-      cbReference = kPair;
-      cbCount = 2;
-      break;
-    case CT_TRIPLE_WITH_SINGLE:
-      cbReference = kTripleSingle;
-      cbCount = 4;
-      break;
-    case CT_TRIPLE_WITH_PAIR:
-      cbReference = kTriplePair;
-      cbCount = 5;
-      break;
-    case CT_TRIPLE_RUN:
-      return false;  // a plane without wings may be overtaken
-    default:
-      return true;  // triples, runs, fours, bombs, the rocket
-  }
-  // The partner's play stands when it beats the reference, both read with its count.
-  return m_GameLogic.CompareCard(cbReference, m_cbStandingCards, cbCount, cbCount);
+  return PartnerPlayStands(m_cbStandingCards, m_cbStandingCount);
 }
 
 void CAndroidUserItemSink::SetExpert(bool bExpert, const tagExpertSettings& Settings) {
