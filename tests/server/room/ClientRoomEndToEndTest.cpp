@@ -7,9 +7,12 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "client/GameClientView.h"
 #include "client/GameEndView.h"
@@ -66,6 +69,9 @@ class ClientRoomEndToEnd : public halltest::HallScreenTest {
     ASSERT_GE(roomListener, 0) << error;
     logon::LogonSettings logonSettings;
     logonSettings.storeUrl = "sqlite:" + path;
+    // A purse no loss can empty: the deal is not seeded, and a player left with no coins is
+    // sent out of the room before the score can be compared.
+    logonSettings.startingGold = 10000000;
     logonService =
         std::make_unique<logon::LogonService>(runner->Server(), logonListener, logonSettings);
     ASSERT_TRUE(logonService->Start(error)) << error;
@@ -101,6 +107,24 @@ class ClientRoomEndToEnd : public halltest::HallScreenTest {
     if (logonService) logonService->Stop();
   }
 
+  // Frames no faster than real time, until done() holds or `seconds` of real time went by:
+  // the servers answer in real time, and the client's own clocks (a ready clock that runs
+  // down sends the player out of the room) must not run ahead of them.
+  bool PumpInRealTime(const std::function<bool()>& done, double seconds) {
+    const auto start = std::chrono::steady_clock::now();
+    const auto deadline = start + std::chrono::duration<double>(seconds);
+    double virtualSeconds = 0;
+    while (!done()) {
+      const auto now = std::chrono::steady_clock::now();
+      if (now > deadline) return false;
+      const double ahead = virtualSeconds - std::chrono::duration<double>(now - start).count();
+      if (ahead > 0) std::this_thread::sleep_for(std::chrono::duration<double>(ahead));
+      director->advance(engine::Director::kFrameSeconds);
+      virtualSeconds += engine::Director::kFrameSeconds;
+    }
+    return true;
+  }
+
   ddztest::TempFolder folder;
   std::string path;
   std::unique_ptr<store::IStore> store;
@@ -116,7 +140,7 @@ TEST_F(ClientRoomEndToEnd, LogOnSitWithRobotsAndPlayAWholeGameToTheEndPanel) {
   ASSERT_NE(logonScreen, nullptr);
   frames(1);
   Tap(logonScreen->GetNetworkButton());
-  ASSERT_TRUE(PumpUntil(
+  ASSERT_TRUE(PumpInRealTime(
       [&] {
         return director->getRunningScene()->getChildByTag(NetworkGameHallScene::kTagHall) !=
                nullptr;
@@ -132,27 +156,28 @@ TEST_F(ClientRoomEndToEnd, LogOnSitWithRobotsAndPlayAWholeGameToTheEndPanel) {
   scene = RunScreen([] { return CRoomView::scene(room::kRoomKindID, kServerId, 2); });
   CRoomView* roomView = dynamic_cast<CRoomView*>(scene->getChildByTag(CRoomView::kTagRoom));
   ASSERT_NE(roomView, nullptr);
-  ASSERT_TRUE(PumpUntil([&] { return roomView->IsClientStarted(); }, 20));
+  ASSERT_TRUE(PumpInRealTime([&] { return roomView->IsClientStarted(); }, 20));
   CGameClientDlg* dlg = roomView->GetGameClientDlg();
   CGameClientView* view = dlg->GetView();
   engine::MenuItem* start = view->GetButton(CGameClientView::kBtnStart);
-  ASSERT_TRUE(PumpUntil([&] { return OnScreen(start) && start->isVisible(); }, 20));
+  ASSERT_TRUE(PumpInRealTime([&] { return OnScreen(start) && start->isVisible(); }, 20));
   // The robots come after their delay; the game starts once the player is ready.
-  ASSERT_TRUE(PumpUntil([&] { return roomService->UserCount() == 3; }, 20));
+  ASSERT_TRUE(PumpInRealTime([&] { return roomService->UserCount() == 3; }, 20));
   Tap(start);
-  ASSERT_TRUE(PumpUntil([&] { return dlg->GetModel().GetGameStatus() != GAME_STATUS_FREE; }, 20));
+  ASSERT_TRUE(
+      PumpInRealTime([&] { return dlg->GetModel().GetGameStatus() != GAME_STATUS_FREE; }, 20));
   dlg->OnTrustee(true);
-  ASSERT_TRUE(PumpUntil(
+  ASSERT_TRUE(PumpInRealTime(
       [&] { return view->GetGameEndView() != nullptr && view->GetGameEndView()->isVisible(); },
       120));
 
   // The store has the game once; the client hears the coins it settled.
-  ASSERT_TRUE(PumpUntil([&] { return store->countGames() == 1; }, 20));
+  ASSERT_TRUE(PumpInRealTime([&] { return store->countGames() == 1; }, 20));
   EXPECT_EQ(Query(path, "SELECT COUNT(*) FROM game_seats"), 3);
   EXPECT_EQ(Query(path, "SELECT SUM(score) FROM game_seats"), 0);
   EXPECT_EQ(Query(path, "SELECT COUNT(*) FROM game_seats WHERE user_id IS NULL"), 2);
   const std::int64_t gold = store->findAccountById(userId)->gold;
-  EXPECT_TRUE(PumpUntil([&] { return g_GlobalUnits.m_GlobalUserData.lGold == gold; }, 20))
+  ASSERT_TRUE(PumpInRealTime([&] { return g_GlobalUnits.m_GlobalUserData.lGold == gold; }, 20))
       << g_GlobalUnits.m_GlobalUserData.lGold << " " << gold;
   EXPECT_EQ(store->checkIntegrity(), "ok");
 
@@ -161,7 +186,7 @@ TEST_F(ClientRoomEndToEnd, LogOnSitWithRobotsAndPlayAWholeGameToTheEndPanel) {
   dlg->OnCloseGame(false);
   frames(2);
   EXPECT_EQ(director->getRunningScene()->getTag(), kRoomListMark);
-  EXPECT_TRUE(PumpUntil([&] { return roomService->UserCount() == 0; }, 20));
+  EXPECT_TRUE(PumpInRealTime([&] { return roomService->UserCount() == 0; }, 20));
 }
 
 }  // namespace
