@@ -155,7 +155,9 @@ void CTableFrameSink::ClearStandingPlay() {
 
 bool CTableFrameSink::OnEventGameStart() {
   // Step 1. Seed and reset.
-  if (m_bSeedWithTime) {
+  if (m_SeedSource) {
+    m_pRandom->Seed(m_SeedSource());
+  } else if (m_bSeedWithTime) {
     timeval Now{};
     gettimeofday(&Now, nullptr);
     m_pRandom->Seed(static_cast<long>(Now.tv_sec) ^ (static_cast<long>(Now.tv_usec) << 16));
@@ -166,7 +168,7 @@ bool CTableFrameSink::OnEventGameStart() {
   DealPlain();
   m_wFirstUser = static_cast<WORD>(m_pRandom->Next() % GAME_PLAYER);
   // Step 3. Half of the deals are shaped in favour of chair 1, which then bids first.
-  if ((m_pRandom->Next() & 1) != 0) {
+  if (!m_bFairDeal && (m_pRandom->Next() & 1) != 0) {
     DealShaped();
     m_wFirstUser = 1;
   }
@@ -306,6 +308,10 @@ bool CTableFrameSink::HasFourOfAKind(const BYTE cbCardData[], BYTE cbCardCount) 
 }
 
 void CTableFrameSink::DealAgain() {
+  if (m_bFairDeal) {
+    DealPlain();
+    return;
+  }
   // Step 2. A robot chair e; one time in four it gets the good-card hand.
   const WORD e = static_cast<WORD>(m_pRandom->Next() % 2 + 1);
   if (m_pRandom->Next() % 4 == 0) {
@@ -551,7 +557,7 @@ bool CTableFrameSink::OnEventGameEnd(WORD wChairID, const void* /*pData*/, BYTE 
     CopyCards(GameEnd.cbCardData + nPos, m_cbHandCards[i], m_cbHandCount[i]);
     nPos += m_cbHandCount[i];
   }
-  GameEnd.wRoomKind = ROOM_KIND_OFFLINE;
+  GameEnd.wRoomKind = m_wRoomKind;
 
   m_wMultiple = wMultiple;
   m_wSettledMultiple = wMultiple;
@@ -572,6 +578,14 @@ BYTE CTableFrameSink::GetHandCount(WORD wChairID) const {
 
 const BYTE* CTableFrameSink::GetHandCards(WORD wChairID) const {
   return wChairID < GAME_PLAYER ? m_cbHandCards[wChairID] : nullptr;
+}
+
+BYTE CTableFrameSink::GetPlayedCount(WORD wChairID) const {
+  return wChairID < GAME_PLAYER ? m_cbPlayedCount[wChairID] : 0;
+}
+
+const BYTE* CTableFrameSink::GetPlayedCards(WORD wChairID) const {
+  return wChairID < GAME_PLAYER ? m_cbPlayedCards[wChairID] : nullptr;
 }
 
 BYTE CTableFrameSink::GetPlayTimes(WORD wChairID) const {

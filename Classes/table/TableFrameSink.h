@@ -14,7 +14,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <utility>
 
 #include "common/Random48.h"
 #include "proto/CMD_Game.h"
@@ -59,6 +61,16 @@ class CTableFrameSink {
   // Chair 0's deal copy carries all three rows (default off: the other rows are zero, so the
   // person at chair 0 never sees the robots' cards). For a robot at chair 0 in self-play.
   void SetOpenDealToChair0(bool bOpen) { m_bOpenDealToChair0 = bOpen; }
+  // Every deal is the plain deal: at game start and after everybody passed (default off: half
+  // the games give chair 1 the shaped deal and its first bid, and a re-deal may give a robot
+  // chair the good-card hand, as the offline game against two robots has it).
+  void SetFairDeal(bool bFair) { m_bFairDeal = bFair; }
+  // Game start seeds the generator with a draw of this source (empty: as SetSeedWithTime
+  // says). A server gives it a real random source so that no deal can be foretold.
+  void SetSeedSource(std::function<long()> Source) { m_SeedSource = std::move(Source); }
+  // The room kind code the game end carries (default ROOM_KIND_OFFLINE).
+  void SetRoomKind(WORD wRoomKind) { m_wRoomKind = wRoomKind; }
+  WORD GetRoomKind() const { return m_wRoomKind; }
 
   // ---- Messages ------------------------------------------------------------------------
   // Called by a seat: copies the record into the queue and returns true (false only when it
@@ -103,6 +115,11 @@ class CTableFrameSink {
   BYTE GetHandCount(WORD wChairID) const;
   const BYTE* GetHandCards(WORD wChairID) const;  // nullptr for an invalid chair
   const BYTE* GetBottomCards() const { return m_cbBottomCard; }
+  bool IsBottomTaken() const { return m_bBottomTaken; }
+  std::int32_t GetBaseScore() const { return m_lBaseScore; }
+  // Every card the chair played this game, in the order played (0 for an invalid chair).
+  BYTE GetPlayedCount(WORD wChairID) const;
+  const BYTE* GetPlayedCards(WORD wChairID) const;  // nullptr for an invalid chair
   BYTE GetPlayTimes(WORD wChairID) const;
   BYTE GetAutoPlay(WORD wChairID) const;
   // Deals after everybody passed, since the last game start.
@@ -164,6 +181,9 @@ class CTableFrameSink {
 
   bool m_bSeedWithTime = true;
   bool m_bOpenDealToChair0 = false;
+  bool m_bFairDeal = false;
+  std::function<long()> m_SeedSource;
+  WORD m_wRoomKind = ROOM_KIND_OFFLINE;
   unsigned m_nRedealCount = 0;
   unsigned m_nRefusedCount = 0;
   unsigned m_nGameEndCount = 0;

@@ -153,6 +153,8 @@ bool ApplySetting(ServerConfig& config, const std::string& key, const std::strin
     config.room.maxEnterScore = n;
   } else if (key == "robot_delay") {
     return seconds(config.room.robotDelay);
+  } else if (key == "reconnect_seconds") {
+    return seconds(config.room.reconnectSeconds);
   } else if (key == "room_heartbeat") {
     if (!seconds(config.room.heartbeatSeconds)) return false;
     if (config.room.heartbeatSeconds < 1) {

@@ -23,6 +23,7 @@
 //   room_min_gold = 0           coins a user needs to enter a room
 //   room_max_gold = 0           coins a user may hold to enter (0: no limit)
 //   robot_delay = 3             seconds a chair stays free before a robot takes it
+//   reconnect_seconds = 60      seconds a dropped player keeps a running game's chair (0: not)
 //   room_heartbeat = 10         seconds between a room's heartbeats in the store
 //   table_speed = 1             the tables' time against the wall clock (above 1: faster robots)
 //   wheel_free_draws = 1        lucky wheel draws a day without coupons

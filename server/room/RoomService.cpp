@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstring>
 #include <ctime>
+#include <random>
 #include <utility>
 
 #include "proto/CMD_Room.h"
@@ -18,6 +19,14 @@ namespace {
 constexpr double kSweepSeconds = 0.2;     // how soon a closed connection's user leaves
 constexpr std::size_t kUserTextMax = 31;  // the client's 32-byte text fields, with the zero
 constexpr std::int64_t kRobotGold = 100000;
+// Between two looks of automatic play at its chair: the client's own automatic play takes
+// its turn within the first second of the clock.
+constexpr float kAutoPlaySeconds = 1.0f;
+
+std::chrono::steady_clock::duration Wall(double seconds) {
+  return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+      std::chrono::duration<double>(seconds));
+}
 
 // UTF-8 to GB18030 (the client's text encoding); the text unchanged when it does not convert.
 std::string ToGb(const std::string& utf8) {
@@ -71,6 +80,56 @@ std::string LogonErrorRecord(std::int32_t code, const std::string& utf8Text) {
 }
 
 }  // namespace
+
+void ConfigureTable(CTableFrameSink& sink, std::uint16_t wRoomKind) {
+  sink.SetFairDeal(true);
+  sink.SetSeedSource([] {
+    std::random_device source;
+    return static_cast<long>(source());
+  });
+  sink.SetRoomKind(wRoomKind);
+}
+
+std::string SceneRecord(const CTableFrameSink& sink, std::uint16_t wChair, std::uint16_t wRoomKind,
+                        BYTE& cbStatus) {
+  cbStatus = wChair < kChairCount ? sink.GetGameStatus() : GAME_STATUS_FREE;
+  if (cbStatus == GAME_STATUS_BID) {
+    CMD_S_SceneBid scene{};
+    scene.cbTopBid = sink.GetTopBid();
+    scene.lBaseScore = sink.GetBaseScore();
+    scene.wCurrentUser = sink.GetCurrentUser();
+    std::memcpy(scene.cbCardData[wChair], sink.GetHandCards(wChair), sink.GetHandCount(wChair));
+    for (WORD c = 0; c < kChairCount; ++c) scene.cbAutoPlay[c] = sink.GetAutoPlay(c);
+    scene.wRoomKind = wRoomKind;
+    // The bottom cards stay hidden until the landlord takes them.
+    return Raw(scene);
+  }
+  if (cbStatus == GAME_STATUS_PLAY) {
+    CMD_S_ScenePlay scene{};
+    scene.wLandlord = sink.GetLandlord();
+    scene.wMultiple = sink.GetMultiple();
+    scene.lBaseScore = sink.GetBaseScore();
+    scene.cbTopBid = sink.GetTopBid();
+    scene.cbStandingCount = sink.GetStandingCount();
+    scene.wStandingUser = scene.cbStandingCount > 0 ? sink.GetStandingUser() : INVALID_CHAIR;
+    scene.wCurrentUser = sink.GetCurrentUser();
+    if (sink.IsBottomTaken()) std::memcpy(scene.cbBottomCard, sink.GetBottomCards(), BACK_COUNT);
+    std::memcpy(scene.cbHandCards[wChair], sink.GetHandCards(wChair), sink.GetHandCount(wChair));
+    std::memcpy(scene.cbStandingCards, sink.GetStandingCards(), scene.cbStandingCount);
+    for (WORD c = 0; c < kChairCount; ++c) {
+      scene.cbHandCount[c] = sink.GetHandCount(c);
+      scene.cbAutoPlay[c] = sink.GetAutoPlay(c);
+      scene.cbPlayedCount[c] = sink.GetPlayedCount(c);
+      std::memcpy(scene.cbPlayedCards[c], sink.GetPlayedCards(c), scene.cbPlayedCount[c]);
+    }
+    scene.wRoomKind = wRoomKind;
+    return Raw(scene);
+  }
+  CMD_S_SceneFree scene{};
+  scene.lBaseScore = sink.GetBaseScore();
+  scene.wRoomKind = wRoomKind;
+  return Raw(scene);
+}
 
 std::array<std::int64_t, kChairCount> SettleScores(
     const std::array<std::int64_t, kChairCount>& scores,
@@ -211,6 +270,10 @@ void RoomService::Stop() {
   m_Worker.Stop();
 }
 
+const CTableFrameSink* RoomService::TableSink(std::uint16_t wTableID) const {
+  return wTableID < m_Tables.size() ? m_Tables[wTableID].sink.get() : nullptr;
+}
+
 // ---- Logon ---------------------------------------------------------------------------------
 
 void RoomService::OnLogon(srvnet::Connection& connection, const std::uint8_t* data,
@@ -269,9 +332,17 @@ void RoomService::OnLogon(srvnet::Connection& connection, const std::uint8_t* da
       srvnet::ConnectionPtr c = weak.lock();
       if (!c || !c->IsOpen()) return;
       c->Resume();
-      if (code == 0 && m_Users.count(user.userId) != 0) {
-        code = kLogonAlreadyIn;
-        text = "您的帐号已经在此游戏房间中了！";
+      auto known = m_Users.find(user.userId);
+      if (code == 0 && known != m_Users.end() && !known->second.offline) {
+        // Refused while the first connection lives; one that closed unseen yet is gone now.
+        srvnet::ConnectionPtr first = known->second.connection.lock();
+        if (first && first->IsOpen()) {
+          code = kLogonAlreadyIn;
+          text = "您的帐号已经在此游戏房间中了！";
+        } else {
+          Dropped(user.userId);
+          known = m_Users.find(user.userId);
+        }
       }
       if (code != 0) {
         srvnet::Log("room %u: logon of user %u refused (%d) from %s", m_Settings.serverId,
@@ -279,6 +350,10 @@ void RoomService::OnLogon(srvnet::Connection& connection, const std::uint8_t* da
         const std::string record = LogonErrorRecord(code, text);
         c->Send(MDM_GR_LOGON_REPLY, SUB_GR_LOGON_ERROR, record.data(), record.size());
         c->CloseWhenWritten();
+        return;
+      }
+      if (known != m_Users.end() && known->second.offline) {
+        Returned(*c, known->second);
         return;
       }
       LoggedOn(*c, std::move(user));
@@ -294,7 +369,35 @@ void RoomService::LoggedOn(srvnet::Connection& connection, User user) {
   m_nUsers = m_Users.size();
   srvnet::Log("room %u: user %u logged on from %s", m_Settings.serverId, userId,
               connection.Peer().c_str());
+  me.returnTimer = std::make_shared<asio::steady_timer>(m_Server.Loop());
+  SendRoom(connection, me);
 
+  const std::string own = UserComeRecord(me);
+  for (const auto& [id, other] : m_Users) {
+    if (id == userId || other.robot) continue;
+    if (srvnet::ConnectionPtr c = other.connection.lock())
+      c->Send(MDM_GR_USER, SUB_GR_USER_COME, own.data(), own.size());
+  }
+  tagOnLineCountEntry online{};
+  online.wKindID = kRoomKindID;
+  online.dwOnLineCount = OnlineCount();
+  Broadcast(MDM_GR_SERVER_INFO, SUB_GR_ONLINE_COUNT, Raw(online));
+}
+
+void RoomService::Returned(srvnet::Connection& connection, User& user) {
+  user.offline = false;
+  user.awaitingScene = true;
+  user.connection = connection.weak_from_this();
+  user.returnTimer->cancel();
+  m_ByConnection[connection.Id()] = user.userId;
+  srvnet::Log("room %u: user %u is back at table %u from %s", m_Settings.serverId, user.userId,
+              user.table, connection.Peer().c_str());
+  // The others still hold the user's record: only the new connection hears the room.
+  SendRoom(connection, user);
+}
+
+void RoomService::SendRoom(srvnet::Connection& connection, const User& me) {
+  const std::uint32_t userId = me.userId;
   connection.Send(MDM_GR_LOGON_REPLY, SUB_GR_LOGON_SUCCESS, nullptr, 0);
   CMD_GR_ServerInfo info{};
   info.wTableCount = static_cast<std::uint16_t>(m_Tables.size());
@@ -321,16 +424,6 @@ void RoomService::LoggedOn(srvnet::Connection& connection, User user) {
   }
   connection.Send(MDM_GR_STATUS, SUB_GR_TABLE_INFO, tables.data(), tables.size());
   connection.Send(MDM_GR_LOGON_REPLY, SUB_GR_LOGON_FINISH, nullptr, 0);
-
-  for (const auto& [id, other] : m_Users) {
-    if (id == userId || other.robot) continue;
-    if (srvnet::ConnectionPtr c = other.connection.lock())
-      c->Send(MDM_GR_USER, SUB_GR_USER_COME, own.data(), own.size());
-  }
-  tagOnLineCountEntry online{};
-  online.wKindID = kRoomKindID;
-  online.dwOnLineCount = OnlineCount();
-  Broadcast(MDM_GR_SERVER_INFO, SUB_GR_ONLINE_COUNT, Raw(online));
 }
 
 RoomService::User* RoomService::UserOf(const srvnet::Connection& connection) {
@@ -516,7 +609,7 @@ void RoomService::OnLeaveGame(srvnet::Connection& connection) {
   User* user = UserOf(connection);
   if (user == nullptr || user->table == INVALID_CHAIR) return;
   Table& table = m_Tables[user->table];
-  if (table.playing) DismissGame(table, user->chair);
+  if (table.playing) DismissGame(table, user->chair, true);
 }
 
 // ---- Games ---------------------------------------------------------------------------------
@@ -524,6 +617,7 @@ void RoomService::OnLeaveGame(srvnet::Connection& connection) {
 CTableFrameSink& RoomService::SinkOf(Table& table) {
   if (!table.sink) {
     table.sink = CTableFrameSink::create(&m_Clock);
+    ConfigureTable(*table.sink, m_Settings.serverId);
     for (std::uint16_t c = 0; c < kChairCount; ++c)
       table.links[c] = std::make_unique<SeatLink>(*this, table, c);
     table.sink->SetGameClient(table.links[0].get());
@@ -555,9 +649,10 @@ void RoomService::TryStart(Table& table) {
   sink.OnEventGameStart();
 }
 
-void RoomService::DismissGame(Table& table, std::uint16_t wChair) {
-  if (!table.playing || wChair >= kChairCount) return;
-  table.fled[wChair] = true;
+void RoomService::DismissGame(Table& table, std::uint16_t wChair, bool fled) {
+  // A game that has ended is only waiting for its settlement: nobody flees it any more.
+  if (!table.playing || table.endPending || wChair >= kChairCount) return;
+  table.fled[wChair] = fled;
   // Any reason but an emptied hand settles with every score 0.
   SinkOf(table).OnEventGameEnd(wChair, nullptr, 1);
 }
@@ -609,16 +704,20 @@ void RoomService::OnTableMessage(Table& table, std::uint16_t wChair, std::uint16
     if (table.robots[wChair]) table.robots[wChair]->OnReceiveMessage(sub, data, size);
     return;
   }
+  // Back on a new connection, the game goes on from the scene the client asks for.
+  if (user.awaitingScene) return;
   srvnet::ConnectionPtr c = user.connection.lock();
   if (!c) return;
   if (sub == SUB_S_DEAL && size == sizeof(CMD_S_Deal)) {
-    // A person sees their own row only, and the room's user ids of the chairs.
+    // A person sees their own row only, and the room's user ids of the chairs; the bottom
+    // cards are shown once the landlord takes them.
     CMD_S_Deal deal;
     std::memcpy(&deal, data, sizeof deal);
     for (WORD r = 0; r < kChairCount; ++r) {
       if (r != wChair) std::memset(deal.cbCardData[r], 0, MAX_COUNT);
       deal.dwUserID[r] = table.players[r];
     }
+    std::memset(deal.cbBottomCard, 0, sizeof deal.cbBottomCard);
     deal.wTableID = table.id;
     c->SendRecord(MAIN_GAME, sub, deal);
     return;
@@ -668,13 +767,19 @@ void RoomService::OnGameEnd(Table& table) {
   table.landlord = INVALID_CHAIR;
   table.bid = 0;
   BroadcastTable(table);
+  std::vector<std::uint32_t> gone;
   for (std::uint16_t c = 0; c < kChairCount; ++c) {
+    StopAutoPlay(table, c);
     auto it = m_Users.find(table.chair[c]);
     if (table.chair[c] == 0 || it == m_Users.end()) continue;
+    it->second.awaitingScene = false;
     it->second.status = it->second.robot ? US_READY : US_SIT;
     BroadcastStatus(it->second);
     if (it->second.robot) BroadcastScore(it->second);
+    if (it->second.offline) gone.push_back(it->second.userId);
   }
+  // Who did not come back by the game's end leaves the room now.
+  for (std::uint32_t id : gone) Leave(id, false);
   ArmRobots(table);
 
   // The store has the game and the accounts' new standing; the room hears it from there.
@@ -731,11 +836,14 @@ void RoomService::OnFrame(srvnet::Connection& connection, std::uint16_t sub,
   if (sub == SUB_FRAME_OPTION) {
     if (size != 1) return;
     CTableFrameSink& sink = SinkOf(table);
-    CMD_FrameStatus status{sink.GetGameStatus(), 0};
+    // The person plays on from this scene: the room stops playing for the chair.
+    StopAutoPlay(table, user->chair);
+    user->awaitingScene = false;
+    BYTE cbStatus = GAME_STATUS_FREE;
+    const std::string scene = SceneRecord(sink, user->chair, m_Settings.serverId, cbStatus);
+    CMD_FrameStatus status{cbStatus, 0};
     connection.SendRecord(MAIN_FRAME, SUB_FRAME_STATUS, status);
-    CMD_S_SceneFree scene{};
-    scene.lBaseScore = OFFLINE_BASE_SCORE;
-    connection.SendRecord(MAIN_FRAME, SUB_FRAME_SCENE, scene);
+    connection.Send(MAIN_FRAME, SUB_FRAME_SCENE, scene.data(), scene.size());
   } else if (sub == SUB_FRAME_READY) {
     if (table.playing || table.endPending || user->status == US_READY) return;
     user->status = US_READY;
@@ -744,15 +852,106 @@ void RoomService::OnFrame(srvnet::Connection& connection, std::uint16_t sub,
   }
 }
 
+// ---- Automatic play for a chair whose person is gone ---------------------------------------
+
+void RoomService::SetTrustee(Table& table, std::uint16_t wChair, bool on) {
+  if (!table.sink || (table.sink->GetAutoPlay(wChair) != 0) == on) return;
+  // The room's own change of the chair's mark: handled at once, relayed to every seat.
+  const CMD_Trustee trustee{wChair, static_cast<BYTE>(on ? 1 : 0), 0};
+  table.sink->OnGameMessage(wChair, SUB_TRUSTEE, &trustee, sizeof trustee);
+}
+
+void RoomService::StartAutoPlay(Table& table, std::uint16_t wChair) {
+  if (wChair >= kChairCount) return;
+  SetTrustee(table, wChair, true);
+  m_Clock.Cancel(table.autoPlay[wChair]);
+  const std::uint16_t id = table.id;
+  table.autoPlay[wChair] = m_Clock.ScheduleRepeat(
+      kAutoPlaySeconds, [this, id, wChair](float) { AutoPlay(m_Tables[id], wChair); });
+}
+
+void RoomService::StopAutoPlay(Table& table, std::uint16_t wChair) {
+  if (wChair >= kChairCount || table.autoPlay[wChair] == ITableClock::kNoTimer) return;
+  m_Clock.Cancel(table.autoPlay[wChair]);
+  table.autoPlay[wChair] = ITableClock::kNoTimer;
+  SetTrustee(table, wChair, false);
+}
+
+void RoomService::AutoPlay(Table& table, std::uint16_t wChair) {
+  // The chair's turn, with nothing of the table's still waiting to be handled.
+  if (!table.sink || !table.playing || table.endPending) return;
+  CTableFrameSink& sink = *table.sink;
+  if (sink.GetCurrentUser() != wChair || sink.GetQueueCount() != 0) return;
+  if (sink.GetGameStatus() == GAME_STATUS_BID) {
+    // The client's automatic play never bids.
+    const BYTE cbPass = BID_PASS;
+    sink.OnReceiveMessage(wChair, SUB_C_BID, &cbPass, 1);
+    return;
+  }
+  if (sink.GetGameStatus() != GAME_STATUS_PLAY) return;
+  // The client's automatic play: the first hint, the lowest card when leading without one,
+  // otherwise a pass.
+  const BYTE cbCount = sink.GetHandCount(wChair);
+  BYTE cbHand[MAX_COUNT];
+  std::memcpy(cbHand, sink.GetHandCards(wChair), MAX_COUNT);
+  tagOutCardResult result{};
+  m_AutoLogic.CheckReSet();
+  const bool found = m_AutoLogic.SearchOutCard(cbHand, cbCount, sink.GetStandingCards(),
+                                               sink.GetStandingCount(), result) &&
+                     result.cbCardCount > 0 && result.cbCardCount <= cbCount;
+  CMD_C_Play play{};
+  if (found) {
+    play.cbCardCount = result.cbCardCount;
+    std::memcpy(play.cbCardData, result.cbResultCard, result.cbCardCount);
+  } else if (sink.GetStandingCount() == 0 && cbCount > 0) {
+    play.cbCardCount = 1;
+    play.cbCardData[0] = cbHand[cbCount - 1];
+  } else {
+    sink.OnReceiveMessage(wChair, SUB_C_PASS, nullptr, 0);
+    return;
+  }
+  sink.OnReceiveMessage(wChair, SUB_C_PLAY, &play, static_cast<WORD>(1 + play.cbCardCount));
+}
+
 // ---- Leaving -------------------------------------------------------------------------------
 
-void RoomService::Leave(std::uint32_t userId) {
+void RoomService::Dropped(std::uint32_t userId) {
+  for (auto it = m_ByConnection.begin(); it != m_ByConnection.end();)
+    it = it->second == userId ? m_ByConnection.erase(it) : std::next(it);
+  auto it = m_Users.find(userId);
+  if (it == m_Users.end()) return;
+  User& user = it->second;
+  const bool running = user.table < m_Tables.size() && m_Tables[user.table].playing &&
+                       !m_Tables[user.table].endPending;
+  if (!running || m_Settings.reconnectSeconds <= 0) {
+    Leave(userId, true);
+    return;
+  }
+  // The chair is kept, the room plays for it, and the user has this long to come back.
+  user.offline = true;
+  user.awaitingScene = false;
+  user.connection.reset();
+  srvnet::Log("room %u: user %u dropped out of the game at table %u; the chair is kept %g s",
+              m_Settings.serverId, userId, user.table, m_Settings.reconnectSeconds);
+  StartAutoPlay(m_Tables[user.table], user.chair);
+  user.returnTimer->expires_after(Wall(m_Settings.reconnectSeconds));
+  user.returnTimer->async_wait([this, userId](const asio::error_code& e) {
+    if (e) return;
+    auto gone = m_Users.find(userId);
+    if (gone == m_Users.end() || !gone->second.offline) return;
+    srvnet::Log("room %u: user %u did not come back in time", m_Settings.serverId, userId);
+    Leave(userId, false);
+  });
+}
+
+void RoomService::Leave(std::uint32_t userId, bool fled) {
   auto it = m_Users.find(userId);
   if (it == m_Users.end()) return;
   User& user = it->second;
   if (user.table < m_Tables.size()) {
     Table& table = m_Tables[user.table];
-    if (table.playing) DismissGame(table, user.chair);
+    StopAutoPlay(table, user.chair);
+    if (table.playing) DismissGame(table, user.chair, fled);
     Unseat(user);
   }
   user.status = US_NULL;
@@ -774,7 +973,7 @@ void RoomService::Sweep() {
       ++it;
     }
   }
-  for (std::uint32_t id : gone) Leave(id);
+  for (std::uint32_t id : gone) Dropped(id);
   m_SweepTimer.expires_after(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
       std::chrono::duration<double>(kSweepSeconds)));
   m_SweepTimer.async_wait([this](const asio::error_code& e) {

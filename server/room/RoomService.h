@@ -8,6 +8,17 @@
 // A seat speaks only for its own chair: the chair of a game request is the one the
 // connection sits on, never one named in the request. Game requests the table refuses
 // change nothing and are not answered; the connection stays.
+//
+// A person whose connection drops out of a running game keeps the chair for
+// `reconnectSeconds`: the chair is switched to automatic play (the table's trustee mark, and
+// the room plays for it as the client's own automatic play does) and the game goes on.
+// Logging on again in that time brings the room's replies for a seated player; the game
+// scene the client then asks for is the running game's, and automatic play stops. Without a
+// return the person leaves the room when the time is up (the game is dismissed) or when the
+// game ends, whichever comes first.
+//
+// The tables of a room deal plainly, from a generator seeded by a real random source at every
+// game start (ConfigureTable).
 #pragma once
 
 #include <array>
@@ -19,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "rules/GameLogic.h"
 #include "server/net/Server.h"
 #include "server/room/AsioTableClock.h"
 #include "server/room/RoomWorker.h"
@@ -42,6 +54,7 @@ struct RoomSettings {
   double robotDelay = 3;           // seconds a chair stays free before a robot takes it
   double heartbeatSeconds = 10;    // between heartbeats in the store
   double tableSpeed = 1;           // the tables' time against the wall clock (tests: faster)
+  double reconnectSeconds = 60;    // a dropped player keeps the chair of a running game (0: not)
   // Robots appear in the room under user ids from here up; accounts never reach them.
   std::uint32_t robotUserIdBase = 0xF0000000u;
 };
@@ -62,6 +75,16 @@ std::array<std::int64_t, kChairCount> SettleScores(
     const std::array<std::int64_t, kChairCount>& scores,
     const std::array<std::int64_t, kChairCount>& purses);
 
+// A table of a room: every deal the plain one, seeded at each game start from the system's
+// random source, and the room's kind in the game end.
+void ConfigureTable(CTableFrameSink& sink, std::uint16_t wRoomKind);
+
+// The scene of the table's state for one chair (status as SUB_FRAME_STATUS reports it, and
+// the record of that status): the chair's own hand only, the others' counts, the bottom cards
+// once the landlord holds them.
+std::string SceneRecord(const CTableFrameSink& sink, std::uint16_t wChair, std::uint16_t wRoomKind,
+                        BYTE& cbStatus);
+
 class RoomService {
  public:
   RoomService(srvnet::Server& server, int listener, RoomSettings settings);
@@ -77,9 +100,9 @@ class RoomService {
 
   const RoomSettings& Settings() const { return m_Settings; }
   std::uint16_t Port() const { return m_Server.ListenerPort(m_nListener); }
-  // Loop thread only.
   // Users in the room, robots included (any thread).
   std::size_t UserCount() const { return m_nUsers.load(); }
+  // A table's game (null before its first player); loop thread only.
   const CTableFrameSink* TableSink(std::uint16_t wTableID) const;
 
  private:
@@ -95,6 +118,11 @@ class RoomService {
     std::uint8_t status = 1;  // US_FREE
     bool robot = false;
     std::weak_ptr<srvnet::Connection> connection;
+    // Dropped out of a running game and kept at the chair until `returnTimer` runs out.
+    bool offline = false;
+    std::shared_ptr<asio::steady_timer> returnTimer;
+    // Back on a new connection: the game's messages wait until the client asked for the scene.
+    bool awaitingScene = false;
   };
   class SeatLink;
   struct Table {
@@ -115,10 +143,16 @@ class RoomService {
     std::array<std::int64_t, kChairCount> purses{};    // and their coins then
     std::uint16_t landlord = INVALID_CHAIR;
     std::uint8_t bid = 0;
+    // The chairs the room plays for (their person is gone or not back at the game yet).
+    std::array<ITableClock::TimerID, kChairCount> autoPlay{};
   };
 
   void OnLogon(srvnet::Connection& connection, const std::uint8_t* data, std::size_t size);
   void LoggedOn(srvnet::Connection& connection, User user);
+  // Back at the chair kept for the user.
+  void Returned(srvnet::Connection& connection, User& user);
+  // The replies of a room logon: the room, its users (the own record first), its tables.
+  void SendRoom(srvnet::Connection& connection, const User& me);
   void OnSit(srvnet::Connection& connection, const std::uint8_t* data, std::size_t size);
   void OnStandUp(srvnet::Connection& connection);
   void OnLeaveGame(srvnet::Connection& connection);
@@ -138,13 +172,20 @@ class RoomService {
   void ArmRobots(Table& table);
   void FillWithRobots(Table& table);
   void TryStart(Table& table);
-  void DismissGame(Table& table, std::uint16_t wChair);
+  void DismissGame(Table& table, std::uint16_t wChair, bool fled);
+  void StartAutoPlay(Table& table, std::uint16_t wChair);
+  void StopAutoPlay(Table& table, std::uint16_t wChair);
+  void AutoPlay(Table& table, std::uint16_t wChair);
+  void SetTrustee(Table& table, std::uint16_t wChair, bool on);
   void OnGameEnd(Table& table);
   void OnTableMessage(Table& table, std::uint16_t wChair, std::uint16_t sub, const void* data,
                       std::uint16_t size);
   bool HasPeople(const Table& table) const;
   CTableFrameSink& SinkOf(Table& table);
-  void Leave(std::uint32_t userId);  // the user's connection is gone
+  // The user's connection is gone: the chair of a running game is kept, or the user leaves.
+  void Dropped(std::uint32_t userId);
+  // The user leaves the room; a running game at their table ends, as a flee when `fled`.
+  void Leave(std::uint32_t userId, bool fled);
   void Sweep();
   void Beat();
 
@@ -166,6 +207,7 @@ class RoomService {
   std::atomic<std::size_t> m_nUsers{0};                   // m_Users.size(), for other threads
   std::map<std::uint64_t, std::uint32_t> m_ByConnection;  // connection id -> user id
   std::uint32_t m_nNextRobot = 0;
+  CGameLogic m_AutoLogic;  // the hints of automatic play
   int m_nInFlight = 0;
   asio::steady_timer m_SweepTimer;
   asio::steady_timer m_BeatTimer;

@@ -3,13 +3,17 @@
 // with the room the room server registered; the room screen logs on to that room, the
 // player is seated automatically, robots take the two other chairs, and the game client
 // plays a whole game on automatic play to the end panel. The store then holds the game once,
-// its scores summing to zero, and the player's coins in the client are the store's.
+// its scores summing to zero, and the player's coins in the client are the store's. A client
+// whose connection breaks in the middle of a game comes back with a new room screen into the
+// game that went on without it, and plays it to the end panel.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -125,6 +129,35 @@ class ClientRoomEndToEnd : public halltest::HallScreenTest {
     return true;
   }
 
+  // Runs fn on the servers' loop and waits for its result: the tables belong to the loop.
+  template <typename F>
+  auto OnLoop(F fn) -> decltype(fn()) {
+    std::promise<decltype(fn())> result;
+    asio::post(runner->Server().Loop(), [&] { result.set_value(fn()); });
+    return result.get_future().get();
+  }
+  // Logs the device on and reaches the hall; the player's user id.
+  std::uint32_t LogOnToTheHall() {
+    engine::Scene* scene = RunScreen(&CLogon::scene);
+    auto* logonScreen = dynamic_cast<CLogon*>(scene->getChildByTag(CLogon::kTagLogon));
+    EXPECT_NE(logonScreen, nullptr);
+    if (logonScreen == nullptr) return 0;
+    frames(1);
+    Tap(logonScreen->GetNetworkButton());
+    EXPECT_TRUE(PumpInRealTime(
+        [&] {
+          return director->getRunningScene()->getChildByTag(NetworkGameHallScene::kTagHall) !=
+                 nullptr;
+        },
+        20));
+    return g_GlobalUnits.m_GlobalUserData.dwUserID;
+  }
+  CRoomView* EnterRoom() {
+    engine::Scene* scene =
+        RunScreen([] { return CRoomView::scene(room::kRoomKindID, kServerId, 2); });
+    return dynamic_cast<CRoomView*>(scene->getChildByTag(CRoomView::kTagRoom));
+  }
+
   ddztest::TempFolder folder;
   std::string path;
   std::unique_ptr<store::IStore> store;
@@ -187,6 +220,101 @@ TEST_F(ClientRoomEndToEnd, LogOnSitWithRobotsAndPlayAWholeGameToTheEndPanel) {
   frames(2);
   EXPECT_EQ(director->getRunningScene()->getTag(), kRoomListMark);
   EXPECT_TRUE(PumpInRealTime([&] { return roomService->UserCount() == 0; }, 20));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ClientRoomEndToEnd, AClientWhoseConnectionBreaksComesBackIntoTheRunningGame) {
+  const std::uint32_t userId = LogOnToTheHall();
+  ASSERT_NE(userId, 0u);
+  CRoomView* roomView = EnterRoom();
+  ASSERT_NE(roomView, nullptr);
+  ASSERT_TRUE(PumpInRealTime([&] { return roomView->IsClientStarted(); }, 20));
+  CGameClientDlg* dlg = roomView->GetGameClientDlg();
+  engine::MenuItem* start = dlg->GetView()->GetButton(CGameClientView::kBtnStart);
+  ASSERT_TRUE(PumpInRealTime([&] { return OnScreen(start) && start->isVisible(); }, 20));
+  ASSERT_TRUE(PumpInRealTime([&] { return roomService->UserCount() == 3; }, 20));
+  Tap(start);
+  ASSERT_TRUE(
+      PumpInRealTime([&] { return dlg->GetModel().GetGameStatus() != GAME_STATUS_FREE; }, 20));
+  const WORD table = roomView->GetMeUserInfo()->wTableID;
+  const WORD chair = roomView->GetMeUserInfo()->wChairID;
+  ASSERT_LT(chair, 3);
+
+  // The connection breaks: no leave-game, no stand-up. The server plays for the chair and
+  // the game goes on.
+  struct State {
+    BYTE status = 0, autoPlay = 0;
+    int cards = 0;  // in all hands
+    WORD current = INVALID_CHAIR;
+    std::vector<BYTE> hand;
+    bool operator==(const State&) const = default;
+  };
+  auto TableState = [&] {
+    return OnLoop([&] {
+      State st;
+      const CTableFrameSink* sink = roomService->TableSink(table);
+      st.status = sink->GetGameStatus();
+      st.autoPlay = sink->GetAutoPlay(chair);
+      st.current = sink->GetCurrentUser();
+      for (WORD c = 0; c < 3; ++c) st.cards += sink->GetHandCount(c);
+      st.hand.assign(sink->GetHandCards(chair),
+                     sink->GetHandCards(chair) + sink->GetHandCount(chair));
+      return st;
+    });
+  };
+  const State before = TableState();
+  TCPSocketClose();
+  roomView = nullptr;
+  dlg = nullptr;
+  State away;
+  for (int i = 0; i < 500; ++i) {
+    away = TableState();
+    if (away.autoPlay == 1 && (away.cards != before.cards || away.status != before.status)) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_EQ(away.autoPlay, 1);
+  ASSERT_NE(away.status, GAME_STATUS_FREE);
+  ASSERT_TRUE(away.cards != before.cards || away.status != before.status);
+
+  // A new room screen: logged on again, the game client starts at the seat and shows the
+  // running game's scene, and automatic play of the server stops.
+  roomView = EnterRoom();
+  ASSERT_NE(roomView, nullptr);
+  ASSERT_TRUE(PumpInRealTime([&] { return roomView->IsClientStarted(); }, 20));
+  dlg = roomView->GetGameClientDlg();
+  ASSERT_TRUE(
+      PumpInRealTime([&] { return dlg->GetModel().GetGameStatus() != GAME_STATUS_FREE; }, 20));
+  EXPECT_EQ(roomView->GetMeUserInfo()->wTableID, table);
+  EXPECT_EQ(roomView->GetMeUserInfo()->wChairID, chair);
+  const State back = TableState();
+  EXPECT_EQ(back.autoPlay, 0);
+  // The hand is the table's (the client shows it in its own sort order).
+  const CGameClientModel& model = dlg->GetModel();
+  std::vector<BYTE> shown(model.GetHandCardData(),
+                          model.GetHandCardData() + model.GetHandCardCount());
+  std::vector<BYTE> held = back.hand;
+  std::sort(shown.begin(), shown.end());
+  std::sort(held.begin(), held.end());
+  EXPECT_EQ(shown, held);
+  EXPECT_EQ(model.GetGameStatus(), back.status);
+
+  // The player plays on (the client's own automatic play) to the end panel.
+  dlg->OnTrustee(true);
+  CGameClientView* view = dlg->GetView();
+  ASSERT_TRUE(PumpInRealTime(
+      [&] { return view->GetGameEndView() != nullptr && view->GetGameEndView()->isVisible(); },
+      120));
+  ASSERT_TRUE(PumpInRealTime([&] { return store->countGames() == 1; }, 20));
+  EXPECT_EQ(
+      Query(path,
+            ("SELECT user_id FROM game_seats WHERE chair = " + std::to_string(chair)).c_str()),
+      userId);
+  EXPECT_EQ(Query(path, "SELECT SUM(fled) FROM game_seats"), 0);
+  EXPECT_EQ(Query(path, "SELECT SUM(score) FROM game_seats"), 0);
+  EXPECT_EQ(store->checkIntegrity(), "ok");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // A room connection for the room server's tests: the room logon, frames read up to one that
 // matches, and the game of one seat played by a plain rule (bid 3 at its turn, lead its
-// lowest card, pass when it follows), with its hand kept from the table's messages.
+// lowest card, pass when it follows), with its hand kept from the table's messages and from
+// the game scene (a seat that comes back into a running game).
 #pragma once
 
 #include <algorithm>
@@ -135,6 +136,7 @@ class RoomClient {
   std::vector<BYTE> hand;
   CMD_S_Deal deal{};
   CMD_S_GameEnd end{};
+  BYTE sceneStatus = GAME_STATUS_FREE;  // as the last SUB_FRAME_STATUS said
 
  private:
   void Track(const Reply& r) {
@@ -142,6 +144,11 @@ class RoomClient {
       const auto s = As<CMD_GR_UserStatus>(r);
       if (s.dwUserID == me) chair = s.UserStatus.wChairID;
     }
+    if (r.main == MDM_GR_USER && r.sub == SUB_GR_USER_COME) {
+      const auto u = As<tagUserInfoHead>(r);
+      if (u.dwUserID == me) chair = u.wChairID;
+    }
+    if (r.main == MAIN_FRAME) TrackScene(r);
     if (r.main != MAIN_GAME) return;
     switch (r.sub) {
       case SUB_S_DEAL:
@@ -185,6 +192,22 @@ class RoomClient {
         break;
       default:
         break;
+    }
+  }
+  void TrackScene(const Reply& r) {
+    if (r.sub == SUB_FRAME_STATUS) sceneStatus = As<CMD_FrameStatus>(r).cbGameStatus;
+    if (r.sub != SUB_FRAME_SCENE || chair >= GAME_PLAYER) return;
+    if (sceneStatus == GAME_STATUS_BID && r.payload.size() == sizeof(CMD_S_SceneBid)) {
+      const auto s = As<CMD_S_SceneBid>(r);
+      hand.assign(s.cbCardData[chair], s.cbCardData[chair] + NORMAL_COUNT);
+      status = GAME_STATUS_BID;
+      current = s.wCurrentUser;
+    } else if (sceneStatus == GAME_STATUS_PLAY && r.payload.size() == sizeof(CMD_S_ScenePlay)) {
+      const auto s = As<CMD_S_ScenePlay>(r);
+      hand.assign(s.cbHandCards[chair], s.cbHandCards[chair] + s.cbHandCount[chair]);
+      status = GAME_STATUS_PLAY;
+      current = s.wCurrentUser;
+      leading = s.cbStandingCount == 0;
     }
   }
 };

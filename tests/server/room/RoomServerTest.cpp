@@ -2,14 +2,19 @@
 // store's list, the room logon with its replies and errors, seating (asked for and chosen),
 // robots filling the chairs left free and making way for people, whole games recorded once
 // with scores that sum to zero, bad and out-of-turn game requests refused while the table
-// goes on, and a player who drops out of a running game.
+// goes on, a player who drops out of a running game and one who comes back into it, and the
+// room's tables dealing fairly.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <ctime>
+#include <future>
 #include <memory>
 #include <set>
 #include <thread>
 
+#include "client/GameClientModel.h"
+#include "rules/GameLogic.h"
 #include "server/room/RoomService.h"
 #include "server/store/Store.h"
 #include "tests/server/net/ServerRunner.h"
@@ -59,14 +64,15 @@ class RoomServerTest : public testing::Test {
     service.reset();
   }
   // Starts a room of 4 tables whose robots come after 0.2 s.
-  void StartRoom(std::int64_t minGold = 0) {
+  void StartRoom(std::int64_t minGold = 0, double reconnectSeconds = 60, double speed = 25) {
     room::RoomSettings settings;
     settings.storeUrl = url;
     settings.serverId = 7;
     settings.tables = 4;
     settings.robotDelay = 0.2;
-    settings.tableSpeed = 25;  // the robots' pauses pass 25 times faster
+    settings.tableSpeed = speed;  // the robots' pauses pass this many times faster
     settings.minEnterScore = minGold;
+    settings.reconnectSeconds = reconnectSeconds;
     std::string error;
     const int listener = runner.Server().AddListener("127.0.0.1", 0, error);
     ASSERT_GE(listener, 0) << error;
@@ -99,6 +105,60 @@ class RoomServerTest : public testing::Test {
     }));
     ASSERT_TRUE(c.Send(MAIN_FRAME, SUB_FRAME_READY));
     ASSERT_TRUE(c.ReadUntil(MAIN_GAME, SUB_S_DEAL));
+  }
+
+  // Runs fn on the server's loop and waits for its result: the tables belong to the loop.
+  template <typename F>
+  auto OnLoop(F fn) -> decltype(fn()) {
+    std::promise<decltype(fn())> result;
+    asio::post(runner.Server().Loop(), [&] { result.set_value(fn()); });
+    return result.get_future().get();
+  }
+  // One value of an SQL query on the store's file (-1 when there is none).
+  std::int64_t Query(const std::string& sql) {
+    sqlite3* file = nullptr;
+    std::int64_t value = -1;
+    if (sqlite3_open_v2((folder.path() / "ddz.db").c_str(), &file, SQLITE_OPEN_READONLY, nullptr) ==
+        SQLITE_OK) {
+      sqlite3_stmt* st = nullptr;
+      if (sqlite3_prepare_v2(file, sql.c_str(), -1, &st, nullptr) == SQLITE_OK &&
+          sqlite3_step(st) == SQLITE_ROW && sqlite3_column_type(st, 0) != SQLITE_NULL)
+        value = sqlite3_column_int64(st, 0);
+      sqlite3_finalize(st);
+    }
+    sqlite3_close(file);
+    return value;
+  }
+  void WaitForGames(std::size_t n) {
+    for (int i = 0; i < 250 && db->countGames() < n; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(db->countGames(), n);
+  }
+  // A seated person's connection closes in the first game and the person does not come back:
+  // a watcher in the room sees them leave; the game is recorded once with them at their
+  // chair and no flee, dismissed (every score 0) or played to its end; logging on again
+  // finds the chair freed.
+  void DropWithoutReturn(bool dismissed) {
+    const std::uint32_t a = NewAccount("VMa");
+    RoomClient watcher(port);
+    ASSERT_TRUE(watcher.Logon(NewAccount("VMw")));
+    WORD chair = INVALID_CHAIR;
+    {
+      RoomClient c(port);
+      SitWithRobots(c, a);
+      chair = c.chair;
+    }
+    ASSERT_TRUE(watcher.ReadUntil([&](const Reply& r) { return IsStatus(r, a, US_NULL); }, 60000));
+    WaitForGames(1);
+    const std::string seat = " FROM game_seats WHERE chair = " + std::to_string(chair);
+    EXPECT_EQ(Query("SELECT user_id" + seat), a);
+    EXPECT_EQ(Query("SELECT SUM(fled) FROM game_seats"), 0);
+    EXPECT_EQ(Query("SELECT SUM(ABS(score)) FROM game_seats") == 0, dismissed);
+    EXPECT_EQ(db->findAccountById(a)->flees, 0);
+    RoomClient back(port);
+    ASSERT_TRUE(back.Logon(a));
+    EXPECT_EQ(back.seen.back().sub, SUB_GR_LOGON_FINISH);
+    EXPECT_EQ(back.chair, INVALID_CHAIR);
   }
 
   ddztest::TempFolder folder;
@@ -388,9 +448,10 @@ TEST_F(RoomServerTest, BadAndOutOfTurnGameRequestsAreRefusedWhileTheTableGoesOn)
 }
 
 TEST_F(RoomServerTest, APlayerWhoDropsOutOfARunningGameEndsItAndLeavesTheRoom) {
+  // Without a time to come back (reconnect_seconds 0) the drop ends the game as a flee.
   const std::uint32_t a = NewAccount("VMa");
   const std::uint32_t b = NewAccount("VMb");
-  StartRoom();
+  StartRoom(0, 0);
   RoomClient watcher(port);
   ASSERT_TRUE(watcher.Logon(b));
   {
@@ -431,6 +492,301 @@ TEST_F(RoomServerTest, LeavingARunningGameAndStandingUpAtOnceFreesTheSeat) {
   ASSERT_TRUE(c.Sit());
   ASSERT_TRUE(c.Send(MAIN_FRAME, SUB_FRAME_READY));
   ASSERT_TRUE(c.ReadUntil(MAIN_GAME, SUB_S_DEAL));
+}
+
+TEST_F(RoomServerTest, ADroppedPlayerComesBackIntoTheRunningGameAndPlaysItToTheEnd) {
+  const std::uint32_t a = NewAccount("VMa");
+  const std::uint32_t b = NewAccount("VMb");
+  StartRoom(0, 60, 10);
+  auto ca = std::make_unique<RoomClient>(port);
+  RoomClient cb(port);
+  ASSERT_TRUE(ca->Logon(a));
+  ASSERT_TRUE(ca->Sit(1, 0));
+  ASSERT_TRUE(cb.Logon(b));
+  ASSERT_TRUE(cb.Sit(1, 1));
+  ASSERT_TRUE(cb.ReadUntil([&](const Reply& r) {
+    return r.sub == SUB_GR_USER_COME && As<tagUserInfoHead>(r).dwUserID >= 0xF0000000u;
+  }));
+  for (RoomClient* c : {ca.get(), &cb}) ASSERT_TRUE(c->Send(MAIN_FRAME, SUB_FRAME_READY));
+  ASSERT_TRUE(ca->ReadUntil(MAIN_GAME, SUB_S_DEAL));
+  ASSERT_TRUE(cb.ReadUntil(MAIN_GAME, SUB_S_DEAL));
+  // The bottom cards are not shown before the landlord takes them.
+  EXPECT_EQ(cb.deal.cbBottomCard[0] | cb.deal.cbBottomCard[1] | cb.deal.cbBottomCard[2], 0);
+  {
+    // While the first connection lives, a second logon is refused.
+    RoomClient second(port);
+    ASSERT_TRUE(second.Logon(a));
+    ASSERT_EQ(second.seen.back().sub, SUB_GR_LOGON_ERROR);
+    EXPECT_EQ(As<CMD_GR_LogonError>(second.seen.back()).lErrorCode, room::kLogonAlreadyIn);
+  }
+  ca.reset();  // in the bidding
+
+  // B plays on and sees chair 0 switched to automatic play, which then acts for it.
+  bool trustee = false, played = false;
+  ASSERT_TRUE(cb.ReadUntil(
+      [&](const Reply& r) {
+        if (r.main != MAIN_GAME) return false;
+        if (IsGame(r, SUB_TRUSTEE) && As<CMD_Trustee>(r).wChairID == 0)
+          trustee = As<CMD_Trustee>(r).cbAutoPlay == 1;
+        played = trustee && ((IsGame(r, SUB_S_BID) && As<CMD_S_Bid>(r).wBidUser == 0) ||
+                             (IsGame(r, SUB_S_PLAY) && As<CMD_S_Play>(r).wPlayUser == 0) ||
+                             (IsGame(r, SUB_S_PASS) && As<CMD_S_Pass>(r).wPassUser == 0));
+        cb.Move();
+        return played || IsGame(r, SUB_S_GAME_END);
+      },
+      30000))
+      << Trace(cb);
+  ASSERT_TRUE(played) << Trace(cb);
+
+  // Back: the replies of a seated player, then the running game's scene for chair 0.
+  RoomClient back(port);
+  ASSERT_TRUE(back.Logon(a));
+  ASSERT_EQ(back.seen.back().sub, SUB_GR_LOGON_FINISH);
+  ASSERT_EQ(back.seen.size(), 8u);  // success, information, finish, 4 users, tables, finish
+  const auto own = As<tagUserInfoHead>(back.seen[3]);
+  EXPECT_EQ(own.dwUserID, a);
+  EXPECT_EQ(own.wTableID, 1);
+  EXPECT_EQ(own.wChairID, 0);
+  EXPECT_EQ(own.cbUserStatus, US_PLAY);
+  // Table 1 plays (its entry's play flag).
+  EXPECT_EQ(back.seen[6].payload.at(kTableInfoHead + sizeof(tagTableStatusEntry) + 1), 1);
+  ASSERT_TRUE(back.Send(MAIN_FRAME, SUB_FRAME_OPTION, std::string(1, '\0')));
+  ASSERT_TRUE(back.ReadUntil(MAIN_FRAME, SUB_FRAME_SCENE));
+  const Reply scene = back.seen.back();
+  struct Table {
+    BYTE status;
+    std::vector<BYTE> hand, bottom;
+    BYTE autoPlay;
+  };
+  const Table table = OnLoop([&] {
+    const CTableFrameSink* sink = service->TableSink(1);
+    return Table{sink->GetGameStatus(),
+                 {sink->GetHandCards(0), sink->GetHandCards(0) + sink->GetHandCount(0)},
+                 {sink->GetBottomCards(), sink->GetBottomCards() + BACK_COUNT},
+                 sink->GetAutoPlay(0)};
+  });
+  ASSERT_EQ(back.sceneStatus, table.status);
+  EXPECT_EQ(back.hand, table.hand);
+  EXPECT_EQ(table.autoPlay, 0);
+  const std::vector<BYTE> none(MAX_COUNT, 0);
+  if (table.status == GAME_STATUS_BID) {
+    const auto s = As<CMD_S_SceneBid>(scene);
+    EXPECT_EQ(scene.payload.size(), sizeof s);
+    for (WORD c : {1, 2}) EXPECT_EQ(std::vector<BYTE>(s.cbCardData[c], s.cbCardData[c] + 20), none);
+    EXPECT_EQ(s.cbBottomCard[0] | s.cbBottomCard[1] | s.cbBottomCard[2], 0);
+    EXPECT_EQ(s.cbAutoPlay[0], 0);
+    EXPECT_EQ(s.wRoomKind, 7);
+  } else {
+    ASSERT_EQ(table.status, GAME_STATUS_PLAY);
+    const auto s = As<CMD_S_ScenePlay>(scene);
+    EXPECT_EQ(scene.payload.size(), sizeof s);
+    for (WORD c : {1, 2}) {
+      EXPECT_EQ(std::vector<BYTE>(s.cbHandCards[c], s.cbHandCards[c] + 20), none);
+      EXPECT_EQ(s.cbHandCount[c] + s.cbPlayedCount[c], c == s.wLandlord ? 20 : 17);
+    }
+    EXPECT_EQ(std::vector<BYTE>(s.cbBottomCard, s.cbBottomCard + BACK_COUNT), table.bottom);
+    EXPECT_EQ(s.cbAutoPlay[0], 0);
+    EXPECT_EQ(s.wRoomKind, 7);
+  }
+
+  // Both play on to the end; the store holds the game once, with each user on their chair.
+  bool bDone = false;
+  std::thread other([&] { bDone = cb.PlayToEnd(); });
+  ASSERT_TRUE(back.PlayToEnd()) << Trace(back);
+  other.join();
+  ASSERT_TRUE(bDone);
+  EXPECT_EQ(back.end.lScore[0] + back.end.lScore[1] + back.end.lScore[2], 0);
+  EXPECT_EQ(back.end.wRoomKind, 7);
+  WaitForGames(1);
+  EXPECT_EQ(Query("SELECT user_id FROM game_seats WHERE chair = 0"), a);
+  EXPECT_EQ(Query("SELECT user_id FROM game_seats WHERE chair = 1"), b);
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM game_seats WHERE chair = 2 AND user_id IS NULL"), 1);
+  EXPECT_EQ(Query("SELECT SUM(fled) FROM game_seats"), 0);
+  EXPECT_EQ(Query("SELECT SUM(score) FROM game_seats"), 0);
+  EXPECT_EQ(db->checkIntegrity(), "ok");
+  // And A sits on at the table, no longer played for.
+  EXPECT_TRUE(back.ReadUntil([&](const Reply& r) { return IsStatus(r, a, US_SIT); }));
+}
+
+TEST_F(RoomServerTest, WithoutAReturnTheChairIsFreedWhenTheTimeRunsOut) {
+  StartRoom(0, 0.3);
+  DropWithoutReturn(true);
+}
+
+TEST_F(RoomServerTest, WithoutAReturnTheChairIsFreedAtTheGameEnd) {
+  StartRoom();
+  DropWithoutReturn(false);
+}
+
+// Jokers and twos per chair, and the first bidder, over a few hundred deals and the re-deals
+// after everybody passed: the room's tables favour no chair, where the offline table's deal
+// (the fixture that shows the difference) gives chair 1 the stronger hand and the first bid.
+TEST(RoomTable, TheRoomsTablesFavourNoChair) {
+  constexpr int kGames = 400;
+  for (const bool roomTable : {false, true}) {
+    SCOPED_TRACE(roomTable ? "room table" : "offline table");
+    CTableFrameSink sink;  // no clock and no seats: every step is handled at once
+    if (roomTable) {
+      room::ConfigureTable(sink, 7);
+    } else {
+      sink.SetSeedWithTime(false);
+      sink.GetRandom().Seed(1);
+    }
+    std::array<double, 3> high{}, redealHigh{}, first{};
+    auto HighCards = [&](WORD c) {
+      int n = 0;
+      for (BYTE i = 0; i < sink.GetHandCount(c); ++i) {
+        const BYTE card = sink.GetHandCards(c)[i];
+        n += (card & 0x0F) == 2 || card >= 0x4E;
+      }
+      return n;
+    };
+    for (int g = 0; g < kGames; ++g) {
+      ASSERT_TRUE(sink.OnEventGameStart());
+      for (WORD c = 0; c < 3; ++c) high[c] += HighCards(c) / double(kGames);
+      first[sink.GetCurrentUser()] += 1.0 / kGames;
+      for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(sink.OnUserLandScore(sink.GetCurrentUser(), BID_PASS));
+      ASSERT_EQ(sink.GetRedealCount(), 1u);
+      for (WORD c = 0; c < 3; ++c) redealHigh[c] += HighCards(c) / double(kGames);
+      ASSERT_TRUE(sink.OnEventGameEnd(INVALID_CHAIR, nullptr, 1));
+    }
+    // 6 of the 54 cards: 17 / 9 a chair on average.
+    if (!roomTable) {
+      EXPECT_GT(high[1], 2.5);
+      EXPECT_GT(first[1], 0.5);
+      continue;
+    }
+    for (WORD c = 0; c < 3; ++c) {
+      SCOPED_TRACE(c);
+      EXPECT_NEAR(high[c], 17.0 / 9, 0.3);
+      EXPECT_NEAR(redealHigh[c], 17.0 / 9, 0.3);
+      EXPECT_NEAR(first[c], 1.0 / 3, 0.1);
+    }
+  }
+}
+
+// A seat of the table that follows the game message by message, as the client's model does.
+class ModelSeat final : public ITableSeat {
+ public:
+  explicit ModelSeat(WORD chair) : m_wChair(chair) {}
+  bool OnReceiveMessage(WORD sub, const void* data, WORD size) override {
+    const std::string r =
+        size == 0 ? std::string() : std::string(static_cast<const char*>(data), size);
+    const Reply reply{MAIN_GAME, sub, r};
+    bool ok = true;
+    if (sub == SUB_S_DEAL) ok = model.ApplyDeal(As<CMD_S_Deal>(reply), m_wChair);
+    if (sub == SUB_S_BID) ok = model.ApplyBid(As<CMD_S_Bid>(reply));
+    if (sub == SUB_S_BANKER) ok = model.ApplyBanker(As<CMD_S_Banker>(reply));
+    if (sub == SUB_S_PLAY) ok = model.ApplyPlay(As<CMD_S_Play>(reply));
+    if (sub == SUB_S_PASS) ok = model.ApplyPass(As<CMD_S_Pass>(reply));
+    if (sub == SUB_S_GAME_END) ok = model.ApplyGameEnd(As<CMD_S_GameEnd>(reply));
+    if (sub == SUB_TRUSTEE) ok = model.ApplyTrustee(As<CMD_Trustee>(reply));
+    EXPECT_TRUE(ok) << "chair " << m_wChair << " message " << sub;
+    return true;
+  }
+  CGameClientModel model;
+
+ private:
+  WORD m_wChair;
+};
+
+// At every step of a whole game, each chair's scene read by the client's own model gives the
+// game that chair's model followed message by message (the scene of a player who comes
+// back), with no card of another hand and no bottom card before the landlord takes them.
+TEST(RoomScene, EachChairsSceneIsTheGameItsModelFollowed) {
+  CTableFrameSink sink;  // no clock: every step is handled at once
+  room::ConfigureTable(sink, 7);
+  ModelSeat seats[3] = {ModelSeat(0), ModelSeat(1), ModelSeat(2)};
+  sink.SetGameClient(&seats[0]);
+  sink.SetGameAndroid(&seats[1], &seats[2]);
+  int steps = 0;
+  auto Check = [&] {
+    ++steps;
+    for (WORD c = 0; c < 3; ++c) {
+      SCOPED_TRACE("step " + std::to_string(steps) + " chair " + std::to_string(c));
+      BYTE status = 0;
+      const Reply scene{MAIN_FRAME, SUB_FRAME_SCENE, room::SceneRecord(sink, c, 7, status)};
+      const CGameClientModel& followed = seats[c].model;
+      CGameClientModel read;
+      ASSERT_EQ(status, sink.GetGameStatus());
+      if (status == GAME_STATUS_FREE) {
+        ASSERT_EQ(scene.payload.size(), sizeof(CMD_S_SceneFree));
+        ASSERT_TRUE(read.ApplyFreeScene(As<CMD_S_SceneFree>(scene)));
+        EXPECT_EQ(read.GetRoomKind(), 7);
+        EXPECT_EQ(read.GetBaseScore(), OFFLINE_BASE_SCORE);
+        continue;
+      }
+      std::vector<BYTE> others;
+      if (status == GAME_STATUS_BID) {
+        ASSERT_EQ(scene.payload.size(), sizeof(CMD_S_SceneBid));
+        const auto bid = As<CMD_S_SceneBid>(scene);
+        ASSERT_TRUE(read.ApplyBidScene(bid, c));
+        EXPECT_EQ(bid.cbTopBid, sink.GetTopBid());
+        for (WORD o = 0; o < 3; ++o)
+          if (o != c) others.insert(others.end(), bid.cbCardData[o], bid.cbCardData[o] + 20);
+        others.insert(others.end(), bid.cbBottomCard, bid.cbBottomCard + BACK_COUNT);
+      } else {
+        ASSERT_EQ(scene.payload.size(), sizeof(CMD_S_ScenePlay));
+        const auto play = As<CMD_S_ScenePlay>(scene);
+        ASSERT_TRUE(read.ApplyPlayScene(play, c));
+        for (WORD o = 0; o < 3; ++o)
+          if (o != c) others.insert(others.end(), play.cbHandCards[o], play.cbHandCards[o] + 20);
+        EXPECT_EQ(read.GetLandlord(), followed.GetLandlord());
+        EXPECT_EQ(read.GetMultiple(), followed.GetMultiple());
+        EXPECT_EQ(read.GetBaseScore(), followed.GetBaseScore());
+        EXPECT_EQ(read.GetTopBid(), followed.GetTopBid());
+        EXPECT_EQ(
+            std::vector<BYTE>(read.GetBottomCards(), read.GetBottomCards() + BACK_COUNT),
+            std::vector<BYTE>(followed.GetBottomCards(), followed.GetBottomCards() + BACK_COUNT));
+        EXPECT_EQ(std::vector<BYTE>(read.GetStandingCards(),
+                                    read.GetStandingCards() + read.GetStandingCount()),
+                  std::vector<BYTE>(followed.GetStandingCards(),
+                                    followed.GetStandingCards() + followed.GetStandingCount()));
+      }
+      EXPECT_EQ(others, std::vector<BYTE>(others.size(), 0));
+      EXPECT_EQ(read.GetGameStatus(), followed.GetGameStatus());
+      EXPECT_EQ(read.GetCurrentUser(), followed.GetCurrentUser());
+      EXPECT_EQ(std::vector<BYTE>(read.GetHandCardData(),
+                                  read.GetHandCardData() + read.GetHandCardCount()),
+                std::vector<BYTE>(followed.GetHandCardData(),
+                                  followed.GetHandCardData() + followed.GetHandCardCount()));
+      for (WORD o = 0; o < 3; ++o) {
+        EXPECT_EQ(read.GetHandCount(o), followed.GetHandCount(o));
+        EXPECT_EQ(read.GetPlayedCount(o), followed.GetPlayedCount(o));
+        EXPECT_EQ(read.IsTrustee(o), followed.IsTrustee(o));
+      }
+    }
+  };
+  Check();
+  ASSERT_TRUE(sink.OnEventGameStart());
+  Check();
+  const CMD_Trustee trustee{2, 1, 0};
+  ASSERT_TRUE(sink.OnGameMessage(2, SUB_TRUSTEE, &trustee, sizeof trustee));
+  // A pass, a bid of 1 and a pass: the second bidder is the landlord.
+  for (BYTE bid : {BID_PASS, BYTE{1}, BID_PASS}) {
+    ASSERT_TRUE(sink.OnUserLandScore(sink.GetCurrentUser(), bid));
+    Check();
+  }
+  ASSERT_EQ(sink.GetGameStatus(), GAME_STATUS_PLAY);
+  // Played out by the first hint of each turn.
+  CGameLogic logic;
+  while (sink.GetGameStatus() == GAME_STATUS_PLAY && steps < 200) {
+    const WORD c = sink.GetCurrentUser();
+    BYTE hand[MAX_COUNT];
+    std::memcpy(hand, sink.GetHandCards(c), MAX_COUNT);
+    tagOutCardResult result{};
+    logic.CheckReSet();
+    if (logic.SearchOutCard(hand, sink.GetHandCount(c), sink.GetStandingCards(),
+                            sink.GetStandingCount(), result)) {
+      ASSERT_TRUE(sink.OnUserOutCard(c, result.cbResultCard, result.cbCardCount));
+    } else {
+      ASSERT_TRUE(sink.OnUserPassCard(c));
+    }
+    Check();
+  }
+  EXPECT_EQ(sink.GetGameStatus(), GAME_STATUS_FREE);
+  EXPECT_EQ(seats[0].model.GetRoomKind(), 7);  // the game end carries the room's kind
 }
 
 TEST(RoomSettle, LossesStopAtThePurseAndTheWinnersShareWhatWasPaid) {
