@@ -780,6 +780,7 @@ void RoomService::OnGameEnd(Table& table) {
   }
   // Who did not come back by the game's end leaves the room now.
   for (std::uint32_t id : gone) Leave(id, false);
+  FreeAbandonedChairs(table);
   ArmRobots(table);
 
   // The store has the game and the accounts' new standing; the room hears it from there.
@@ -940,8 +941,50 @@ void RoomService::Dropped(std::uint32_t userId) {
     auto gone = m_Users.find(userId);
     if (gone == m_Users.end() || !gone->second.offline) return;
     srvnet::Log("room %u: user %u did not come back in time", m_Settings.serverId, userId);
-    Leave(userId, false);
+    Abandon(userId);
   });
+}
+
+void RoomService::Abandon(std::uint32_t userId) {
+  auto it = m_Users.find(userId);
+  if (it == m_Users.end()) return;
+  User& user = it->second;
+  const bool running = user.table < m_Tables.size() && m_Tables[user.table].playing;
+  if (!running) {
+    Leave(userId, false);
+    return;
+  }
+  // Dismissing the game here would let a losing player escape the loss by pulling the cable;
+  // the room plays the chair to the end instead and the result counts. The user is out of
+  // the room now (a logon starts afresh); the others see them go at the game's end.
+  Table& table = m_Tables[user.table];
+  const std::uint16_t wChair = user.chair;
+  table.abandoned[wChair] = std::move(user);
+  m_Users.erase(it);
+  m_nUsers = m_Users.size();
+}
+
+void RoomService::FreeAbandonedChairs(Table& table) {
+  for (std::uint16_t c = 0; c < kChairCount; ++c) {
+    if (!table.abandoned[c]) continue;
+    User gone = std::move(*table.abandoned[c]);
+    table.abandoned[c].reset();
+    if (table.chair[c] == gone.userId) table.chair[c] = 0;
+    // A user who logged on again meanwhile is in the room: only the old chair goes.
+    if (m_Users.count(gone.userId) == 0) {
+      gone.table = INVALID_CHAIR;
+      gone.chair = INVALID_CHAIR;
+      gone.status = US_NULL;
+      BroadcastStatus(gone);
+      srvnet::Log("room %u: user %u left", m_Settings.serverId, gone.userId);
+    }
+  }
+  if (!HasPeople(table)) {
+    for (std::uint16_t c = 0; c < kChairCount; ++c)
+      if (table.chair[c] != 0) RemoveRobot(table, c);
+    table.robotTimer->cancel();
+    table.robotTimerArmed = false;
+  }
 }
 
 void RoomService::Leave(std::uint32_t userId, bool fled) {

@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,9 @@ class RoomService {
     std::uint8_t bid = 0;
     // The chairs the room plays for (their person is gone or not back at the game yet).
     std::array<ITableClock::TimerID, kChairCount> autoPlay{};
+    // People whose time to come back ran out: out of the room, their chair played to the
+    // game's end for them (its result is theirs), then freed.
+    std::array<std::optional<User>, kChairCount> abandoned;
   };
 
   void OnLogon(srvnet::Connection& connection, const std::uint8_t* data, std::size_t size);
@@ -173,6 +177,10 @@ class RoomService {
   void FillWithRobots(Table& table);
   void TryStart(Table& table);
   void DismissGame(Table& table, std::uint16_t wChair, bool fled);
+  // The time to come back ran out during the game: the user leaves the room, the game goes on.
+  void Abandon(std::uint32_t userId);
+  // At the game's end: the chairs of abandoned players are freed.
+  void FreeAbandonedChairs(Table& table);
   void StartAutoPlay(Table& table, std::uint16_t wChair);
   void StopAutoPlay(Table& table, std::uint16_t wChair);
   void AutoPlay(Table& table, std::uint16_t wChair);

@@ -129,7 +129,7 @@ class RoomClient {
   std::uint32_t me = 0;
   std::vector<Reply> seen;
   // The game as this seat sees it.
-  WORD chair = INVALID_CHAIR;
+  WORD table = INVALID_CHAIR, chair = INVALID_CHAIR;
   BYTE status = GAME_STATUS_FREE;
   WORD current = INVALID_CHAIR;
   bool leading = false;
@@ -142,11 +142,17 @@ class RoomClient {
   void Track(const Reply& r) {
     if (r.main == MDM_GR_USER && r.sub == SUB_GR_USER_STATUS) {
       const auto s = As<CMD_GR_UserStatus>(r);
-      if (s.dwUserID == me) chair = s.UserStatus.wChairID;
+      if (s.dwUserID == me) {
+        table = s.UserStatus.wTableID;
+        chair = s.UserStatus.wChairID;
+      }
     }
     if (r.main == MDM_GR_USER && r.sub == SUB_GR_USER_COME) {
       const auto u = As<tagUserInfoHead>(r);
-      if (u.dwUserID == me) chair = u.wChairID;
+      if (u.dwUserID == me) {
+        table = u.wTableID;
+        chair = u.wChairID;
+      }
     }
     if (r.main == MAIN_FRAME) TrackScene(r);
     if (r.main != MAIN_GAME) return;

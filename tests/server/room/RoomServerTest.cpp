@@ -130,35 +130,57 @@ class RoomServerTest : public testing::Test {
     return value;
   }
   void WaitForGames(std::size_t n) {
-    for (int i = 0; i < 250 && db->countGames() < n; ++i)
+    for (int i = 0; i < 500 && db->countGames() < n; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(db->countGames(), n);
   }
-  // A seated person's connection closes in the first game and the person does not come back:
-  // a watcher in the room sees them leave; the game is recorded once with them at their
-  // chair and no flee, dismissed (every score 0) or played to its end; logging on again
-  // finds the chair freed.
-  void DropWithoutReturn(bool dismissed) {
+  // A seated person's connection closes in the first game and the person does not come back.
+  // The game is played to its end for them either way and its result counts (dismissing it
+  // would let a losing player escape the loss by pulling the cable): recorded once with them
+  // at their chair and no flee. When the time to come back runs out first, they are out of
+  // the room while the game goes on, and a logon then starts afresh; otherwise they leave at
+  // the game's end and a later logon finds the chair freed.
+  void DropWithoutReturn(bool timeRunsOut) {
     const std::uint32_t a = NewAccount("VMa");
     RoomClient watcher(port);
     ASSERT_TRUE(watcher.Logon(NewAccount("VMw")));
-    WORD chair = INVALID_CHAIR;
+    WORD chair = INVALID_CHAIR, table = INVALID_CHAIR;
     {
       RoomClient c(port);
       SitWithRobots(c, a);
       chair = c.chair;
+      table = c.table;
     }
-    ASSERT_TRUE(watcher.ReadUntil([&](const Reply& r) { return IsStatus(r, a, US_NULL); }, 60000));
+    std::unique_ptr<RoomClient> back;
+    if (timeRunsOut) {
+      // The watcher, two robots and nobody else: A is out of the room, the game still runs.
+      for (int i = 0; i < 250 && service->UserCount() != 3; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      ASSERT_EQ(service->UserCount(), 3u);
+      EXPECT_NE(OnLoop([&] { return service->TableSink(table)->GetGameStatus(); }),
+                GAME_STATUS_FREE);
+      back = std::make_unique<RoomClient>(port);
+      ASSERT_TRUE(back->Logon(a));
+      EXPECT_EQ(back->chair, INVALID_CHAIR);
+    } else {
+      ASSERT_TRUE(
+          watcher.ReadUntil([&](const Reply& r) { return IsStatus(r, a, US_NULL); }, 60000));
+    }
     WaitForGames(1);
     const std::string seat = " FROM game_seats WHERE chair = " + std::to_string(chair);
     EXPECT_EQ(Query("SELECT user_id" + seat), a);
     EXPECT_EQ(Query("SELECT SUM(fled) FROM game_seats"), 0);
-    EXPECT_EQ(Query("SELECT SUM(ABS(score)) FROM game_seats") == 0, dismissed);
+    EXPECT_GT(Query("SELECT SUM(ABS(score)) FROM game_seats"), 0);
+    EXPECT_EQ(Query("SELECT SUM(score) FROM game_seats"), 0);
     EXPECT_EQ(db->findAccountById(a)->flees, 0);
-    RoomClient back(port);
-    ASSERT_TRUE(back.Logon(a));
-    EXPECT_EQ(back.seen.back().sub, SUB_GR_LOGON_FINISH);
-    EXPECT_EQ(back.chair, INVALID_CHAIR);
+    EXPECT_EQ(db->findAccountById(a)->gold, 1000 + Query("SELECT score" + seat));
+    if (!back) {
+      back = std::make_unique<RoomClient>(port);
+      ASSERT_TRUE(back->Logon(a));
+    }
+    EXPECT_EQ(back->seen.back().sub, SUB_GR_LOGON_FINISH);
+    EXPECT_EQ(back->chair, INVALID_CHAIR);
+    EXPECT_EQ(OnLoop([&] { return service->TableSink(table)->GetGameStatus(); }), GAME_STATUS_FREE);
   }
 
   ddztest::TempFolder folder;
@@ -608,12 +630,12 @@ TEST_F(RoomServerTest, ADroppedPlayerComesBackIntoTheRunningGameAndPlaysItToTheE
   EXPECT_TRUE(back.ReadUntil([&](const Reply& r) { return IsStatus(r, a, US_SIT); }));
 }
 
-TEST_F(RoomServerTest, WithoutAReturnTheChairIsFreedWhenTheTimeRunsOut) {
-  StartRoom(0, 0.3);
+TEST_F(RoomServerTest, WithoutAReturnInTimeTheGameIsPlayedOutAndTheResultCounts) {
+  StartRoom(0, 0.05);
   DropWithoutReturn(true);
 }
 
-TEST_F(RoomServerTest, WithoutAReturnTheChairIsFreedAtTheGameEnd) {
+TEST_F(RoomServerTest, WithoutAReturnByTheGameEndTheChairIsFreed) {
   StartRoom();
   DropWithoutReturn(false);
 }
