@@ -488,6 +488,9 @@ void RoomService::FillWithRobots(Table& table) {
     robot.accounts = robot.nickname;
     robot.faceId = static_cast<std::uint16_t>(1 + robot.userId % 4);
     robot.gold = kRobotGold;
+    // A robot comes into the room as a person does, at no table, and then sits down: a client
+    // hands the users who sit down at its own table to its game client on their status.
+    Broadcast(MDM_GR_USER, SUB_GR_USER_COME, UserComeRecord(robot));
     robot.table = table.id;
     robot.chair = c;
     robot.status = US_READY;
@@ -497,7 +500,7 @@ void RoomService::FillWithRobots(Table& table) {
     table.chair[c] = robot.userId;
     User& added = m_Users.emplace(robot.userId, std::move(robot)).first->second;
     m_nUsers = m_Users.size();
-    Broadcast(MDM_GR_USER, SUB_GR_USER_COME, UserComeRecord(added));
+    BroadcastStatus(added);
   }
   TryStart(table);
 }
