@@ -425,6 +425,8 @@ void RoomService::Seat(User& user, Table& table, std::uint16_t wChair) {
   user.table = table.id;
   user.chair = wChair;
   user.status = user.robot ? US_READY : US_SIT;
+  srvnet::Log("room %u: user %u sat down at table %u, chair %u", m_Settings.serverId, user.userId,
+              table.id, wChair);
   BroadcastStatus(user);
   if (!user.robot) ArmRobots(table);
 }
