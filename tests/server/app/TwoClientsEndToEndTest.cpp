@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -60,6 +61,18 @@ long NumberAfter(const std::string& text, const std::string& prefix) {
   return std::strtol(text.c_str() + at + prefix.size(), nullptr, 10);
 }
 
+// The time of day, in seconds, of the first log line holding `text` (-1 when there is none).
+double LoggedAt(const std::string& log, const std::string& text) {
+  const auto at = log.find(text);
+  if (at == std::string::npos) return -1;
+  const auto begin = log.rfind('\n', at);
+  const std::size_t line = begin == std::string::npos ? 0 : begin + 1;
+  int h = 0, m = 0;
+  double sec = 0;
+  if (std::sscanf(log.c_str() + line, "%*d-%*d-%*d %d:%d:%lf", &h, &m, &sec) != 3) return -1;
+  return h * 3600 + m * 60 + sec;
+}
+
 // One person's copy of the program: network play, the hall's entry, the first room card, and
 // from then on, every 0.3 s, a tap on each place where the game goes on when it is this seat's
 // turn: three points while bidding (the bidding ends at once), the start button (ready),
@@ -81,15 +94,15 @@ struct Person {
                           << "web_server = " << webUrl << "\n"
                           << "device_id = " << deviceId << "\n";
     std::ostringstream s;
-    s << "at 2 tap 480 192\n"   // network play
-      << "at 5 tap 585 181\n"   // the hall's entry
+    s << "at 2 tap 480 192\n"                  // network play
+      << "at 5 tap 585 181\n"                  // the hall's entry
       << "at " << kRoomAt << " tap 258 455\n"  // the first room card
-      << "at 10 tap 60 74\n";   // automatic play
+      << "at 10 tap 60 74\n";                  // automatic play
     for (int i = 0; kPlayFrom + 0.3 * i < kQuitAt; ++i) {
       const double t = kPlayFrom + 0.3 * i;
-      s << "at " << t << " tap 585 282\n"          // three points
-        << "at " << t + 0.1 << " tap 480 282\n"    // start, or the hint
-        << "at " << t + 0.2 << " tap 672 282\n";   // play
+      s << "at " << t << " tap 585 282\n"         // three points
+        << "at " << t + 0.1 << " tap 480 282\n"   // start, or the hint
+        << "at " << t + 0.2 << " tap 672 282\n";  // play
     }
     for (int t = 11; t < kQuitAt; ++t) {
       s << "at " << t << " dump " << DumpPath(t).string() << "\n"
@@ -138,9 +151,9 @@ TEST(TwoClientsEndToEnd, TwoPeopleAndARobotPlayAWholeGameAtOneTable) {
         std::ofstream(settings) << "room_address = " << a << "\n"
                                 << "robot_delay = 5\n"
                                 << "table_speed = 25\n";
-        return std::vector<std::string>{"all",      "--listen",          a,
-                                        "--config", settings.string(),   "--room-port",
-                                        "0",        "--store",           "sqlite:" + db};
+        return std::vector<std::string>{"all",      "--listen",        a,
+                                        "--config", settings.string(), "--room-port",
+                                        "0",        "--store",         "sqlite:" + db};
       },
       address);
   ASSERT_TRUE(server) << "no loopback address with a free port 9001";
@@ -152,8 +165,14 @@ TEST(TwoClientsEndToEnd, TwoPeopleAndARobotPlayAWholeGameAtOneTable) {
   ASSERT_TRUE(server->WaitLog("VM500000000001: new user ", 30000)) << first.process->Log();
   const long firstId = NumberAfter(server->Err(), "VM500000000001: new user ");
   const std::string firstSat = ": user " + std::to_string(firstId) + " sat down at table ";
-  // Seated by the room logon alone: nothing has pressed start yet.
   ASSERT_TRUE(server->WaitLog(firstSat, 20000)) << server->Err() << first.process->Log();
+  // Seated by the room logon itself: the first tap on the start button comes 2.3 s after the
+  // room's card was tapped.
+  const double entered =
+      LoggedAt(server->Err(), ": user " + std::to_string(firstId) + " logged on from ");
+  const double seated = LoggedAt(server->Err(), firstSat);
+  ASSERT_GE(entered, 0) << server->Err();
+  EXPECT_LT(seated - entered, 1.5) << server->Err();
   second.Start();
   ASSERT_TRUE(server->WaitLog("VM500000000002: new user ", 30000)) << second.process->Log();
   const long secondId = NumberAfter(server->Err(), "VM500000000002: new user ");
