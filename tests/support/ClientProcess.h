@@ -39,8 +39,12 @@ class ClientProcess {
         continue;
       env.push_back(entry);
     }
-    env.push_back("XDG_CONFIG_HOME=" + (home / "config").string());
-    env.push_back("XDG_DATA_HOME=" + (home / "data").string());
+    // Each in two steps (GCC 12 at -O3 misreads "text" + string).
+    std::string configHome = "XDG_CONFIG_HOME=", dataHome = "XDG_DATA_HOME=";
+    configHome += (home / "config").string();
+    dataHome += (home / "data").string();
+    env.push_back(configHome);
+    env.push_back(dataHome);
     std::vector<std::string> argv = {program};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> argvp, envp;

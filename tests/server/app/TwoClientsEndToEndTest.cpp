@@ -111,7 +111,9 @@ struct Person {
     s << "at " << kQuitAt << " quit\n";
     script = s.str();
   }
-  fs::path DumpPath(int t) const { return home / ("scene-" + std::to_string(t) + ".txt"); }
+  fs::path DumpPath(int t) const {
+    return home / srvtest::Cat({"scene-", std::to_string(t), ".txt"});
+  }
   void Start() {
     process = std::make_unique<ddztest::ClientProcess>(
         DDZ_CLIENT,
@@ -151,9 +153,10 @@ TEST(TwoClientsEndToEnd, TwoPeopleAndARobotPlayAWholeGameAtOneTable) {
         std::ofstream(settings) << "room_address = " << a << "\n"
                                 << "robot_delay = 5\n"
                                 << "table_speed = 25\n";
-        return std::vector<std::string>{"all",      "--listen",        a,
-                                        "--config", settings.string(), "--room-port",
-                                        "0",        "--store",         "sqlite:" + db};
+        return std::vector<std::string>{
+            "all",      "--listen",        a,
+            "--config", settings.string(), "--room-port",
+            "0",        "--store",         srvtest::Cat({"sqlite:", db})};
       },
       address);
   ASSERT_TRUE(server) << "no loopback address with a free port 9001";
@@ -164,19 +167,21 @@ TEST(TwoClientsEndToEnd, TwoPeopleAndARobotPlayAWholeGameAtOneTable) {
   first.Start();
   ASSERT_TRUE(server->WaitLog("VM500000000001: new user ", 30000)) << first.process->Log();
   const long firstId = NumberAfter(server->Err(), "VM500000000001: new user ");
-  const std::string firstSat = ": user " + std::to_string(firstId) + " sat down at table ";
+  const std::string firstSat =
+      srvtest::Cat({": user ", std::to_string(firstId), " sat down at table "});
   ASSERT_TRUE(server->WaitLog(firstSat, 20000)) << server->Err() << first.process->Log();
   // Seated by the room logon itself: the first tap on the start button comes 2.3 s after the
   // room's card was tapped.
-  const double entered =
-      LoggedAt(server->Err(), ": user " + std::to_string(firstId) + " logged on from ");
+  const double entered = LoggedAt(
+      server->Err(), srvtest::Cat({": user ", std::to_string(firstId), " logged on from "}));
   const double seated = LoggedAt(server->Err(), firstSat);
   ASSERT_GE(entered, 0) << server->Err();
   EXPECT_LT(seated - entered, 1.5) << server->Err();
   second.Start();
   ASSERT_TRUE(server->WaitLog("VM500000000002: new user ", 30000)) << second.process->Log();
   const long secondId = NumberAfter(server->Err(), "VM500000000002: new user ");
-  const std::string secondSat = ": user " + std::to_string(secondId) + " sat down at table ";
+  const std::string secondSat =
+      srvtest::Cat({": user ", std::to_string(secondId), " sat down at table "});
   ASSERT_TRUE(server->WaitLog(secondSat, 20000)) << server->Err() << second.process->Log();
   const long table = NumberAfter(server->Err(), firstSat);
   EXPECT_EQ(NumberAfter(server->Err(), secondSat), table) << server->Err();
@@ -189,14 +194,14 @@ TEST(TwoClientsEndToEnd, TwoPeopleAndARobotPlayAWholeGameAtOneTable) {
     const std::string scene = p->EndPanelScene();
     ASSERT_FALSE(scene.empty()) << p->home << "\n" << server->Err() << p->process->Log();
     const std::string other = p == &first ? second.device : first.device;
-    EXPECT_NE(scene.find("text=\"VM" + other + "\""), std::string::npos) << scene;
+    EXPECT_NE(scene.find(srvtest::Cat({"text=\"VM", other, "\""})), std::string::npos) << scene;
     EXPECT_NE(scene.find("text=\"机器人"), std::string::npos) << scene;
   }
 
   // The game once: the two people at the chairs they sat on, the robot (no user), scores
   // that sum to zero.
   std::string error;
-  std::unique_ptr<store::IStore> store = store::OpenStore("sqlite:" + db, error);
+  std::unique_ptr<store::IStore> store = store::OpenStore(srvtest::Cat({"sqlite:", db}), error);
   ASSERT_TRUE(store) << error;
   EXPECT_EQ(store->countGames(), 1u);
   EXPECT_EQ(store->checkIntegrity(), "ok");
