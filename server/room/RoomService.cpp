@@ -518,6 +518,8 @@ void RoomService::Seat(User& user, Table& table, std::uint16_t wChair) {
   user.table = table.id;
   user.chair = wChair;
   user.status = user.robot ? US_READY : US_SIT;
+  srvnet::Log("room %u: user %u sat down at table %u, chair %u", m_Settings.serverId, user.userId,
+              table.id, wChair);
   BroadcastStatus(user);
   if (!user.robot) ArmRobots(table);
 }
@@ -581,6 +583,9 @@ void RoomService::FillWithRobots(Table& table) {
     robot.accounts = robot.nickname;
     robot.faceId = static_cast<std::uint16_t>(1 + robot.userId % 4);
     robot.gold = kRobotGold;
+    // A robot comes into the room as a person does, at no table, and then sits down: a client
+    // hands the users who sit down at its own table to its game client on their status.
+    Broadcast(MDM_GR_USER, SUB_GR_USER_COME, UserComeRecord(robot));
     robot.table = table.id;
     robot.chair = c;
     robot.status = US_READY;
@@ -590,7 +595,7 @@ void RoomService::FillWithRobots(Table& table) {
     table.chair[c] = robot.userId;
     User& added = m_Users.emplace(robot.userId, std::move(robot)).first->second;
     m_nUsers = m_Users.size();
-    Broadcast(MDM_GR_USER, SUB_GR_USER_COME, UserComeRecord(added));
+    BroadcastStatus(added);
   }
   TryStart(table);
 }

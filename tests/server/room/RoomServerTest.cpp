@@ -318,7 +318,13 @@ TEST_F(RoomServerTest, SeatsAreCheckedAndRobotsMakeWayForPeopleBetweenGames) {
       robot = As<tagUserInfoHead>(r).dwUserID;
     return robot != 0;
   }));
-  EXPECT_EQ(As<tagUserInfoHead>(ca.seen.back()).wChairID, 2);
+  // It comes at no table and then sits, as a person does: a client hands the users who sit
+  // down at its table to its game client on their status.
+  EXPECT_EQ(As<tagUserInfoHead>(ca.seen.back()).wTableID, INVALID_CHAIR);
+  EXPECT_EQ(As<tagUserInfoHead>(ca.seen.back()).cbUserStatus, US_FREE);
+  ASSERT_TRUE(ca.ReadUntil([&](const Reply& r) { return IsStatus(r, robot, US_READY); }));
+  EXPECT_EQ(As<CMD_GR_UserStatus>(ca.seen.back()).UserStatus.wTableID, 2);
+  EXPECT_EQ(As<CMD_GR_UserStatus>(ca.seen.back()).UserStatus.wChairID, 2);
   for (RoomClient* c : {&ca, &cb}) ASSERT_TRUE(c->Send(MAIN_FRAME, SUB_FRAME_READY));
   bool bDone = false;
   std::thread other([&] { bDone = cb.ReadUntil(MAIN_GAME, SUB_S_DEAL) && cb.PlayToEnd(); });
