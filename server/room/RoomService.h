@@ -115,6 +115,8 @@ class RoomService {
     std::array<std::int64_t, kChairCount> purses{};    // and their coins then
     std::uint16_t landlord = INVALID_CHAIR;
     std::uint8_t bid = 0;
+    // The game's end as each person's connection is to hear it, once the store has the game.
+    std::vector<std::pair<std::weak_ptr<srvnet::Connection>, std::string>> heldEnds;
   };
 
   void OnLogon(srvnet::Connection& connection, const std::uint8_t* data, std::size_t size);
