@@ -12,8 +12,8 @@
 
 #include "proto/CMD_Bank.h"
 #include "proto/CMD_Logon.h"
-#include "server/logon/LogonRecords.h"
 #include "server/store/Store.h"
+#include "tests/server/app/LogonRequests.h"
 #include "tests/server/app/ServerProcess.h"
 #include "tests/server/logon/StoreUrl.h"
 #include "tests/server/net/TestClient.h"
@@ -24,26 +24,9 @@ using srvtest::Reply;
 using srvtest::ServerProcess;
 using srvtest::TestClient;
 
-const std::string kGuestDigest = logon::DigestOf("VMRA2473");
-
-std::string Field(const std::string& text, std::size_t width) {
-  std::string f = text.substr(0, width);
-  f.resize(width, '\0');
-  return f;
-}
-std::string LogonRecord(const std::string& account) {
-  return Field(account, 32) + Field(kGuestDigest, 33) + std::string("\x10\x00\xe8\x03", 4) +
-         std::string("\x01\0\0\0", 4) + std::string(12, '\0');
-}
-std::string BankRecord(const std::string& account, std::int32_t amount) {
-  tagBankRequest r{};
-  std::memcpy(r.szAccounts, account.data(), account.size());
-  std::memcpy(r.szPassword, kGuestDigest.data(), kGuestDigest.size());
-  const std::string bank = logon::DigestOf("530217");
-  std::memcpy(r.szBankPassword, bank.data(), bank.size());
-  r.lAmount = amount;
-  return std::string(reinterpret_cast<const char*>(&r), sizeof r);
-}
+using srvtest::BankRecord;
+using srvtest::kGuestDigest;
+using srvtest::LogonRecord;
 
 class ServerAppTest : public ::testing::Test {
  protected:
