@@ -57,10 +57,10 @@ class RoomProcessTest : public testing::TestWithParam<std::string> {
   }
   // A room process: its settings file, then the room role on `port` (0: a free one).
   std::unique_ptr<ServerProcess> StartRoom(int serverId, std::uint16_t port, int tables = 2) {
-    const std::string config = WriteConfig(
-        "room" + std::to_string(serverId) + ".conf",
-        "room_server_id = " + std::to_string(serverId) + "\nroom_tables = " +
-            std::to_string(tables) + "\n" + kFastTables);
+    const std::string config =
+        WriteConfig("room" + std::to_string(serverId) + ".conf",
+                    "room_server_id = " + std::to_string(serverId) +
+                        "\nroom_tables = " + std::to_string(tables) + "\n" + kFastTables);
     return std::make_unique<ServerProcess>(std::vector<std::string>{
         "room", "--config", config, "--room-port", std::to_string(port), "--store", url});
   }
@@ -193,24 +193,24 @@ class Player {
           RoomClient c(port);
           if (!c.Logon(user) || c.seen.back().sub != SUB_GR_LOGON_FINISH || !c.Sit(table, 0))
             return;
-    c.Send(MAIN_FRAME, SUB_FRAME_OPTION, std::string(1, '\0'));
-    if (!c.ReadUntil(MAIN_FRAME, SUB_FRAME_SCENE)) return;
-    while (!m_bStop) {
-      if (!c.Send(MAIN_FRAME, SUB_FRAME_READY) || !c.ReadUntil(MAIN_GAME, SUB_S_DEAL, 15000))
-        return;
-      SeenGame game;
-      game.user = user;
-      game.table = c.deal.wTableID;
-      game.hand.assign(c.deal.cbCardData[c.chair], c.deal.cbCardData[c.chair] + NORMAL_COUNT);
-      if (!c.PlayToEnd(30000)) return;
-      game.score = c.end.lScore[c.chair];
-      {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        m_Games.push_back(game);
-      }
-      if (onEnd) onEnd();
-    }
-  }) {}
+          c.Send(MAIN_FRAME, SUB_FRAME_OPTION, std::string(1, '\0'));
+          if (!c.ReadUntil(MAIN_FRAME, SUB_FRAME_SCENE)) return;
+          while (!m_bStop) {
+            if (!c.Send(MAIN_FRAME, SUB_FRAME_READY) || !c.ReadUntil(MAIN_GAME, SUB_S_DEAL, 15000))
+              return;
+            SeenGame game;
+            game.user = user;
+            game.table = c.deal.wTableID;
+            game.hand.assign(c.deal.cbCardData[c.chair], c.deal.cbCardData[c.chair] + NORMAL_COUNT);
+            if (!c.PlayToEnd(30000)) return;
+            game.score = c.end.lScore[c.chair];
+            {
+              std::lock_guard<std::mutex> lock(m_Mutex);
+              m_Games.push_back(game);
+            }
+            if (onEnd) onEnd();
+          }
+        }) {}
   ~Player() { Stop(); }
   // Ends after the game being played (or at once when the connection is gone).
   void Stop() {
@@ -261,16 +261,17 @@ std::vector<BYTE> Sorted(std::vector<BYTE> cards) {
 }
 
 // The checks after a crash and a restart, against what the players saw.
-void ExpectWholeGames(store::IStore& db, const std::string& url,
-                      const std::vector<SeenGame>& seen, const std::vector<std::uint32_t>& users) {
+void ExpectWholeGames(store::IStore& db, const std::string& url, const std::vector<SeenGame>& seen,
+                      const std::vector<std::uint32_t>& users) {
   EXPECT_EQ(db.checkIntegrity(), "ok");
   auto sql = OpenDriver(url);
   ASSERT_TRUE(sql);
   // No half game: each has its three seats, its deal and its plays; no deal twice.
   std::vector<store::SqlRow> rows;
-  ASSERT_TRUE(sql->query("SELECT g.id, g.deal, length(g.plays), "
-                         "(SELECT count(*) FROM game_seats s WHERE s.game = g.id) FROM games g",
-                         {}, &rows))
+  ASSERT_TRUE(
+      sql->query("SELECT g.id, g.deal, length(g.plays), "
+                 "(SELECT count(*) FROM game_seats s WHERE s.game = g.id) FROM games g",
+                 {}, &rows))
       << sql->lastError();
   std::map<std::string, int> deals;
   for (const store::SqlRow& row : rows) {
@@ -283,9 +284,10 @@ void ExpectWholeGames(store::IStore& db, const std::string& url,
   for (const auto& [deal, count] : deals) EXPECT_EQ(count, 1);
   // Every game a player saw end is there once, at its table, with the player's score.
   for (const SeenGame& game : seen) {
-    ASSERT_TRUE(sql->query("SELECT g.table_id, g.deal, s.chair, s.score FROM games g JOIN "
-                           "game_seats s ON s.game = g.id WHERE s.user_id = ?1",
-                           {store::SqlParam::Int(game.user)}, &rows));
+    ASSERT_TRUE(
+        sql->query("SELECT g.table_id, g.deal, s.chair, s.score FROM games g JOIN "
+                   "game_seats s ON s.game = g.id WHERE s.user_id = ?1",
+                   {store::SqlParam::Int(game.user)}, &rows));
     int found = 0;
     for (const store::SqlRow& row : rows) {
       const std::size_t chair = static_cast<std::size_t>(row[2].asInt());
@@ -329,14 +331,15 @@ std::size_t Finished(const std::vector<std::unique_ptr<Player>>& players) {
 }
 
 TEST_P(RoomProcessTest, KillDuringGamesAtSeveralTablesLeavesEveryFinishedGameOnceAndWhole) {
-  const std::string config = WriteConfig("all.conf", std::string(kFastTables) + "room_tables = 4\n");
+  const std::string config =
+      WriteConfig("all.conf", std::string(kFastTables) + "room_tables = 4\n");
   std::vector<std::uint32_t> users;
   for (int i = 0; i < 4; ++i) users.push_back(NewAccount("VM10" + std::to_string(i)));
   std::vector<SeenGame> seen;
   std::uint16_t roomPort = 0;
   {
-    ServerProcess server({"all", "--config", config, "--logon-port", "0", "--room-port", "0",
-                          "--store", url});
+    ServerProcess server(
+        {"all", "--config", config, "--logon-port", "0", "--room-port", "0", "--store", url});
     ASSERT_NE(server.WaitReady(), 0) << server.Err();
     const std::vector<std::uint16_t> rooms = server.WaitRoomPorts();
     ASSERT_EQ(rooms.size(), 1u);
