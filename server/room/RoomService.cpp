@@ -633,8 +633,15 @@ void RoomService::OnTableMessage(Table& table, std::uint16_t wChair, std::uint16
 }
 
 void RoomService::OnGameEnd(Table& table) {
-  table.endPending = false;
-  if (!table.playing) return;
+  if (!table.playing) {  // nothing to record: whatever end is held goes out now
+    table.endPending = false;
+    for (const auto& [connection, end] : table.heldEnds) {
+      if (srvnet::ConnectionPtr c = connection.lock())
+        c->Send(MAIN_GAME, SUB_S_GAME_END, end.data(), end.size());
+    }
+    table.heldEnds.clear();
+    return;
+  }
   const CTableFrameSink& sink = *table.sink;
   const CMD_S_GameEnd& end = sink.GetLastGameEnd();
   store::GameRecord record;
@@ -696,7 +703,9 @@ void RoomService::OnGameEnd(Table& table) {
         if (srvnet::ConnectionPtr c = connection.lock())
           c->Send(MAIN_GAME, SUB_S_GAME_END, end.data(), end.size());
       }
+      // Until here no next game starts: the people have not heard this one's end.
       Table& table = m_Tables[tableId];
+      table.endPending = false;
       BroadcastTable(table);
       for (std::uint16_t c = 0; c < kChairCount; ++c) {
         auto it = m_Users.find(table.chair[c]);
