@@ -449,7 +449,7 @@ void LogonService::OnHandInfo(srvnet::Connection& connection, const std::uint8_t
     return;
   }
   const std::uint32_t userId = *user;
-  Offload(connection, [this, userId](store::IStore& store, const std::string& peer) {
+  Offload(connection, [userId](store::IStore& store, const std::string& peer) {
     tagLuckHandInfo info{};  // an unknown user: nothing ready, nothing lost
     // The day's starting point is kept, so that later games count towards it.
     auto open = [&](const store::Account& account,

@@ -380,6 +380,10 @@ Outcome SqlStore::changeActivity(uint32_t userId, const std::string& activity,
             "ON CONFLICT (user_id, activity) DO UPDATE SET state = excluded.state",
             {P::Int(userId), P::Text(activity), P::Bytes(AsBytes(*decided.state))}, nullptr))
       return Outcome::Failed;
+    if (decided.goldDelta == 0 && decided.bankDelta == 0 && decided.couponDelta == 0) {
+      after = account;  // held since the read: nobody changed it in between
+      return Outcome::Ok;
+    }
     if (!m_driver->query("UPDATE accounts SET gold = gold + ?1, bank_gold = bank_gold + ?2, "
                          "coupons = coupons + ?3 WHERE user_id = ?4 AND gold + ?1 >= 0 AND "
                          "bank_gold + ?2 >= 0 AND coupons + ?3 >= 0 RETURNING " ACCOUNT_COLUMNS,
