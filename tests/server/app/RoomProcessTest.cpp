@@ -3,8 +3,8 @@
 // its server id kept to itself; and kill -9 in the middle of games at several tables, then a
 // restart: the store is sound, every game a player saw end is there exactly once with all its
 // seats and plays, no half game is, and every account's gold is its starting gold plus its
-// recorded scores. On a SQLite file (one process) and on PostgreSQL (two room processes, one
-// of them killed while the other keeps playing).
+// recorded scores; also with two room processes, one killed while the other keeps playing.
+// On a SQLite file and on a PostgreSQL server.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -380,7 +380,6 @@ TEST_P(RoomProcessTest, KillDuringGamesAtSeveralTablesLeavesEveryFinishedGameOnc
 // Two room processes over one store: one is killed in the middle of its games while the
 // other plays on; restarted, it is listed and plays again.
 TEST_P(RoomProcessTest, ARoomProcessKilledMidGameLeavesTheOtherPlayingAndItsGamesWhole) {
-  if (GetParam() != "postgresql") GTEST_SKIP() << "several room processes: the shared store";
   const std::string logonConfig = WriteConfig("logon.conf", kFastTables);
   ServerProcess logon({"logon", "--config", logonConfig, "--logon-port", "0", "--store", url});
   const std::uint16_t logonPort = logon.WaitReady();
