@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +30,31 @@ std::string ShownUrl(const std::string& url) {
   return url.substr(0, scheme + 3) + "***" + url.substr(at);
 }
 
+// Several room servers share one store, each under its own server id: a room that still
+// beats under this id at another address or port belongs to another process, which this one
+// would push out of the list. The same address and port is this room's own earlier run (its
+// port is free again), whose entry is taken over.
+bool RoomIdFree(store::IStore& db, const room::RoomSettings& settings, std::uint16_t port,
+                std::int64_t maxAge, std::string& error) {
+  const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+  for (const store::Room& room : db.listRooms(now, maxAge)) {
+    if (room.serverId != settings.serverId) continue;
+    if (room.address == settings.address && room.port == port) return true;
+    // Built in steps: GCC 12 at -O3 misreads "text" + std::string as overlapping.
+    error = "server id ";
+    error += std::to_string(room.serverId);
+    error += " is in use by the room at ";
+    error += room.address;
+    error += ':';
+    error += std::to_string(room.port);
+    error += " (its last heartbeat ";
+    error += std::to_string(now - room.heartbeatAt);
+    error += " s ago): give this room another room_server_id";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int ServerMain(int argc, const char* const* argv) {
@@ -46,13 +72,11 @@ int ServerMain(int argc, const char* const* argv) {
   if (config.storeUrl.empty()) config.storeUrl = store::DefaultStoreUrl();
 
   // The store is opened once here so that a bad URL stops the program before it listens.
-  {
-    std::unique_ptr<store::IStore> check = store::OpenStore(config.storeUrl, error);
-    if (!check) {
-      std::fprintf(stderr, "ddz-server: store %s: %s\n", ShownUrl(config.storeUrl).c_str(),
-                   error.c_str());
-      return 1;
-    }
+  std::unique_ptr<store::IStore> check = store::OpenStore(config.storeUrl, error);
+  if (!check) {
+    std::fprintf(stderr, "ddz-server: store %s: %s\n", ShownUrl(config.storeUrl).c_str(),
+                 error.c_str());
+    return 1;
   }
 
   srvnet::Server server(config.limits);
@@ -91,6 +115,11 @@ int ServerMain(int argc, const char* const* argv) {
     room::RoomSettings settings = config.room;
     settings.storeUrl = config.storeUrl;
     settings.serverId = static_cast<std::uint16_t>(config.room.serverId + i);
+    if (!RoomIdFree(*check, settings, server.ListenerPort(listener), config.logon.roomMaxAge,
+                    error)) {
+      std::fprintf(stderr, "ddz-server: room %u: %s\n", settings.serverId, error.c_str());
+      return 1;
+    }
     if (roomCount > 1) {  // appended in two steps: GCC 12 at -O3 misreads " " + std::string
       settings.name += ' ';
       settings.name += std::to_string(i + 1);
@@ -105,6 +134,7 @@ int ServerMain(int argc, const char* const* argv) {
     if (!roomList.empty()) roomList += ",";
     roomList += server.ListenerAddress(listener);
   }
+  check.reset();
   auto idle = [&] {
     if (logonService && !logonService->Idle()) return false;
     for (const auto& r : rooms)

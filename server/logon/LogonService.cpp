@@ -375,61 +375,67 @@ LogonService::Answer LogonService::WheelDraw(store::IStore& store, std::uint32_t
     srvnet::Log("wheel %s user %u: draw refused (%s)", peer.c_str(), userId, why);
     return Answer{{RecordFrame(MDM_GP_LUCK_TURN, SUB_GP_LUCK_TURN_DRAW, result)}, false, 0};
   };
-  std::lock_guard<std::mutex> lock(m_ActivityMutex);
-  const std::optional<store::Account> account = store.findAccountById(userId);
-  if (!account) return refuse(kWheelRefused, "no such account");
-  std::optional<WheelState> stored;
-  if (auto bytes = store.activityState(userId, kWheelActivity)) {
-    stored = DecodeWheel(std::string(bytes->begin(), bytes->end()));
-  }
-  const WheelState before =
-      WheelForDay(stored, Today(), m_Settings.wheelFreeDraws, m_Settings.wheelPaidDraws);
-  WheelState after = before;
+  // The day's draws and the payment are decided and written in one store transaction that
+  // holds the account: two draws at once (two connections, two logon servers) take turns.
+  std::int32_t refusal = 0;
+  const char* why = "";
   bool paid = false;
-  if (after.freeLeft > 0) {
-    --after.freeLeft;
-  } else if (after.paidLeft > 0) {
-    if (account->coupons < kWheelDrawCost) return refuse(kLuckTurnNoCoupons, "too few coupons");
-    --after.paidLeft;
-    paid = true;
-  } else {
-    return refuse(kLuckTurnNoDraws, "no draws left");
-  }
-
-  thread_local std::mt19937 random{std::random_device{}()};
-  std::uint32_t values[kLuckTurnSlotCount + 1];
-  for (std::uint32_t& v : values) v = static_cast<std::uint32_t>(random());
-  result = WheelDeal(values);
-  const tagLuckTurnPrizeItem& prize = WheelPrizes()[result.nSlotPrize[result.nWinSlot] - 1];
-  const std::int64_t bank = prize.nPrizeKind == 2 ? prize.lPrizeValue : 0;
-  const std::int64_t coupons =
-      (prize.nPrizeKind == 3 ? prize.lPrizeValue : 0) - (paid ? kWheelDrawCost : 0);
-
-  // The draw is counted first, so that a failure in between never gives a draw for nothing;
-  // a refused payment puts the count back.
-  auto put = [&](const WheelState& state) {
-    const std::string bytes = EncodeWheel(state);
-    return store.putActivityState(userId, kWheelActivity,
-                                  std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
-  };
-  if (put(after) != store::Outcome::Ok) {
-    srvnet::Log("wheel %s user %u: store failed", peer.c_str(), userId);
-    return Answer{{}, true, 0};
-  }
-  store::Account credited;
-  const store::Outcome outcome = store.adjustBalances(userId, 0, bank, coupons, credited);
-  if (outcome != store::Outcome::Ok) {
-    put(before);
-    if (outcome == store::Outcome::Insufficient) {
-      return refuse(kLuckTurnNoCoupons, "too few coupons");
+  const tagLuckTurnPrizeItem* prize = nullptr;
+  auto draw = [&](const store::Account& account,
+                  const std::optional<std::vector<std::uint8_t>>& bytes) {
+    store::ActivityChange change;
+    std::optional<WheelState> stored;
+    if (bytes) stored = DecodeWheel(std::string(bytes->begin(), bytes->end()));
+    WheelState after =
+        WheelForDay(stored, Today(), m_Settings.wheelFreeDraws, m_Settings.wheelPaidDraws);
+    paid = false;
+    if (after.freeLeft > 0) {
+      --after.freeLeft;
+    } else if (after.paidLeft > 0) {
+      if (account.coupons < kWheelDrawCost) {
+        refusal = kLuckTurnNoCoupons;
+        why = "too few coupons";
+        change.outcome = store::Outcome::Conflict;
+        return change;
+      }
+      --after.paidLeft;
+      paid = true;
+    } else {
+      refusal = kLuckTurnNoDraws;
+      why = "no draws left";
+      change.outcome = store::Outcome::Conflict;
+      return change;
     }
-    srvnet::Log("wheel %s user %u: store failed", peer.c_str(), userId);
-    return Answer{{}, true, 0};
+    thread_local std::mt19937 random{std::random_device{}()};
+    std::uint32_t values[kLuckTurnSlotCount + 1];
+    for (std::uint32_t& v : values) v = static_cast<std::uint32_t>(random());
+    result = WheelDeal(values);
+    prize = &WheelPrizes()[result.nSlotPrize[result.nWinSlot] - 1];
+    const std::string encoded = EncodeWheel(after);
+    change.state.emplace(encoded.begin(), encoded.end());
+    change.bankDelta = prize->nPrizeKind == 2 ? prize->lPrizeValue : 0;
+    change.couponDelta =
+        (prize->nPrizeKind == 3 ? prize->lPrizeValue : 0) - (paid ? kWheelDrawCost : 0);
+    return change;
+  };
+  store::Account credited;
+  switch (store.changeActivity(userId, kWheelActivity, draw, credited)) {
+    case store::Outcome::Ok:
+      break;
+    case store::Outcome::NotFound:
+      return refuse(kWheelRefused, "no such account");
+    case store::Outcome::Conflict:
+      return refuse(refusal, why);
+    case store::Outcome::Insufficient:
+      return refuse(kLuckTurnNoCoupons, "too few coupons");
+    default:
+      srvnet::Log("wheel %s user %u: store failed", peer.c_str(), userId);
+      return Answer{{}, true, 0};
   }
   result.lResultCode = 0;
   srvnet::Log("wheel %s user %u: %s draw, prize %d (kind %d, %d)", peer.c_str(), userId,
-              paid ? "paid" : "free", result.nSlotPrize[result.nWinSlot], prize.nPrizeKind,
-              prize.lPrizeValue);
+              paid ? "paid" : "free", result.nSlotPrize[result.nWinSlot], prize->nPrizeKind,
+              prize->lPrizeValue);
   return Answer{{RecordFrame(MDM_GP_LUCK_TURN, SUB_GP_LUCK_TURN_DRAW, result)}, false, 0};
 }
 
@@ -443,21 +449,24 @@ void LogonService::OnHandInfo(srvnet::Connection& connection, const std::uint8_t
     return;
   }
   const std::uint32_t userId = *user;
-  Offload(connection, [this, userId](store::IStore& store, const std::string& peer) {
-    std::lock_guard<std::mutex> lock(m_ActivityMutex);
+  Offload(connection, [userId](store::IStore& store, const std::string& peer) {
     tagLuckHandInfo info{};  // an unknown user: nothing ready, nothing lost
-    if (const std::optional<store::Account> account = store.findAccountById(userId)) {
-      const std::optional<HandState> stored =
-          DecodeHand(Text(store.activityState(userId, kHandActivity)));
-      const HandState state = HandForDay(stored, Today(), *account);
-      // The day's starting point is kept, so that later games count towards it.
+    // The day's starting point is kept, so that later games count towards it.
+    auto open = [&](const store::Account& account,
+                    const std::optional<std::vector<std::uint8_t>>& bytes) {
+      store::ActivityChange change;
+      const std::optional<HandState> stored = DecodeHand(Text(bytes));
+      const HandState state = HandForDay(stored, Today(), account);
       if (!stored || stored->day != state.day) {
-        const std::string bytes = EncodeHand(state);
-        store.putActivityState(userId, kHandActivity,
-                               std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+        const std::string encoded = EncodeHand(state);
+        change.state.emplace(encoded.begin(), encoded.end());
       }
-      info = HandInfo(state, *account);
-    }
+      info = HandInfo(state, account);
+      return change;
+    };
+    store::Account account;
+    if (store.changeActivity(userId, kHandActivity, open, account) != store::Outcome::Ok)
+      info = tagLuckHandInfo{};
     srvnet::Log("hand %s user %u: duties %u/%u, lost %d", peer.c_str(), userId, info.wDutyCount[0],
                 info.wDutyCount[1], info.lLostGold);
     return Answer{{RecordFrame(MDM_GP_LUCK_HAND, SUB_GP_LUCK_HAND_INFO, info)}, false, 0};
@@ -484,34 +493,40 @@ LogonService::Answer LogonService::HandTake(store::IStore& store, std::uint32_t 
     srvnet::Log("hand %s user %u: take %d refused (%s)", peer.c_str(), userId, box, why);
     return Answer{{}, true, 0};
   };
-  std::lock_guard<std::mutex> lock(m_ActivityMutex);
-  const std::optional<store::Account> account = store.findAccountById(userId);
-  if (!account) return refuse("no such account");
-  const HandState before =
-      HandForDay(DecodeHand(Text(store.activityState(userId, kHandActivity))), Today(), *account);
-  HandState after = before;
+  // The box is marked taken and paid in one store transaction that holds the account: two
+  // takes at once (two connections, two logon servers) take turns and only one pays.
   std::int64_t gold = 0;
-  if (box == 0) {
-    gold = before.lostGold;
-    after.lostGold = 0;
-  } else {
-    if (HandBoxState(before, box, GamesOf(*account) - before.playedBefore) != kLuckBoxReady) {
-      return refuse("box not ready");
+  auto take = [&](const store::Account& account,
+                  const std::optional<std::vector<std::uint8_t>>& bytes) {
+    store::ActivityChange change;
+    const HandState before = HandForDay(DecodeHand(Text(bytes)), Today(), account);
+    HandState after = before;
+    if (box == 0) {
+      gold = before.lostGold;
+      after.lostGold = 0;
+    } else {
+      if (HandBoxState(before, box, GamesOf(account) - before.playedBefore) != kLuckBoxReady) {
+        change.outcome = store::Outcome::Conflict;
+        return change;
+      }
+      gold = HandBoxGold(box);
+      after.taken[box - 1] = 1;
     }
-    gold = HandBoxGold(box);
-    after.taken[box - 1] = 1;
-  }
-  // The box is marked first, so that a failure in between never pays twice.
-  auto put = [&](const HandState& state) {
-    const std::string bytes = EncodeHand(state);
-    return store.putActivityState(userId, kHandActivity,
-                                  std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+    const std::string encoded = EncodeHand(after);
+    change.state.emplace(encoded.begin(), encoded.end());
+    change.bankDelta = gold;
+    return change;
   };
-  if (put(after) != store::Outcome::Ok) return refuse("store failed");
   store::Account credited;
-  if (gold > 0 && store.adjustBalances(userId, 0, gold, 0, credited) != store::Outcome::Ok) {
-    put(before);
-    return refuse("store failed");
+  switch (store.changeActivity(userId, kHandActivity, take, credited)) {
+    case store::Outcome::Ok:
+      break;
+    case store::Outcome::NotFound:
+      return refuse("no such account");
+    case store::Outcome::Conflict:
+      return refuse("box not ready");
+    default:
+      return refuse("store failed");
   }
   tagLuckHandPrize prize{};
   prize.nBoxIndex = box;

@@ -110,10 +110,6 @@ class LogonService {
   // change, the wheel draw and the lucky hand's takes name only a user id, so they are taken
   // only from the address of that user's logon.
   std::map<std::uint32_t, std::string> m_LogonAddress;
-  // The activities' state is read, changed and written back by the workers; two requests of
-  // one user at once must not both start from the same state (a box paid twice). The store
-  // has no compare-and-set, so this process keeps them one at a time.
-  std::mutex m_ActivityMutex;
 };
 
 }  // namespace logon

@@ -727,12 +727,25 @@ void RoomService::OnTableMessage(Table& table, std::uint16_t wChair, std::uint16
     c->SendRecord(MAIN_GAME, sub, deal);
     return;
   }
+  if (sub == SUB_S_GAME_END && !table.fled[wChair]) {
+    // A player told the game is over must find it in the store, even after a crash; one who
+    // left it hears its end at once, before what their leaving brings.
+    table.heldEnds.emplace_back(c, std::string(static_cast<const char*>(data), size));
+    return;
+  }
   c->Send(MAIN_GAME, sub, data, size);
 }
 
 void RoomService::OnGameEnd(Table& table) {
-  table.endPending = false;
-  if (!table.playing) return;
+  if (!table.playing) {  // nothing to record: whatever end is held goes out now
+    table.endPending = false;
+    for (const auto& [connection, end] : table.heldEnds) {
+      if (srvnet::ConnectionPtr c = connection.lock())
+        c->Send(MAIN_GAME, SUB_S_GAME_END, end.data(), end.size());
+    }
+    table.heldEnds.clear();
+    return;
+  }
   const CTableFrameSink& sink = *table.sink;
   const CMD_S_GameEnd& end = sink.GetLastGameEnd();
   store::GameRecord record;
@@ -771,26 +784,16 @@ void RoomService::OnGameEnd(Table& table) {
   table.playing = false;
   table.landlord = INVALID_CHAIR;
   table.bid = 0;
-  BroadcastTable(table);
-  std::vector<std::uint32_t> gone;
-  for (std::uint16_t c = 0; c < kChairCount; ++c) {
-    StopAutoPlay(table, c);
-    auto it = m_Users.find(table.chair[c]);
-    if (table.chair[c] == 0 || it == m_Users.end()) continue;
-    it->second.awaitingScene = false;
-    it->second.status = it->second.robot ? US_READY : US_SIT;
-    BroadcastStatus(it->second);
-    if (it->second.robot) BroadcastScore(it->second);
-    if (it->second.offline) gone.push_back(it->second.userId);
-  }
-  // Who did not come back by the game's end leaves the room now.
-  for (std::uint32_t id : gone) Leave(id, false);
-  FreeAbandonedChairs(table);
-  ArmRobots(table);
+  // The game is over: nobody is played for any more.
+  for (std::uint16_t c = 0; c < kChairCount; ++c) StopAutoPlay(table, c);
 
-  // The store has the game and the accounts' new standing; the room hears it from there.
+  // The store has the game and the accounts' new standing; the people at the table hear the
+  // end when it is committed, then the room hears the rest from there.
   ++m_nInFlight;
-  m_Worker.Queue([this, record, people](store::IStore& db) {
+  auto ends = std::move(table.heldEnds);
+  table.heldEnds.clear();
+  const std::uint16_t tableId = table.id;
+  m_Worker.Queue([this, record, people, ends, tableId](store::IStore& db) {
     const store::Outcome outcome = db.recordGame(record);
     std::vector<store::Account> accounts;
     if (outcome != store::Outcome::Ok) {
@@ -800,8 +803,30 @@ void RoomService::OnGameEnd(Table& table) {
     for (std::uint32_t id : people) {
       if (std::optional<store::Account> a = db.findAccountById(id)) accounts.push_back(*a);
     }
-    asio::post(m_Server.Loop(), [this, accounts] {
+    asio::post(m_Server.Loop(), [this, accounts, ends, tableId] {
       --m_nInFlight;
+      for (const auto& [connection, end] : ends) {
+        if (srvnet::ConnectionPtr c = connection.lock())
+          c->Send(MAIN_GAME, SUB_S_GAME_END, end.data(), end.size());
+      }
+      // Until here no next game starts: the people have not heard this one's end.
+      Table& table = m_Tables[tableId];
+      table.endPending = false;
+      BroadcastTable(table);
+      std::vector<std::uint32_t> gone;
+      for (std::uint16_t c = 0; c < kChairCount; ++c) {
+        auto it = m_Users.find(table.chair[c]);
+        if (table.chair[c] == 0 || it == m_Users.end()) continue;
+        it->second.awaitingScene = false;
+        it->second.status = it->second.robot ? US_READY : US_SIT;
+        BroadcastStatus(it->second);
+        if (it->second.robot) BroadcastScore(it->second);
+        if (it->second.offline) gone.push_back(it->second.userId);
+      }
+      // Who did not come back by the game's end leaves the room now.
+      for (std::uint32_t id : gone) Leave(id, false);
+      FreeAbandonedChairs(table);
+      ArmRobots(table);
       for (const store::Account& a : accounts) {
         auto it = m_Users.find(a.userId);
         if (it == m_Users.end() || it->second.robot) continue;

@@ -149,6 +149,8 @@ class RoomService {
     // People whose time to come back ran out: out of the room, their chair played to the
     // game's end for them (its result is theirs), then freed.
     std::array<std::optional<User>, kChairCount> abandoned;
+    // The game's end as each person's connection is to hear it, once the store has the game.
+    std::vector<std::pair<std::weak_ptr<srvnet::Connection>, std::string>> heldEnds;
   };
 
   void OnLogon(srvnet::Connection& connection, const std::uint8_t* data, std::size_t size);

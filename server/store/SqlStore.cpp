@@ -354,6 +354,49 @@ Outcome SqlStore::putActivityState(uint32_t userId, const std::string& activity,
   });
 }
 
+Outcome SqlStore::changeActivity(uint32_t userId, const std::string& activity,
+                                 const ActivityChangeFn& change, Account& after) {
+  // SQLite's BEGIN IMMEDIATE already holds the whole file's write lock; PostgreSQL locks the
+  // account's row, and every later read of this transaction sees what the last holder wrote.
+  const char* lockAccount = m_driver->dialect() == Dialect::Postgres
+                                ? "SELECT " ACCOUNT_COLUMNS
+                                  " FROM accounts WHERE user_id = ?1 FOR UPDATE"
+                                : "SELECT " ACCOUNT_COLUMNS " FROM accounts WHERE user_id = ?1";
+  return transaction([&] {
+    std::vector<SqlRow> rows;
+    if (!m_driver->query(lockAccount, {P::Int(userId)}, &rows)) return Outcome::Failed;
+    if (rows.empty()) return Outcome::NotFound;
+    const Account account = ReadAccount(rows[0]);
+    if (!m_driver->query("SELECT state FROM activity_state WHERE user_id = ?1 AND activity = ?2",
+                         {P::Int(userId), P::Text(activity)}, &rows))
+      return Outcome::Failed;
+    std::optional<std::vector<uint8_t>> state;
+    if (!rows.empty()) state.emplace(rows[0][0].bytes.begin(), rows[0][0].bytes.end());
+    const ActivityChange decided = change(account, state);
+    if (decided.outcome != Outcome::Ok) return decided.outcome;
+    if (decided.state &&
+        !m_driver->query(
+            "INSERT INTO activity_state (user_id, activity, state) VALUES (?1, ?2, ?3) "
+            "ON CONFLICT (user_id, activity) DO UPDATE SET state = excluded.state",
+            {P::Int(userId), P::Text(activity), P::Bytes(AsBytes(*decided.state))}, nullptr))
+      return Outcome::Failed;
+    if (decided.goldDelta == 0 && decided.bankDelta == 0 && decided.couponDelta == 0) {
+      after = account;  // held since the read: nobody changed it in between
+      return Outcome::Ok;
+    }
+    if (!m_driver->query("UPDATE accounts SET gold = gold + ?1, bank_gold = bank_gold + ?2, "
+                         "coupons = coupons + ?3 WHERE user_id = ?4 AND gold + ?1 >= 0 AND "
+                         "bank_gold + ?2 >= 0 AND coupons + ?3 >= 0 RETURNING " ACCOUNT_COLUMNS,
+                         {P::Int(decided.goldDelta), P::Int(decided.bankDelta),
+                          P::Int(decided.couponDelta), P::Int(userId)},
+                         &rows))
+      return Outcome::Failed;
+    if (rows.empty()) return Outcome::Insufficient;
+    after = ReadAccount(rows[0]);
+    return Outcome::Ok;
+  });
+}
+
 std::string SqlStore::checkIntegrity() { return m_driver->integrity(); }
 
 }  // namespace store

@@ -39,6 +39,8 @@ class SqlStore final : public IStore {
                                                     const std::string& activity) override;
   Outcome putActivityState(uint32_t userId, const std::string& activity,
                            const std::vector<uint8_t>& state) override;
+  Outcome changeActivity(uint32_t userId, const std::string& activity,
+                         const ActivityChangeFn& change, Account& after) override;
 
   std::string checkIntegrity() override;
   std::string lastError() const override { return m_driver->lastError(); }

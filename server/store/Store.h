@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -62,6 +63,17 @@ struct GameRecord {
 
 enum class Outcome { Ok, NotFound, Conflict, Insufficient, Failed };
 
+// What a change of an activity's state decides from the account and the state it finds: Ok
+// writes `state` (when given) and adds the deltas to the account; any other outcome changes
+// nothing and is what changeActivity returns.
+struct ActivityChange {
+  Outcome outcome = Outcome::Ok;
+  std::optional<std::vector<uint8_t>> state;
+  int64_t goldDelta = 0, bankDelta = 0, couponDelta = 0;
+};
+using ActivityChangeFn = std::function<ActivityChange(
+    const Account& account, const std::optional<std::vector<uint8_t>>& state)>;
+
 class IStore {
  public:
   virtual ~IStore() = default;
@@ -95,6 +107,13 @@ class IStore {
                                                             const std::string& activity) = 0;
   virtual Outcome putActivityState(uint32_t userId, const std::string& activity,
                                    const std::vector<uint8_t>& state) = 0;
+  // Reads the account and its state, lets `change` decide and writes what it decided, all
+  // in one transaction that holds the account's row from the read on: two servers changing
+  // one account's activity at once take turns, so a free draw or a box is never spent twice.
+  // Insufficient (nothing changed) when a balance would go below zero; `after` holds the
+  // account as committed.
+  virtual Outcome changeActivity(uint32_t userId, const std::string& activity,
+                                 const ActivityChangeFn& change, Account& after) = 0;
 
   // "ok" when the store is sound (SQLite: PRAGMA integrity_check), else the problem.
   virtual std::string checkIntegrity() = 0;

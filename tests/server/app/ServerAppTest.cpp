@@ -1,19 +1,23 @@
 // ddz-server as a program: the command line and the configuration file (each mistake named,
 // with its line), the ready line, one log line per event with the peer's address, the stop on
-// SIGTERM, and a kill -9 in the middle of a stream of bank collects that loses no collect the
-// server acknowledged and leaves the store sound (a SQLite file, a PostgreSQL server).
+// SIGTERM, a kill -9 in the middle of a stream of bank collects that loses no collect the
+// server acknowledged and leaves the store sound, and two logon servers that never give one
+// free draw twice (a SQLite file, a PostgreSQL server).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "proto/CMD_Activity.h"
 #include "proto/CMD_Bank.h"
 #include "proto/CMD_Logon.h"
 #include "server/logon/LogonRecords.h"
 #include "server/store/Store.h"
+#include "tests/server/app/LogonRequests.h"
 #include "tests/server/app/ServerProcess.h"
 #include "tests/server/logon/StoreUrl.h"
 #include "tests/server/net/TestClient.h"
@@ -24,26 +28,9 @@ using srvtest::Reply;
 using srvtest::ServerProcess;
 using srvtest::TestClient;
 
-const std::string kGuestDigest = logon::DigestOf("VMRA2473");
-
-std::string Field(const std::string& text, std::size_t width) {
-  std::string f = text.substr(0, width);
-  f.resize(width, '\0');
-  return f;
-}
-std::string LogonRecord(const std::string& account) {
-  return Field(account, 32) + Field(kGuestDigest, 33) + std::string("\x10\x00\xe8\x03", 4) +
-         std::string("\x01\0\0\0", 4) + std::string(12, '\0');
-}
-std::string BankRecord(const std::string& account, std::int32_t amount) {
-  tagBankRequest r{};
-  std::memcpy(r.szAccounts, account.data(), account.size());
-  std::memcpy(r.szPassword, kGuestDigest.data(), kGuestDigest.size());
-  const std::string bank = logon::DigestOf("530217");
-  std::memcpy(r.szBankPassword, bank.data(), bank.size());
-  r.lAmount = amount;
-  return std::string(reinterpret_cast<const char*>(&r), sizeof r);
-}
+using srvtest::BankRecord;
+using srvtest::kGuestDigest;
+using srvtest::LogonRecord;
 
 class ServerAppTest : public ::testing::Test {
  protected:
@@ -203,6 +190,70 @@ TEST_P(ServerKillTest, KillDuringBankCollectsLosesNoAcknowledgedCollect) {
   EXPECT_EQ(account->gold + account->bankGold, 100000);
   again.Signal(SIGTERM);
   EXPECT_EQ(again.Wait(), 0);
+}
+
+// Two logon servers on one store, each asked at the same moment for the one free draw of the
+// day of the same devices: each device gets one prize, the other server answers "no draws
+// left", and the coupons hold exactly one prize.
+TEST_P(ServerKillTest, TwoLogonServersDrawingOneFreeTurnAtOnceGiveOnePrize) {
+  std::string why;
+  const std::string url = srvtest::TestStoreUrl(GetParam(), folder, why);
+  if (url.empty() && ddztest::PostgresServer::FindBinaries().empty()) GTEST_SKIP() << why;
+  ASSERT_FALSE(url.empty()) << why;
+  const std::string config = WriteConfig("wheel_free_draws = 1\nwheel_paid_draws = 0\n");
+  ServerProcess first({"logon", "--config", config, "--logon-port", "0", "--store", url});
+  ServerProcess second({"logon", "--config", config, "--logon-port", "0", "--store", url});
+  const std::uint16_t ports[2] = {first.WaitReady(), second.WaitReady()};
+  ASSERT_NE(ports[0], 0) << first.Err();
+  ASSERT_NE(ports[1], 0) << second.Err();
+  std::string error;
+  auto store = store::OpenStore(url, error);
+  ASSERT_TRUE(store) << error;
+
+  constexpr int kDevices = 12;
+  for (int d = 0; d < kDevices; ++d) {
+    const std::string name = "VM3" + std::to_string(d);
+    SCOPED_TRACE(name);
+    // The device logs on to both (a draw is taken only from the address of a logon there).
+    std::uint32_t user = 0;
+    for (std::uint16_t port : ports) {
+      TestClient client(port);
+      Reply reply;
+      ASSERT_TRUE(client.Call(MDM_GP_LOGON, SUB_GP_REGISTER_ACCOUNTS, LogonRecord(name), reply));
+      ASSERT_EQ(reply.sub, SUB_GP_LOGON_SUCCESS);
+      tagLogonSuccess success{};
+      std::memcpy(&success, reply.payload.data(), sizeof success);
+      user = success.dwUserID;
+    }
+    const store::Account before = *store->findAccountById(user);
+    tagLuckUserRequest request{user};
+    const std::string record(reinterpret_cast<const char*>(&request), sizeof request);
+    TestClient a(ports[0]), b(ports[1]);
+    ASSERT_TRUE(a.Send(MDM_GP_LUCK_TURN, SUB_GP_LUCK_TURN_DRAW, record));
+    ASSERT_TRUE(b.Send(MDM_GP_LUCK_TURN, SUB_GP_LUCK_TURN_DRAW, record));
+    std::vector<tagLuckTurnResult> results;
+    for (TestClient* client : {&a, &b}) {
+      Reply reply;
+      ASSERT_EQ(client->ReadFrame(reply), TestClient::Read::kFrame);
+      ASSERT_EQ(reply.sub, SUB_GP_LUCK_TURN_DRAW);
+      tagLuckTurnResult result{};
+      std::memcpy(&result, reply.payload.data(), sizeof result);
+      results.push_back(result);
+    }
+    if (results[1].lResultCode == 0) std::swap(results[0], results[1]);
+    ASSERT_EQ(results[0].lResultCode, 0);
+    EXPECT_EQ(results[1].lResultCode, kLuckTurnNoDraws);
+    // The account holds that one prize.
+    const tagLuckTurnPrizeItem& prize =
+        logon::WheelPrizes()[results[0].nSlotPrize[results[0].nWinSlot] - 1];
+    const store::Account after = *store->findAccountById(user);
+    EXPECT_EQ(after.bankGold - before.bankGold, prize.nPrizeKind == 2 ? prize.lPrizeValue : 0);
+    EXPECT_EQ(after.coupons - before.coupons, prize.nPrizeKind == 3 ? prize.lPrizeValue : 0);
+  }
+  for (ServerProcess* p : {&first, &second}) {
+    p->Signal(SIGTERM);
+    EXPECT_EQ(p->Wait(), 0);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, ServerKillTest, testing::ValuesIn(ddztest::StoreKinds()),

@@ -63,6 +63,19 @@ class ServerProcess {
     const auto colon = m_Out.find(':', at);
     return static_cast<std::uint16_t>(std::stoi(m_Out.substr(colon + 1)));
   }
+  // The ports of the ready line's "rooms=ADDR:PORT,..." once it is printed (empty if not).
+  std::vector<std::uint16_t> WaitRoomPorts(int timeoutMs = 10000) {
+    std::unique_lock<std::mutex> lock(m_Mutex);
+    m_Changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                       [this] { return m_Out.find('\n') != std::string::npos || m_nClosed == 2; });
+    std::vector<std::uint16_t> ports;
+    auto at = m_Out.find("rooms=");
+    if (at == std::string::npos) return ports;
+    const auto end = m_Out.find('\n', at);
+    for (at = m_Out.find(':', at); at < end; at = m_Out.find(':', at + 1))
+      ports.push_back(static_cast<std::uint16_t>(std::stoi(m_Out.substr(at + 1))));
+    return ports;
+  }
   void Signal(int signal) { kill(m_Pid, signal); }
   // The exit status (the signal's number + 128 when killed), or -1 on a timeout.
   int Wait(int timeoutMs = 10000) {

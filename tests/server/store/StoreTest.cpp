@@ -6,12 +6,14 @@
 #include <stdlib.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -362,6 +364,96 @@ TEST_P(StoreTest, ActivityStateIsKeptPerAccountAndActivity) {
   EXPECT_EQ(store().activityState(a, "wheel"), (std::vector<uint8_t>{4, 4}));
   EXPECT_EQ(store().putActivityState(b + 100, "wheel", {1}), Outcome::NotFound);
   EXPECT_FALSE(store().activityState(b + 100, "wheel"));
+}
+
+// An activity's change decides from the account and the state it reads, and writes the state
+// and the balances together or not at all.
+TEST_P(StoreTest, ActivityChangesWriteStateAndBalancesTogether) {
+  const uint32_t id = Create(store(), "lucky", 10, 20, 30);
+  auto spend = [](int64_t coupons) {
+    return [coupons](const Account&, const std::optional<std::vector<uint8_t>>& state) {
+      store::ActivityChange change;
+      change.state = std::vector<uint8_t>{static_cast<uint8_t>(state ? state->at(0) + 1 : 1)};
+      change.goldDelta = 1;
+      change.couponDelta = coupons;
+      return change;
+    };
+  };
+  Account after;
+  ASSERT_EQ(store().changeActivity(id, "wheel", spend(-30), after), Outcome::Ok)
+      << store().lastError();
+  EXPECT_EQ(after.gold, 11);
+  EXPECT_EQ(after.coupons, 0);
+  EXPECT_EQ(store().activityState(id, "wheel"), std::vector<uint8_t>{1});
+  // A balance below zero refuses the state with it.
+  EXPECT_EQ(store().changeActivity(id, "wheel", spend(-1), after), Outcome::Insufficient);
+  EXPECT_EQ(store().activityState(id, "wheel"), std::vector<uint8_t>{1});
+  EXPECT_EQ(store().findAccountById(id)->gold, 11);
+  // A refusal of the change's own is returned and writes nothing.
+  auto refuse = [](const Account& account, const std::optional<std::vector<uint8_t>>&) {
+    store::ActivityChange change;
+    change.outcome = account.coupons == 0 ? Outcome::Conflict : Outcome::Ok;
+    change.state = std::vector<uint8_t>{99};
+    return change;
+  };
+  EXPECT_EQ(store().changeActivity(id, "wheel", refuse, after), Outcome::Conflict);
+  EXPECT_EQ(store().activityState(id, "wheel"), std::vector<uint8_t>{1});
+  // No state given: only the balances move.
+  auto read = [](const Account&, const std::optional<std::vector<uint8_t>>&) {
+    store::ActivityChange change;
+    change.bankDelta = 5;
+    return change;
+  };
+  ASSERT_EQ(store().changeActivity(id, "wheel", read, after), Outcome::Ok);
+  EXPECT_EQ(after.bankGold, 25);
+  EXPECT_EQ(store().activityState(id, "wheel"), std::vector<uint8_t>{1});
+  EXPECT_EQ(store().changeActivity(id + 100, "wheel", read, after), Outcome::NotFound);
+  EXPECT_EQ(store().checkIntegrity(), "ok");
+}
+
+// Two connections (two logon servers) drawing the one free turn of each account at the same
+// moment: the change that reads the turn waits a little before it writes, so that the other
+// reads in between if it can; each turn gives exactly one prize.
+TEST_P(StoreTest, RacingDrawsOfOneFreeTurnGiveOnePrize) {
+  auto other = open();
+  ASSERT_TRUE(other);
+  constexpr int kAccounts = 20;
+  std::vector<uint32_t> ids;
+  for (int i = 0; i < kAccounts; ++i) {
+    ids.push_back(Create(store(), "turn-" + std::to_string(i)));
+    ASSERT_EQ(store().putActivityState(ids.back(), "wheel", {1}), Outcome::Ok);
+  }
+  auto draw = [](const Account&, const std::optional<std::vector<uint8_t>>& state) {
+    store::ActivityChange change;
+    if (!state || state->at(0) == 0) {
+      change.outcome = Outcome::Conflict;  // no turn left
+      return change;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    change.state = std::vector<uint8_t>{0};
+    change.couponDelta = 50;
+    return change;
+  };
+  std::vector<Outcome> firsts(kAccounts), seconds(kAccounts);
+  auto drawAll = [&](store::IStore* s, std::vector<Outcome>* outcomes) {
+    for (int i = 0; i < kAccounts; ++i) {
+      Account after;
+      (*outcomes)[i] = s->changeActivity(ids[i], "wheel", draw, after);
+    }
+  };
+  std::thread first(drawAll, &store(), &firsts);
+  std::thread second(drawAll, other.get(), &seconds);
+  first.join();
+  second.join();
+  for (int i = 0; i < kAccounts; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE((firsts[i] == Outcome::Ok && seconds[i] == Outcome::Conflict) ||
+                (firsts[i] == Outcome::Conflict && seconds[i] == Outcome::Ok))
+        << static_cast<int>(firsts[i]) << " " << static_cast<int>(seconds[i]) << " "
+        << store().lastError() << " / " << other->lastError();
+    EXPECT_EQ(store().findAccountById(ids[i])->coupons, 50);
+    EXPECT_EQ(store().activityState(ids[i], "wheel"), std::vector<uint8_t>{0});
+  }
 }
 
 // Two store objects on one store, as two server processes hold them: each sees the other's
