@@ -651,6 +651,7 @@ void RoomService::TryStart(Table& table) {
     user.status = US_PLAY;
     BroadcastStatus(user);
   }
+  srvnet::Log("room %u: a game started at table %u", m_Settings.serverId, table.id);
   sink.OnEventGameStart();
 }
 

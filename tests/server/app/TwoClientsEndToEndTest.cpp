@@ -3,7 +3,8 @@
 // goes to network play, the hall and the room, where it is seated automatically: the second
 // at the table where the first waits, a robot in the third chair after the robot delay. A
 // whole game is played by automation, both end panels are seen, and the store holds the game
-// once, with the two people and the robot and scores that sum to zero.
+// once, with the two people and the robot and scores that sum to zero. And a person whose
+// copy of ddz is killed in the middle of a game starts it again and finishes that game.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -121,6 +122,68 @@ TEST(TwoClientsEndToEnd, TwoPeopleAndARobotPlayAWholeGameAtOneTable) {
       Rows(db, "SELECT COALESCE(user_id, 0) FROM game_seats ORDER BY 1");
   EXPECT_EQ(people, (std::vector<std::string>{"0", std::to_string(std::min(firstId, secondId)),
                                               std::to_string(std::max(firstId, secondId))}));
+  server->Signal(SIGTERM);
+  EXPECT_EQ(server->Wait(), 0);
+}
+
+// The room keeps the chair of a player whose program dies and plays for it; the program
+// started again logs on, is taken back into the running game and plays it to the end panel.
+TEST(TwoClientsEndToEnd, AClientKilledMidGameStartsAgainAndFinishesTheSameGame) {
+  ddztest::TempFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  const std::string db = (folder.path() / "ddz.db").string();
+  const fs::path settings = folder.path() / "server.conf";
+  // Tables at twice the real speed: the game outlasts the program's new start by far.
+  std::string address;
+  std::unique_ptr<srvtest::ServerProcess> server = srvtest::StartOnOwnLoopback(
+      [&](const std::string& a) {
+        std::ofstream(settings) << "room_address = " << a << "\n"
+                                << "robot_delay = 1\n"
+                                << "table_speed = 2\n"
+                                << "reconnect_seconds = 120\n";
+        return std::vector<std::string>{"all",      "--listen",        a,
+                                        "--config", settings.string(), "--room-port",
+                                        "0",        "--store",         Cat({"sqlite:", db})};
+      },
+      address);
+  ASSERT_TRUE(server) << "no loopback address with a free port 9001";
+  webtest::LoopbackWebServer web("3-3");
+
+  TablePlayer player(DDZ_CLIENT, folder.path(), "player", address, web.Url(), "500000000003");
+  player.Start();
+  ASSERT_TRUE(server->WaitLog("VM500000000003: new user ", 30000)) << player.Process().Log();
+  const std::string id = std::to_string(NumberAfter(server->Err(), "VM500000000003: new user "));
+  const std::string sat = Cat({": user ", id, " sat down at table "});
+  ASSERT_TRUE(server->WaitLog(sat, 20000)) << server->Err() << player.Process().Log();
+  const std::string table = std::to_string(NumberAfter(server->Err(), sat));
+  ASSERT_TRUE(server->WaitLog(Cat({": a game started at table ", table, "\n"}), 30000))
+      << server->Err() << player.Process().Log();
+
+  player.Process().Signal(SIGKILL);
+  EXPECT_EQ(player.Process().Wait(10000), 128 + SIGKILL);
+  ASSERT_TRUE(
+      server->WaitLog(Cat({": user ", id, " dropped out of the game at table ", table}), 10000))
+      << server->Err();
+  EXPECT_EQ(Rows(db, "SELECT COUNT(*) FROM games"), std::vector<std::string>{"0"});
+
+  player.Start();
+  ASSERT_TRUE(server->WaitLog(Cat({": user ", id, " is back at table ", table}), 30000))
+      << server->Err() << player.Process().Log();
+  EXPECT_EQ(player.Process().Wait(120000), 0) << player.Process().Log();
+  EXPECT_FALSE(player.EndPanelScene().empty()) << player.Home() << "\n" << server->Err();
+
+  // The one game, with the person at their chair, not fled, and scores that sum to zero.
+  std::string error;
+  std::unique_ptr<store::IStore> store = store::OpenStore(Cat({"sqlite:", db}), error);
+  ASSERT_TRUE(store) << error;
+  EXPECT_EQ(store->countGames(), 1u);
+  EXPECT_EQ(store->checkIntegrity(), "ok");
+  EXPECT_EQ(Rows(db, "SELECT COUNT(*), SUM(score), SUM(fled) FROM game_seats"),
+            std::vector<std::string>{"3|0|0"});
+  EXPECT_EQ(Rows(db, "SELECT COUNT(*) FROM game_seats WHERE user_id IS NOT NULL"),
+            std::vector<std::string>{"1"});
+  EXPECT_EQ(Rows(db, "SELECT user_id FROM game_seats WHERE user_id IS NOT NULL"),
+            std::vector<std::string>{id});
   server->Signal(SIGTERM);
   EXPECT_EQ(server->Wait(), 0);
 }
