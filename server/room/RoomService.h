@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "proto/IPCMessages.h"
 #include "server/net/Server.h"
 #include "server/room/AsioTableClock.h"
 #include "server/room/RoomWorker.h"
@@ -44,6 +45,7 @@ struct RoomSettings {
   double tableSpeed = 1;           // the tables' time against the wall clock (tests: faster)
   // Robots appear in the room under user ids from here up; accounts never reach them.
   std::uint32_t robotUserIdBase = 0xF0000000u;
+  std::string welcome;  // UTF-8 text sent to every user after the room logon (empty: none)
 };
 
 // Room logon error codes (1/101).
@@ -95,6 +97,9 @@ class RoomService {
     std::uint8_t status = 1;  // US_FREE
     bool robot = false;
     std::weak_ptr<srvnet::Connection> connection;
+    // The invitation this user may still answer: who sent it, to which table.
+    std::uint32_t invitedBy = 0;
+    std::uint16_t invitedTable = INVALID_CHAIR;
   };
   class SeatLink;
   struct Table {
@@ -115,6 +120,10 @@ class RoomService {
     std::array<std::int64_t, kChairCount> purses{};    // and their coins then
     std::uint16_t landlord = INVALID_CHAIR;
     std::uint8_t bid = 0;
+    // Users looking on (US_LOOKON; their chair is the one they watch), in arrival order.
+    std::vector<std::uint32_t> watchers;
+    // Set by the first person at an empty table; cleared when the last person leaves.
+    std::string password;
   };
 
   void OnLogon(srvnet::Connection& connection, const std::uint8_t* data, std::size_t size);
@@ -126,6 +135,24 @@ class RoomService {
               std::size_t size);
   void OnFrame(srvnet::Connection& connection, std::uint16_t sub, const std::uint8_t* data,
                std::size_t size);
+
+  // Looking on, invitations, table chat, system messages and table passwords
+  // (RoomSocial.cpp).
+  void OnSitRequest(srvnet::Connection& connection, const std::uint8_t* data, std::size_t size);
+  void OnLookOnRequest(srvnet::Connection& connection, const std::uint8_t* data, std::size_t size);
+  void StartWatching(User& user, Table& table, std::uint16_t wChair);
+  void StopWatching(User& user);
+  void ReleaseWatchers(Table& table, std::uint16_t wChair);  // INVALID_CHAIR: every chair
+  void AfterUnseat(Table& table, std::uint16_t wChair);
+  void ToWatchers(Table& table, std::uint16_t wChair, std::uint16_t sub, const void* data,
+                  std::uint16_t size);
+  void OnChat(srvnet::Connection& connection, User& user, std::uint16_t sub,
+              const std::uint8_t* data, std::size_t size);
+  void OnInvite(srvnet::Connection& connection, const std::uint8_t* data, std::size_t size);
+  void OnInviteAnswer(srvnet::Connection& connection, const std::uint8_t* data, std::size_t size);
+  void SendWelcome(srvnet::Connection& connection);
+  void SendSystemIndex(srvnet::Connection& connection, std::uint16_t wIndex);
+  static bool IsWatcher(const User& user) { return user.status == US_LOOKON; }
 
   User* UserOf(const srvnet::Connection& connection);
   void SendSitFailed(srvnet::Connection& connection, const std::string& utf8Text);
