@@ -268,6 +268,7 @@ void RoomService::OnLogon(srvnet::Connection& connection, const std::uint8_t* da
       user.faceId = account->faceId;
       user.gender = account->gender;
       user.memberOrder = account->memberOrder;
+      user.right = account->userRight;
       user.gold = account->gold;
       user.bankGold = account->bankGold;
       user.wins = account->wins;
@@ -840,6 +841,7 @@ std::string RoomService::UserComeRecord(const User& user) const {
   head.dwGameID = user.gameId;
   head.cbGender = user.gender;
   head.cbMemberOrder = user.memberOrder;
+  head.dwReserved3 = user.right;
   head.wTableID = user.table;
   head.wChairID = user.chair;
   head.cbUserStatus = user.status;

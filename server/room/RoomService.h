@@ -48,6 +48,11 @@ struct RoomSettings {
   std::string welcome;  // UTF-8 text sent to every user after the room logon (empty: none)
 };
 
+// The room's right bits of an account (the store's user right, sent as the user record's
+// right word): a set bit takes that right away.
+inline constexpr std::uint32_t kRightNoPlay = 0x00000001;  // may not sit down to play
+inline constexpr std::uint32_t kRightNoChat = 0x00000002;  // may not chat at the table
+
 // Room logon error codes (1/101).
 enum RoomLogonError : std::int32_t {
   kLogonBadAccount = 1,
@@ -83,6 +88,10 @@ class RoomService {
   // Users in the room, robots included (any thread).
   std::size_t UserCount() const { return m_nUsers.load(); }
   const CTableFrameSink* TableSink(std::uint16_t wTableID) const;
+  // Loop thread only: what must hold between any two requests (each user on one chair at
+  // most, chairs and watchers agreeing with their users, each table's own invariants);
+  // empty when it all holds, else what does not.
+  std::string CheckInvariants() const;
 
  private:
   struct User {
@@ -91,6 +100,7 @@ class RoomService {
     std::string accounts, nickname;  // UTF-8
     std::uint16_t faceId = 0;
     std::uint8_t gender = 0, memberOrder = 0;
+    std::uint32_t right = 0;  // kRight* bits
     std::int64_t gold = 0, bankGold = 0;
     std::int64_t wins = 0, losses = 0, draws = 0, flees = 0;
     std::uint16_t table = INVALID_CHAIR, chair = INVALID_CHAIR;

@@ -18,12 +18,14 @@ namespace room {
 namespace {
 
 // The system message table's entries the room sends.
-constexpr std::uint16_t kMsgWatchedLeft = 51;       // the player looked on at left the table
-constexpr std::uint16_t kMsgInviteeAbsent = 82;     // the invited user is not in the room
-constexpr std::uint16_t kMsgInviteeBusy = 84;       // the invited user is at a table
-constexpr std::uint16_t kMsgWatcherSilent = 219;    // watchers do not chat
-constexpr std::size_t kWelcomeMax = 1000;           // bytes of the welcome text, converted
+constexpr std::uint16_t kMsgWatchedLeft = 51;     // the player looked on at left the table
+constexpr std::uint16_t kMsgInviteeAbsent = 82;   // the invited user is not in the room
+constexpr std::uint16_t kMsgInviteeBusy = 84;     // the invited user is at a table
+constexpr std::uint16_t kMsgWatcherSilent = 219;  // watchers do not chat
+constexpr std::uint16_t kMsgNoChatRight = 220;    // the user may not chat
+constexpr std::size_t kWelcomeMax = 1000;         // bytes of the welcome text, converted
 constexpr const char* kWrongPassword = "桌子密码错误，请重新输入！";
+constexpr const char* kNoPlayRight = "抱歉，你没有进行游戏的权限，若需要帮助，请联系游戏客服咨询！";
 
 // UTF-8 to GB18030; the text unchanged when it does not convert.
 std::string Gb(const std::string& utf8) {
@@ -80,6 +82,10 @@ void RoomService::OnSitRequest(srvnet::Connection& connection, const std::uint8_
   std::string password;
   if (!ReadSeatRequest(data, size, request, password)) {
     OnSit(connection, data, size);  // refuses it
+    return;
+  }
+  if ((user->right & kRightNoPlay) != 0) {
+    SendSitFailed(connection, kNoPlayRight);
     return;
   }
   const std::uint16_t wTable = request.wTableID;
@@ -215,9 +221,9 @@ void RoomService::OnChat(srvnet::Connection& connection, User& user, std::uint16
   if (length == 0 || length > CHAT_TEXT_MAX || size != FRAME_CHAT_OVERHEAD + length ||
       chat.szText[length - 1] != '\0' || (sub == SUB_FRAME_CHAT_FACE) != (chat.cbPhraseIndex != 0))
     return;
-  if (IsWatcher(user)) {
+  if (IsWatcher(user) || (user.right & kRightNoChat) != 0) {
     CMD_FrameMessageID refusal{};
-    refusal.wMessageID = kMsgWatcherSilent;
+    refusal.wMessageID = IsWatcher(user) ? kMsgWatcherSilent : kMsgNoChatRight;
     connection.SendRecord(MAIN_FRAME, SUB_FRAME_MESSAGE_ID, refusal);
     return;
   }
@@ -290,6 +296,10 @@ void RoomService::OnInviteAnswer(srvnet::Connection& connection, const std::uint
   const std::uint16_t wTable = user->invitedTable;
   user->invitedBy = 0;
   user->invitedTable = INVALID_CHAIR;
+  if ((user->right & kRightNoPlay) != 0) {
+    SendSitFailed(connection, kNoPlayRight);
+    return;
+  }
   auto inviter = m_Users.find(answer.dwInviterID);
   if (inviter == m_Users.end() || IsWatcher(inviter->second) || inviter->second.table != wTable ||
       wTable >= m_Tables.size() || user->table != INVALID_CHAIR)
@@ -328,6 +338,65 @@ void RoomService::SendSystemIndex(srvnet::Connection& connection, std::uint16_t 
   message.Head.wMessageType = SMT_INFO;
   message.wMessageIndex = wIndex;
   connection.SendRecord(MDM_GR_SYSTEM, SUB_GR_MESSAGE_INDEX, message);
+}
+
+// ---- Invariants ----------------------------------------------------------------------------
+
+std::string RoomService::CheckInvariants() const {
+  auto at = [](const char* what, std::uint32_t id) {
+    std::string out = what;
+    out += " (user ";
+    out += std::to_string(id);
+    out += ")";
+    return out;
+  };
+  if (m_nUsers != m_Users.size()) return "the user count is off";
+  std::map<std::uint32_t, int> chairs;  // chairs each user holds
+  for (const Table& table : m_Tables) {
+    for (std::uint16_t c = 0; c < kChairCount; ++c) {
+      const std::uint32_t id = table.chair[c];
+      if (id == 0) {
+        if (table.robots[c]) return at("a robot seat on a free chair", table.id);
+        continue;
+      }
+      ++chairs[id];
+      auto it = m_Users.find(id);
+      if (it == m_Users.end()) return at("a chair held by a user not in the room", id);
+      const User& user = it->second;
+      if (IsWatcher(user) || user.table != table.id || user.chair != c)
+        return at("a chair whose user sits elsewhere", id);
+      if (user.robot != static_cast<bool>(table.robots[c]))
+        return at("a robot without its seat, or a seat without its robot", id);
+    }
+    if (table.playing && std::count(table.chair.begin(), table.chair.end(), 0u) != 0)
+      return at("a game with a free chair", table.id);
+    if (!table.password.empty() && !HasPeople(table))
+      return at("a table locked with nobody at it", table.id);
+    for (std::uint32_t id : table.watchers) {
+      auto it = m_Users.find(id);
+      if (it == m_Users.end() || !IsWatcher(it->second) || it->second.table != table.id ||
+          std::count(table.watchers.begin(), table.watchers.end(), id) != 1)
+        return at("a watcher the table and the user disagree on", id);
+      if (table.chair[it->second.chair] == 0) return at("a watcher of a free chair", id);
+    }
+    if (table.sink && !table.sink->CheckInvariants())
+      return at("a table's own invariants", table.id);
+  }
+  for (const auto& [id, count] : chairs) {
+    if (count != 1) return at("a user on two chairs", id);
+  }
+  for (const auto& [id, user] : m_Users) {
+    if (user.userId != id) return at("a user under another id", id);
+    if (IsWatcher(user)) {
+      if (user.table >= m_Tables.size() || user.chair >= kChairCount)
+        return at("a watcher of no chair", id);
+      const std::vector<std::uint32_t>& w = m_Tables[user.table].watchers;
+      if (std::find(w.begin(), w.end(), id) == w.end()) return at("a watcher its table lost", id);
+    } else if (user.table != INVALID_CHAIR && chairs.count(id) == 0) {
+      return at("a user seated on no chair", id);
+    }
+  }
+  return {};
 }
 
 }  // namespace room

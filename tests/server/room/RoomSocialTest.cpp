@@ -27,9 +27,8 @@ bool IsSystemIndex(const Reply& r, std::uint16_t index) {
          As<CMD_GR_MessageIndex>(r).wMessageIndex == index;
 }
 bool IsGame(const Reply& r) {
-  return r.main == MAIN_GAME &&
-         (r.sub == SUB_S_BID || r.sub == SUB_S_PLAY || r.sub == SUB_S_PASS ||
-          r.sub == SUB_S_BANKER || r.sub == SUB_S_GAME_END);
+  return r.main == MAIN_GAME && (r.sub == SUB_S_BID || r.sub == SUB_S_PLAY || r.sub == SUB_S_PASS ||
+                                 r.sub == SUB_S_BANKER || r.sub == SUB_S_GAME_END);
 }
 
 std::string SeatRecord(std::uint16_t table, std::uint16_t chair, const std::string& password) {
@@ -97,11 +96,12 @@ class RoomSocialTest : public testing::Test {
     port = service->Port();
     runner.Start();
   }
-  std::uint32_t NewAccount(const std::string& name) {
+  std::uint32_t NewAccount(const std::string& name, std::uint32_t right = 0) {
     store::Account a;
     a.accounts = name;
     a.nickname = name;
     a.gold = 100000;
+    a.userRight = right;
     EXPECT_EQ(db->createAccount(a, store::HashPasswordDigest(kDigest)), store::Outcome::Ok);
     return a.userId;
   }
@@ -144,7 +144,8 @@ TEST_F(RoomSocialTest, WatchersSeeTheirChairsViewNeverSpeakAndAreLetGoWhenThePla
 
   // One watches the person's chair, one a robot's; each is told the scene when it asks.
   const std::vector<std::pair<RoomClient*, std::uint16_t>> watchers = {{&cw0, 0}, {&cw1, 1}};
-  for (auto [c, chair] : watchers) {
+  for (const auto& [client, chair] : watchers) {
+    RoomClient* c = client;
     ASSERT_TRUE(c->Send(MDM_GR_USER, SUB_GR_USER_LOOKON_REQ, SeatRecord(0, chair, "")));
     ASSERT_TRUE(c->ReadUntil([&](const Reply& r) { return IsStatus(r, c->me, US_LOOKON); }));
     const auto status = As<CMD_GR_UserStatus>(c->seen.back()).UserStatus;
@@ -163,12 +164,13 @@ TEST_F(RoomSocialTest, WatchersSeeTheirChairsViewNeverSpeakAndAreLetGoWhenThePla
   }));
   // The first game: the watchers hear it to its end.
   ASSERT_TRUE(ca.PlayToEnd());
-  for (auto [c, chair] : watchers) ASSERT_TRUE(c->ReadUntil(MAIN_GAME, SUB_S_GAME_END));
+  for (const auto& w : watchers) ASSERT_TRUE(w.first->ReadUntil(MAIN_GAME, SUB_S_GAME_END));
 
   // The second game's deal: each watcher sees the row of its chair only.
   ASSERT_TRUE(ca.Send(MAIN_FRAME, SUB_FRAME_READY));
   ASSERT_TRUE(ca.ReadUntil(MAIN_GAME, SUB_S_DEAL));
-  for (auto [c, chair] : watchers) {
+  for (const auto& [client, chair] : watchers) {
+    RoomClient* c = client;
     ASSERT_TRUE(c->ReadUntil(MAIN_GAME, SUB_S_DEAL));
     for (WORD r = 0; r < 3; ++r) EXPECT_EQ(c->deal.cbCardData[r][0] != 0, r == chair) << r;
   }
@@ -191,7 +193,8 @@ TEST_F(RoomSocialTest, WatchersSeeTheirChairsViewNeverSpeakAndAreLetGoWhenThePla
 
   // The player leaves the table: both watchers are let go with the room's message.
   ASSERT_TRUE(ca.Send(MDM_GR_USER, SUB_GR_USER_STANDUP_REQ));
-  for (auto [c, chair] : watchers) {
+  for (const auto& [client, chair] : watchers) {
+    RoomClient* c = client;
     ASSERT_TRUE(c->ReadUntil([&](const Reply& r) { return IsSystemIndex(r, 51); }));
     ASSERT_TRUE(c->ReadUntil([&](const Reply& r) { return IsStatus(r, c->me, US_FREE); }));
   }
@@ -246,8 +249,8 @@ TEST_F(RoomSocialTest, TheFirstPersonLocksATableWithAPasswordOthersMustGive) {
   EXPECT_EQ(entries[1].cbTableLock, 0);
 
   // Wrong or missing passwords are refused; the server's choice passes the locked table by.
-  for (const std::string& wrong : {std::string(), std::string("secreT"), std::string("secret!"),
-                                   std::string("s")}) {
+  for (const std::string& wrong :
+       {std::string(), std::string("secreT"), std::string("secret!"), std::string("s")}) {
     SCOPED_TRACE(wrong);
     ASSERT_TRUE(cb.Send(MDM_GR_USER, SUB_GR_USER_SIT_REQ, SeatRecord(0, 1, wrong)));
     ASSERT_TRUE(cb.ReadUntil(IsSitFailed));
@@ -349,7 +352,9 @@ TEST_F(RoomSocialTest, AnInvitationIsRelayedAndItsAnswerSeatsTheInvitedUser) {
 
   // Refused: an invitation from someone not at that table, one to the inviter's own self, and
   // answers in another's name or to no invitation.
-  auto isInvite = [](const Reply& r) { return r.main == MDM_GR_USER && r.sub == SUB_GR_USER_INVITE; };
+  auto isInvite = [](const Reply& r) {
+    return r.main == MDM_GR_USER && r.sub == SUB_GR_USER_INVITE;
+  };
   ASSERT_TRUE(cc.Send(MDM_GR_USER, SUB_GR_USER_INVITE_REQ, InviteRecord(1, b)));
   ASSERT_TRUE(ca.Send(MDM_GR_USER, SUB_GR_USER_INVITE_REQ, InviteRecord(2, b)));
   EXPECT_TRUE(Quiet(cb, isInvite));
@@ -367,7 +372,8 @@ TEST_F(RoomSocialTest, AnInvitationIsRelayedAndItsAnswerSeatsTheInvitedUser) {
   EXPECT_EQ(As<CMD_GR_UserStatus>(cb.seen.back()).UserStatus.wTableID, 1);
   EXPECT_EQ(cb.chair, 1);
   // C was never seated by its answer.
-  EXPECT_TRUE(Quiet(ca, [&](const Reply& r) { return IsStatus(r, c, US_SIT); }, 200));
+  EXPECT_TRUE(Quiet(
+      ca, [&](const Reply& r) { return IsStatus(r, c, US_SIT); }, 200));
 
   // The inviter hears why an invitation went nowhere: a user not in the room, one at a table.
   ASSERT_TRUE(ca.Send(MDM_GR_USER, SUB_GR_USER_INVITE_REQ, InviteRecord(1, 424242)));
@@ -423,9 +429,9 @@ TEST_F(RoomSocialTest, BadRequestsAreRefusedWithoutEffect) {
     return (r.main == MAIN_FRAME && r.sub == SUB_FRAME_CHAT) ||
            (r.main == MDM_GR_USER && r.sub == SUB_GR_USER_INVITE);
   }));
-  EXPECT_TRUE(Quiet(cb, [](const Reply& r) {
-    return r.main == MDM_GR_USER && r.sub == SUB_GR_USER_INVITE;
-  }, 100));
+  EXPECT_TRUE(Quiet(
+      cb, [](const Reply& r) { return r.main == MDM_GR_USER && r.sub == SUB_GR_USER_INVITE; },
+      100));
   // Nobody moved: B is where it was, and the game goes on to its end.
   ASSERT_TRUE(ca.PlayToEnd());
   for (const Reply& r : ca.seen) {
@@ -448,6 +454,47 @@ TEST_F(RoomSocialTest, BadRequestsAreRefusedWithoutEffect) {
   }
   ASSERT_TRUE(ca.Send(MAIN_FRAME, SUB_FRAME_READY));
   ASSERT_TRUE(ca.ReadUntil(MAIN_GAME, SUB_S_DEAL));
+}
+
+TEST_F(RoomSocialTest, TheAccountsRightsAreSentAndKeepUsersFromPlayingOrChatting) {
+  const std::uint32_t a = NewAccount("VMa");
+  const std::uint32_t muted = NewAccount("VMmuted", room::kRightNoChat);
+  const std::uint32_t barred = NewAccount("VMbarred", room::kRightNoPlay);
+  StartRoom();
+  RoomClient ca(port), cm(port), cb(port);
+  ASSERT_TRUE(ca.Logon(a));
+  ASSERT_TRUE(cm.Logon(muted));
+  ASSERT_TRUE(cb.Logon(barred));
+  // Every user's record carries its right word.
+  ASSERT_TRUE(ca.ReadUntil([&](const Reply& r) {
+    return r.sub == SUB_GR_USER_COME && As<tagUserInfoHead>(r).dwUserID == barred;
+  }));
+  EXPECT_EQ(As<tagUserInfoHead>(ca.seen.back()).dwReserved3, room::kRightNoPlay);
+  EXPECT_EQ(As<tagUserInfoHead>(cm.seen[3]).dwReserved3, room::kRightNoChat);  // its own record
+
+  // No seat for a user who may not play: asked for, chosen by the server, or by invitation.
+  for (const std::string& record :
+       {SeatRecord(0, 0, ""), SeatRecord(INVALID_CHAIR, INVALID_CHAIR, "")}) {
+    ASSERT_TRUE(cb.Send(MDM_GR_USER, SUB_GR_USER_SIT_REQ, record));
+    ASSERT_TRUE(cb.ReadUntil(IsSitFailed));
+  }
+  ASSERT_TRUE(ca.Sit(0, 0));
+  ASSERT_TRUE(cm.Sit(0, 1));
+  ASSERT_TRUE(ca.Send(MDM_GR_USER, SUB_GR_USER_INVITE_REQ, InviteRecord(0, barred)));
+  ASSERT_TRUE(cb.ReadUntil(MDM_GR_USER, SUB_GR_USER_INVITE));
+  ASSERT_TRUE(cb.Send(MDM_GR_USER, SUB_GR_USER_INVITE_REP, AnswerRecord(a, barred)));
+  ASSERT_TRUE(cb.ReadUntil(IsSitFailed));
+  EXPECT_TRUE(Quiet(
+      ca, [&](const Reply& r) { return IsStatus(r, barred, US_SIT); }, 200));
+
+  // The muted user's chat is refused with the room's text and reaches nobody.
+  ASSERT_TRUE(cm.Send(MAIN_FRAME, SUB_FRAME_CHAT_FACE, ChatRecord(muted, 0, 4, "")));
+  ASSERT_TRUE(cm.ReadUntil([](const Reply& r) {
+    return r.main == MAIN_FRAME && r.sub == SUB_FRAME_MESSAGE_ID &&
+           As<CMD_FrameMessageID>(r).wMessageID == 220;
+  }));
+  EXPECT_TRUE(
+      Quiet(ca, [](const Reply& r) { return r.main == MAIN_FRAME && r.sub == SUB_FRAME_CHAT; }));
 }
 
 }  // namespace
