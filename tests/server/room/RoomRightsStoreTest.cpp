@@ -43,8 +43,9 @@ TEST_P(RoomRightsStoreTest, RightsAreKeptAndAnOlderStoreGainsThem) {
 
   // The store as the version before rights wrote it.
   reopen();
-  ASSERT_TRUE(Exec("ALTER TABLE accounts DROP COLUMN user_right; "
-                   "UPDATE schema_version SET version = 1"));
+  ASSERT_TRUE(
+      Exec("ALTER TABLE accounts DROP COLUMN user_right; "
+           "UPDATE schema_version SET version = 1"));
   for (int i = 0; i < 2; ++i) {  // migrated once, then opened as it is
     SCOPED_TRACE(i);
     reopen();
