@@ -221,8 +221,7 @@ bool Answered(Client& client) {
   CMD_GR_UserSitReq r{};
   r.wTableID = INVALID_CHAIR;
   r.wChairID = 0;
-  if (!client.socket->Send(MDM_GR_USER, SUB_GR_USER_LOOKON_REQ,
-                           Raw(r).substr(0, kUserSitReqHead)))
+  if (!client.socket->Send(MDM_GR_USER, SUB_GR_USER_LOOKON_REQ, Raw(r).substr(0, kUserSitReqHead)))
     return false;
   srvtest::Reply reply;
   for (;;) {

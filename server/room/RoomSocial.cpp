@@ -103,11 +103,18 @@ void RoomService::OnSitRequest(srvnet::Connection& connection, const std::uint8_
   // Sitting down ends looking on; the server's choice never falls on a locked table.
   if (IsWatcher(*user)) StopWatching(*user);
   const bool empty = wTable < m_Tables.size() && !HasPeople(m_Tables[wTable]);
+  // A person alone at a locked table who moves to another of its chairs keeps the lock,
+  // though the table was empty for a moment.
+  const std::string kept = !IsWatcher(*user) && user->table == wTable && wTable < m_Tables.size()
+                               ? m_Tables[wTable].password
+                               : std::string();
   OnSit(connection, data, size);
+  if (user->table != wTable || IsWatcher(*user)) return;
+  Table& table = m_Tables[wTable];
   // The first person at an empty table locks it with the password the request carries.
-  if (empty && !password.empty() && user->table == wTable && !IsWatcher(*user)) {
-    Table& table = m_Tables[wTable];
-    table.password = password;
+  const std::string& lock = !kept.empty() ? kept : empty ? password : table.password;
+  if (table.password != lock) {
+    table.password = lock;
     BroadcastTable(table);
   }
 }

@@ -125,10 +125,9 @@ bool SqlStore::createSchema(std::string& error) {
   return true;
 }
 
-// Version 2: the accounts' room rights. The column is added when it is missing (a store of
-// version 1 written by this schema already has it).
+// Version 2: the accounts' room rights (none taken from the accounts there are). The column
+// is added only where it is missing, so a store that has it already opens all the same.
 bool SqlStore::migrateToRights() {
-  const char* add = "ALTER TABLE accounts ADD COLUMN user_right BIGINT NOT NULL DEFAULT 0";
   if (m_driver->dialect() == Dialect::Postgres) {
     if (!m_driver->script(
             "ALTER TABLE accounts ADD COLUMN IF NOT EXISTS user_right BIGINT NOT NULL DEFAULT 0"))
@@ -140,7 +139,9 @@ bool SqlStore::migrateToRights() {
             &rows) ||
         rows.empty())
       return false;
-    if (rows[0][0].asInt() == 0 && !m_driver->script(add)) return false;
+    if (rows[0][0].asInt() == 0 &&
+        !m_driver->script("ALTER TABLE accounts ADD COLUMN user_right BIGINT NOT NULL DEFAULT 0"))
+      return false;
   }
   return m_driver->query("UPDATE schema_version SET version = ?1", {P::Int(2)}, nullptr);
 }

@@ -248,6 +248,8 @@ TEST_F(RoomSocialTest, TheFirstPersonLocksATableWithAPasswordOthersMustGive) {
   EXPECT_EQ(entries[0].cbTableLock, 1);
   EXPECT_EQ(entries[1].cbTableLock, 0);
 
+  // Alone at the table, A moves to another chair: the table stays locked.
+  ASSERT_TRUE(ca.Sit(0, 2));
   // Wrong or missing passwords are refused; the server's choice passes the locked table by.
   for (const std::string& wrong :
        {std::string(), std::string("secreT"), std::string("secret!"), std::string("s")}) {
@@ -260,8 +262,8 @@ TEST_F(RoomSocialTest, TheFirstPersonLocksATableWithAPasswordOthersMustGive) {
   // The password lets one in; moving to another chair of one's own table needs none.
   ASSERT_TRUE(cb.Send(MDM_GR_USER, SUB_GR_USER_SIT_REQ, SeatRecord(0, 1, "secret")));
   ASSERT_TRUE(cb.ReadUntil([&](const Reply& r) { return IsStatus(r, b, US_SIT); }));
-  ASSERT_TRUE(cb.Sit(0, 2));
-  EXPECT_EQ(cb.chair, 2);
+  ASSERT_TRUE(cb.Sit(0, 0));
+  EXPECT_EQ(cb.chair, 0);
   // The table is unlocked once the last person has left it.
   ASSERT_TRUE(ca.Send(MDM_GR_USER, SUB_GR_USER_STANDUP_REQ));
   ASSERT_TRUE(cb.Send(MDM_GR_USER, SUB_GR_USER_STANDUP_REQ));
