@@ -5,7 +5,7 @@
 
 namespace {
 
-TEST(RoomFuzzReplay, RoomHandlers) {
+TEST(ServerRoomFuzzReplay, RoomHandlers) {
   fuzzreplay::ReplayCorpus(DDZ_ROOM_CORPUS_DIR, serverfuzz::FuzzRoomHandlers);
 }
 
