@@ -285,7 +285,11 @@ int FuzzRoomHandlers(const std::uint8_t* data, std::size_t size) {
     if (c.open) c.open = Answered(c);
   }
   std::promise<std::string> checked;
-  asio::post(server.Loop(), [&] { checked.set_value(service.CheckInvariants()); });
+  // Posted from the loop, the check comes after whatever the last request's handler queued
+  // (the answer may be out before its handler has ended).
+  asio::post(server.Loop(), [&] {
+    asio::post(server.Loop(), [&] { checked.set_value(service.CheckInvariants()); });
+  });
   const std::string broken = checked.get_future().get();
   if (!broken.empty()) std::fprintf(stderr, "room invariant: %s\n", broken.c_str());
   FUZZ_CHECK(broken.empty());

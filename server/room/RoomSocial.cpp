@@ -352,7 +352,7 @@ void RoomService::SendSystemIndex(srvnet::Connection& connection, std::uint16_t 
 std::string RoomService::CheckInvariants() const {
   auto at = [](const char* what, std::uint32_t id) {
     std::string out = what;
-    out += " (user ";
+    out += " (";
     out += std::to_string(id);
     out += ")";
     return out;
@@ -375,7 +375,9 @@ std::string RoomService::CheckInvariants() const {
       if (user.robot != static_cast<bool>(table.robots[c]))
         return at("a robot without its seat, or a seat without its robot", id);
     }
-    if (table.playing && std::count(table.chair.begin(), table.chair.end(), 0u) != 0)
+    // A game's chairs stay taken until it ends (its settlement may still be on its way).
+    if (table.playing && !table.endPending &&
+        std::count(table.chair.begin(), table.chair.end(), 0u) != 0)
       return at("a game with a free chair", table.id);
     if (!table.password.empty() && !HasPeople(table))
       return at("a table locked with nobody at it", table.id);
