@@ -263,12 +263,19 @@ int FuzzRoomHandlers(const std::uint8_t* data, std::size_t size) {
   for (int i = 0; i < clients; ++i) {
     Client& c = seats[static_cast<std::size_t>(i)];
     c.userId = setup.users[static_cast<std::size_t>(i)];
-    c.socket = std::make_unique<srvtest::TestClient>(service.Port());
     CMD_GR_LogonByUserID logon{};
     logon.dwUserID = c.userId;
     std::memcpy(logon.szPassword, kDigest.data(), kDigest.size());
     logon.DeviceDescribe = {16, 1000};
-    FUZZ_CHECK(c.socket->Send(MDM_GR_LOGON, SUB_GR_LOGON_USERID, Raw(logon)));
+    // A loopback connect can fail now and then while the machine is busy with many (other
+    // programs' tests share it): a few tries, then the room is taken to be unreachable.
+    bool sent = false;
+    for (int attempt = 0; attempt < 5 && !sent; ++attempt) {
+      if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      c.socket = std::make_unique<srvtest::TestClient>(service.Port());
+      sent = c.socket->Connected() && c.socket->Send(MDM_GR_LOGON, SUB_GR_LOGON_USERID, Raw(logon));
+    }
+    FUZZ_CHECK(sent);
     srvtest::Reply reply;
     do {
       FUZZ_CHECK(c.socket->ReadFrame(reply, 5000) == srvtest::TestClient::Read::kFrame);
