@@ -24,8 +24,10 @@ inline constexpr uint16_t SUB_GR_LOGON_FINISH = 102;
 inline constexpr uint16_t MDM_GR_USER = 2;
 // client to server
 inline constexpr uint16_t SUB_GR_USER_SIT_REQ = 1;
+inline constexpr uint16_t SUB_GR_USER_LOOKON_REQ = 2;  // as the sit request: the chair to watch
 inline constexpr uint16_t SUB_GR_USER_STANDUP_REQ = 3;
 inline constexpr uint16_t SUB_GR_USER_LEFT_GAME_REQ = 4;
+inline constexpr uint16_t SUB_GR_USER_INVITE_REQ = 300;  // CMD_GR_UserInvite: the invited user
 inline constexpr uint16_t SUB_GR_USER_RULE = 202;
 inline constexpr uint16_t SUB_GR_USER_INVITE_REP = 302;
 // server to client
@@ -126,11 +128,12 @@ WIRE_FIELD_OFFSET(CMD_GR_UserRule, lMaxScore, 12);
 WIRE_FIELD_OFFSET(CMD_GR_UserRule, lLessScore, 16);
 WIRE_FIELD_OFFSET(CMD_GR_UserRule, szPassword, 20);
 
-// A table invitation (2 / 300, exactly 12 bytes).
+// A table invitation (2 / 300, exactly 12 bytes). From the server the user is the inviter;
+// a seated user's request to invite someone to its table carries the invited user instead.
 struct CMD_GR_UserInvite {
   uint16_t wTableID;
   uint8_t cbReserved1[2];
-  uint32_t dwUserID;  // the inviter
+  uint32_t dwUserID;
   uint8_t cbReserved2[4];
 };
 WIRE_RECORD_SIZE(CMD_GR_UserInvite, 12);

@@ -136,6 +136,8 @@ bool ApplySetting(ServerConfig& config, const std::string& key, const std::strin
       return false;
     }
     config.room.name = value;
+  } else if (key == "room_welcome") {
+    config.room.welcome = value;
   } else if (key == "room_server_id") {
     if (!integer(1, 65000)) return false;
     config.room.serverId = static_cast<std::uint16_t>(n);

@@ -17,6 +17,7 @@
 //   room_max_age = 30           seconds after its last heartbeat a room leaves the list
 //   room_address = 127.0.0.1    the rooms' address as clients reach them (the server list)
 //   room_name = room            the rooms' name in the room list (numbered when several)
+//   room_welcome =              a text sent to every user entering a room (empty: none)
 //   room_server_id = 1          the first room's server id (the others follow); each room on
 //                               one store needs its own: a room refuses an id another room
 //                               still beats under at another address or port

@@ -195,16 +195,27 @@ RoomService::RoomService(srvnet::Server& server, int listener, RoomSettings sett
      [this](srvnet::Connection& c, const std::uint8_t* d, std::size_t n) { OnLogon(c, d, n); });
   on(MDM_GR_USER, SUB_GR_USER_SIT_REQ,
      RecordSize::Between(kUserSitReqHead, sizeof(CMD_GR_UserSitReq)),
-     [this](srvnet::Connection& c, const std::uint8_t* d, std::size_t n) { OnSit(c, d, n); });
+     [this](srvnet::Connection& c, const std::uint8_t* d, std::size_t n) {
+       OnSitRequest(c, d, n);
+     });
+  on(MDM_GR_USER, SUB_GR_USER_LOOKON_REQ,
+     RecordSize::Between(kUserSitReqHead, sizeof(CMD_GR_UserSitReq)),
+     [this](srvnet::Connection& c, const std::uint8_t* d, std::size_t n) {
+       OnLookOnRequest(c, d, n);
+     });
   on(MDM_GR_USER, SUB_GR_USER_STANDUP_REQ, RecordSize::Exactly(0),
      [this](srvnet::Connection& c, const std::uint8_t*, std::size_t) { OnStandUp(c); });
   on(MDM_GR_USER, SUB_GR_USER_LEFT_GAME_REQ, RecordSize::Exactly(0),
      [this](srvnet::Connection& c, const std::uint8_t*, std::size_t) { OnLeaveGame(c); });
-  // The user rule and invitation answers are taken and have no effect in this room.
+  // The user rule is taken and has no effect in this room.
   auto ignore = [](srvnet::Connection&, const std::uint8_t*, std::size_t) {};
   on(MDM_GR_USER, SUB_GR_USER_RULE, RecordSize::Exactly(sizeof(CMD_GR_UserRule)), ignore);
+  on(MDM_GR_USER, SUB_GR_USER_INVITE_REQ, RecordSize::Exactly(sizeof(CMD_GR_UserInvite)),
+     [this](srvnet::Connection& c, const std::uint8_t* d, std::size_t n) { OnInvite(c, d, n); });
   on(MDM_GR_USER, SUB_GR_USER_INVITE_REP, RecordSize::Exactly(sizeof(CMD_GR_UserInviteRep)),
-     ignore);
+     [this](srvnet::Connection& c, const std::uint8_t* d, std::size_t n) {
+       OnInviteAnswer(c, d, n);
+     });
   // Game requests of any size up to a whole frame: the table checks each one, and one it
   // refuses leaves the connection open, so a bad request costs only itself.
   const RecordSize anySize = RecordSize::Between(0, 8184);
@@ -320,6 +331,7 @@ void RoomService::OnLogon(srvnet::Connection& connection, const std::uint8_t* da
       user.faceId = account->faceId;
       user.gender = account->gender;
       user.memberOrder = account->memberOrder;
+      user.right = account->userRight;
       user.gold = account->gold;
       user.bankGold = account->bankGold;
       user.wins = account->wins;
@@ -419,11 +431,13 @@ void RoomService::SendRoom(srvnet::Connection& connection, const User& me) {
   for (const Table& table : m_Tables) {
     tagTableStatusEntry e{};
     e.cbPlayStatus = table.playing ? 1 : 0;
+    e.cbTableLock = table.password.empty() ? 0 : 1;
     e.lBaseScore1 = OFFLINE_BASE_SCORE;
     tables += Raw(e);
   }
   connection.Send(MDM_GR_STATUS, SUB_GR_TABLE_INFO, tables.data(), tables.size());
   connection.Send(MDM_GR_LOGON_REPLY, SUB_GR_LOGON_FINISH, nullptr, 0);
+  SendWelcome(connection);
 }
 
 RoomService::User* RoomService::UserOf(const srvnet::Connection& connection) {
@@ -441,9 +455,12 @@ void RoomService::SendSitFailed(srvnet::Connection& connection, const std::strin
 }
 
 bool RoomService::HasPeople(const Table& table) const {
-  for (std::uint32_t id : table.chair) {
+  for (std::uint16_t c = 0; c < kChairCount; ++c) {
+    const std::uint32_t id = table.chair[c];
+    if (id == 0) continue;
+    if (table.abandoned[c]) return true;  // their game is still played for them
     auto it = m_Users.find(id);
-    if (id != 0 && it != m_Users.end() && !it->second.robot) return true;
+    if (it != m_Users.end() && !it->second.robot) return true;
   }
   return false;
 }
@@ -452,7 +469,7 @@ bool RoomService::FindSeat(std::uint16_t& wTable, std::uint16_t& wChair) const {
   // First a table where people wait (a free chair or one a robot holds), then an empty one.
   for (int pass = 0; pass < 2; ++pass) {
     for (const Table& table : m_Tables) {
-      if (table.playing || HasPeople(table) != (pass == 0)) continue;
+      if (table.playing || !table.password.empty() || HasPeople(table) != (pass == 0)) continue;
       for (std::uint16_t c = 0; c < kChairCount; ++c) {
         const std::uint32_t id = table.chair[c];
         if (id == 0 || m_Users.at(id).robot) {
@@ -525,9 +542,14 @@ void RoomService::Seat(User& user, Table& table, std::uint16_t wChair) {
 }
 
 void RoomService::Unseat(User& user) {
+  if (IsWatcher(user)) {
+    StopWatching(user);
+    return;
+  }
   if (user.table >= m_Tables.size()) return;
   Table& table = m_Tables[user.table];
-  table.chair[user.chair] = 0;
+  const std::uint16_t wChair = user.chair;
+  table.chair[wChair] = 0;
   user.table = INVALID_CHAIR;
   user.chair = INVALID_CHAIR;
   user.status = US_FREE;
@@ -540,6 +562,7 @@ void RoomService::Unseat(User& user) {
   } else {
     ArmRobots(table);
   }
+  AfterUnseat(table, wChair);
 }
 
 void RoomService::RemoveRobot(Table& table, std::uint16_t wChair) {
@@ -603,6 +626,10 @@ void RoomService::FillWithRobots(Table& table) {
 void RoomService::OnStandUp(srvnet::Connection& connection) {
   User* user = UserOf(connection);
   if (user == nullptr || user->table == INVALID_CHAIR) return;
+  if (IsWatcher(*user)) {
+    StopWatching(*user);
+    return;
+  }
   // A running game is left with the leave-game request first; a game that ended is only
   // waiting for its settlement, which goes by who sat down to it.
   const Table& table = m_Tables[user->table];
@@ -612,7 +639,7 @@ void RoomService::OnStandUp(srvnet::Connection& connection) {
 
 void RoomService::OnLeaveGame(srvnet::Connection& connection) {
   User* user = UserOf(connection);
-  if (user == nullptr || user->table == INVALID_CHAIR) return;
+  if (user == nullptr || user->table == INVALID_CHAIR || IsWatcher(*user)) return;
   Table& table = m_Tables[user->table];
   if (table.playing) DismissGame(table, user->chair, true);
 }
@@ -702,6 +729,7 @@ void RoomService::OnTableMessage(Table& table, std::uint16_t wChair, std::uint16
       asio::post(m_Server.Loop(), [this, id] { OnGameEnd(m_Tables[id]); });
     }
   }
+  ToWatchers(table, wChair, sub, data, size);
   const std::uint32_t id = table.chair[wChair];
   auto it = m_Users.find(id);
   if (id == 0 || it == m_Users.end()) return;
@@ -847,7 +875,8 @@ void RoomService::OnGameEnd(Table& table) {
 void RoomService::OnGame(srvnet::Connection& connection, std::uint16_t sub,
                          const std::uint8_t* data, std::size_t size) {
   User* user = UserOf(connection);
-  if (user == nullptr || user->table == INVALID_CHAIR) return;
+  // A watcher never speaks to the table.
+  if (user == nullptr || user->table == INVALID_CHAIR || IsWatcher(*user)) return;
   Table& table = m_Tables[user->table];
   if (sub == SUB_C_CONTINUE) {
     OnFrame(connection, SUB_FRAME_READY, nullptr, 0);
@@ -861,16 +890,24 @@ void RoomService::OnGame(srvnet::Connection& connection, std::uint16_t sub,
 
 void RoomService::OnFrame(srvnet::Connection& connection, std::uint16_t sub,
                           const std::uint8_t* data, std::size_t size) {
-  (void)data;
   User* user = UserOf(connection);
   if (user == nullptr || user->table == INVALID_CHAIR) return;
+  if (sub == SUB_FRAME_CHAT || sub == SUB_FRAME_CHAT_FACE) {
+    OnChat(connection, *user, sub, data, size);
+    return;
+  }
+  // A watcher asks for the scene of the chair it watches, and nothing else.
+  if (IsWatcher(*user) && sub != SUB_FRAME_OPTION) return;
   Table& table = m_Tables[user->table];
   if (sub == SUB_FRAME_OPTION) {
     if (size != 1) return;
     CTableFrameSink& sink = SinkOf(table);
-    // The person plays on from this scene: the room stops playing for the chair.
-    StopAutoPlay(table, user->chair);
-    user->awaitingScene = false;
+    // The person plays on from this scene: the room stops playing for the chair (a watcher
+    // only sees it).
+    if (!IsWatcher(*user)) {
+      StopAutoPlay(table, user->chair);
+      user->awaitingScene = false;
+    }
     BYTE cbStatus = GAME_STATUS_FREE;
     const std::string scene = SceneRecord(sink, user->chair, m_Settings.serverId, cbStatus);
     CMD_FrameStatus status{cbStatus, 0};
@@ -955,7 +992,8 @@ void RoomService::Dropped(std::uint32_t userId) {
   User& user = it->second;
   const bool running = user.table < m_Tables.size() && m_Tables[user.table].playing &&
                        !m_Tables[user.table].endPending;
-  if (!running || m_Settings.reconnectSeconds <= 0) {
+  // A watcher's chair is the one it watches: it has no game to be kept in.
+  if (!running || IsWatcher(user) || m_Settings.reconnectSeconds <= 0) {
     Leave(userId, true);
     return;
   }
@@ -1009,6 +1047,7 @@ void RoomService::FreeAbandonedChairs(Table& table) {
       BroadcastStatus(gone);
       srvnet::Log("room %u: user %u left", m_Settings.serverId, gone.userId);
     }
+    AfterUnseat(table, c);
   }
   if (!HasPeople(table)) {
     for (std::uint16_t c = 0; c < kChairCount; ++c)
@@ -1022,6 +1061,7 @@ void RoomService::Leave(std::uint32_t userId, bool fled) {
   auto it = m_Users.find(userId);
   if (it == m_Users.end()) return;
   User& user = it->second;
+  if (IsWatcher(user)) StopWatching(user);
   if (user.table < m_Tables.size()) {
     Table& table = m_Tables[user.table];
     StopAutoPlay(table, user.chair);
@@ -1082,6 +1122,7 @@ std::string RoomService::UserComeRecord(const User& user) const {
   head.dwGameID = user.gameId;
   head.cbGender = user.gender;
   head.cbMemberOrder = user.memberOrder;
+  head.dwReserved3 = user.right;
   head.wTableID = user.table;
   head.wChairID = user.chair;
   head.cbUserStatus = user.status;
@@ -1130,6 +1171,7 @@ void RoomService::BroadcastTable(const Table& table) {
   CMD_GR_TableStatus status{};
   status.wTableID = table.id;
   status.cbPlayStatus = table.playing ? 1 : 0;
+  status.cbTableLock = table.password.empty() ? 0 : 1;
   Broadcast(MDM_GR_STATUS, SUB_GR_TABLE_STATUS, Raw(status));
 }
 

@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "proto/IPCMessages.h"
 #include "rules/GameLogic.h"
 #include "server/net/Server.h"
 #include "server/room/AsioTableClock.h"
@@ -58,7 +59,13 @@ struct RoomSettings {
   double reconnectSeconds = 60;    // a dropped player keeps the chair of a running game (0: not)
   // Robots appear in the room under user ids from here up; accounts never reach them.
   std::uint32_t robotUserIdBase = 0xF0000000u;
+  std::string welcome;  // UTF-8 text sent to every user after the room logon (empty: none)
 };
+
+// The room's right bits of an account (the store's user right, sent as the user record's
+// right word): a set bit takes that right away.
+inline constexpr std::uint32_t kRightNoPlay = 0x00000001;  // may not sit down to play
+inline constexpr std::uint32_t kRightNoChat = 0x00000002;  // may not chat at the table
 
 // Room logon error codes (1/101).
 enum RoomLogonError : std::int32_t {
@@ -105,6 +112,10 @@ class RoomService {
   std::size_t UserCount() const { return m_nUsers.load(); }
   // A table's game (null before its first player); loop thread only.
   const CTableFrameSink* TableSink(std::uint16_t wTableID) const;
+  // Loop thread only: what must hold between any two requests (each user on one chair at
+  // most, chairs and watchers agreeing with their users, each table's own invariants);
+  // empty when it all holds, else what does not.
+  std::string CheckInvariants() const;
 
  private:
   struct User {
@@ -113,6 +124,7 @@ class RoomService {
     std::string accounts, nickname;  // UTF-8
     std::uint16_t faceId = 0;
     std::uint8_t gender = 0, memberOrder = 0;
+    std::uint32_t right = 0;  // kRight* bits
     std::int64_t gold = 0, bankGold = 0;
     std::int64_t wins = 0, losses = 0, draws = 0, flees = 0;
     std::uint16_t table = INVALID_CHAIR, chair = INVALID_CHAIR;
@@ -124,6 +136,9 @@ class RoomService {
     std::shared_ptr<asio::steady_timer> returnTimer;
     // Back on a new connection: the game's messages wait until the client asked for the scene.
     bool awaitingScene = false;
+    // The invitation this user may still answer: who sent it, to which table.
+    std::uint32_t invitedBy = 0;
+    std::uint16_t invitedTable = INVALID_CHAIR;
   };
   class SeatLink;
   struct Table {
@@ -151,6 +166,10 @@ class RoomService {
     std::array<std::optional<User>, kChairCount> abandoned;
     // The game's end as each person's connection is to hear it, once the store has the game.
     std::vector<std::pair<std::weak_ptr<srvnet::Connection>, std::string>> heldEnds;
+    // Users looking on (US_LOOKON; their chair is the one they watch), in arrival order.
+    std::vector<std::uint32_t> watchers;
+    // Set by the first person at an empty table; cleared when the last person leaves.
+    std::string password;
   };
 
   void OnLogon(srvnet::Connection& connection, const std::uint8_t* data, std::size_t size);
@@ -166,6 +185,24 @@ class RoomService {
               std::size_t size);
   void OnFrame(srvnet::Connection& connection, std::uint16_t sub, const std::uint8_t* data,
                std::size_t size);
+
+  // Looking on, invitations, table chat, system messages and table passwords
+  // (RoomSocial.cpp).
+  void OnSitRequest(srvnet::Connection& connection, const std::uint8_t* data, std::size_t size);
+  void OnLookOnRequest(srvnet::Connection& connection, const std::uint8_t* data, std::size_t size);
+  void StartWatching(User& user, Table& table, std::uint16_t wChair);
+  void StopWatching(User& user);
+  void ReleaseWatchers(Table& table, std::uint16_t wChair);  // INVALID_CHAIR: every chair
+  void AfterUnseat(Table& table, std::uint16_t wChair);
+  void ToWatchers(Table& table, std::uint16_t wChair, std::uint16_t sub, const void* data,
+                  std::uint16_t size);
+  void OnChat(srvnet::Connection& connection, User& user, std::uint16_t sub,
+              const std::uint8_t* data, std::size_t size);
+  void OnInvite(srvnet::Connection& connection, const std::uint8_t* data, std::size_t size);
+  void OnInviteAnswer(srvnet::Connection& connection, const std::uint8_t* data, std::size_t size);
+  void SendWelcome(srvnet::Connection& connection);
+  void SendSystemIndex(srvnet::Connection& connection, std::uint16_t wIndex);
+  static bool IsWatcher(const User& user) { return user.status == US_LOOKON; }
 
   User* UserOf(const srvnet::Connection& connection);
   void SendSitFailed(srvnet::Connection& connection, const std::string& utf8Text);

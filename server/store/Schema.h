@@ -9,7 +9,7 @@ namespace store {
 
 // The version this server writes; a store of a newer version is refused, an older one is
 // migrated when it is opened.
-constexpr int kSchemaVersion = 1;
+constexpr int kSchemaVersion = 2;
 
 std::string SchemaSql(Dialect dialect);
 

@@ -22,7 +22,7 @@ using P = SqlParam;
 // The account's columns in the order ReadAccount reads them.
 #define ACCOUNT_COLUMNS                                                                    \
   "user_id, game_id, accounts, nickname, face_id, gender, member_order, gold, bank_gold, " \
-  "coupons, experience, wins, losses, draws, flees, registered_at"
+  "coupons, experience, wins, losses, draws, flees, registered_at, user_right"
 
 Account ReadAccount(const SqlRow& row) {
   Account a;
@@ -42,6 +42,7 @@ Account ReadAccount(const SqlRow& row) {
   a.draws = row[13].asInt();
   a.flees = row[14].asInt();
   a.registeredAt = row[15].asInt();
+  a.userRight = static_cast<uint32_t>(row[16].asInt());
   return a;
 }
 
@@ -110,12 +111,39 @@ bool SqlStore::createSchema(std::string& error) {
     m_driver->rollback();
     return false;
   }
-  // Version 1 is the first: an older store's migration steps go here, one version at a time.
+  // An older store's migration steps, one version at a time.
+  const int64_t version = rows.empty() ? kSchemaVersion : rows[0][0].asInt();
+  if (version < 2 && !migrateToRights()) {
+    error = "cannot migrate the store's schema: " + m_driver->lastError();
+    m_driver->rollback();
+    return false;
+  }
   if (!m_driver->commit()) {
     error = "cannot create the store's schema: " + m_driver->lastError();
     return false;
   }
   return true;
+}
+
+// Version 2: the accounts' room rights (none taken from the accounts there are). The column
+// is added only where it is missing, so a store that has it already opens all the same.
+bool SqlStore::migrateToRights() {
+  if (m_driver->dialect() == Dialect::Postgres) {
+    if (!m_driver->script(
+            "ALTER TABLE accounts ADD COLUMN IF NOT EXISTS user_right BIGINT NOT NULL DEFAULT 0"))
+      return false;
+  } else {
+    std::vector<SqlRow> rows;
+    if (!m_driver->query(
+            "SELECT COUNT(*) FROM pragma_table_info('accounts') WHERE name = 'user_right'", {},
+            &rows) ||
+        rows.empty())
+      return false;
+    if (rows[0][0].asInt() == 0 &&
+        !m_driver->script("ALTER TABLE accounts ADD COLUMN user_right BIGINT NOT NULL DEFAULT 0"))
+      return false;
+  }
+  return m_driver->query("UPDATE schema_version SET version = ?1", {P::Int(2)}, nullptr);
 }
 
 template <typename Work>
@@ -144,13 +172,13 @@ Outcome SqlStore::createAccount(Account& account, const std::string& passwordHas
     if (!m_driver->query(
             "INSERT INTO accounts (accounts, nickname, face_id, gender, member_order, gold, "
             "bank_gold, coupons, experience, wins, losses, draws, flees, registered_at, "
-            "password_hash) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, "
-            "?14, ?15) ON CONFLICT (accounts) DO NOTHING RETURNING user_id",
+            "password_hash, user_right) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, "
+            "?12, ?13, ?14, ?15, ?16) ON CONFLICT (accounts) DO NOTHING RETURNING user_id",
             {P::Bytes(account.accounts), P::Bytes(account.nickname), P::Int(account.faceId),
              P::Int(account.gender), P::Int(account.memberOrder), P::Int(account.gold),
              P::Int(account.bankGold), P::Int(account.coupons), P::Int(account.experience),
              P::Int(account.wins), P::Int(account.losses), P::Int(account.draws),
-             P::Int(account.flees), P::Int(now), P::Text(passwordHash)},
+             P::Int(account.flees), P::Int(now), P::Text(passwordHash), P::Int(account.userRight)},
             &rows))
       return Outcome::Failed;
     if (rows.empty()) return Outcome::Conflict;

@@ -48,6 +48,7 @@ class SqlStore final : public IStore {
  private:
   explicit SqlStore(std::unique_ptr<ISqlDriver> driver) : m_driver(std::move(driver)) {}
   bool createSchema(std::string& error);
+  bool migrateToRights();
   // Runs `work` as one transaction: committed when it returns Ok, rolled back otherwise.
   template <typename Work>
   Outcome transaction(Work&& work);

@@ -22,6 +22,7 @@ struct Account {
   uint16_t faceId = 0;
   uint8_t gender = 0;
   uint8_t memberOrder = 0;
+  uint32_t userRight = 0;  // the room's right bits (0: every right)
   int64_t gold = 0;
   int64_t bankGold = 0;
   int64_t coupons = 0;  // lottery tickets of the activities
