@@ -49,7 +49,8 @@ Connection::Connection(Server& server, asio::ip::tcp::socket socket, std::uint64
       m_Socket(std::move(socket)),
       m_nId(id),
       m_nListener(listener),
-      m_Intake(server.GetLimits().maxFrameSize) {
+      m_Intake(server.GetLimits().maxFrameSize),
+      m_NewsTimer(m_Socket.get_executor()) {
   asio::error_code ec;
   const auto remote = m_Socket.remote_endpoint(ec);
   if (!ec) {
@@ -131,7 +132,7 @@ bool Connection::TakeToken(Clock::time_point now) {
   return true;
 }
 
-bool Connection::Send(std::uint16_t main, std::uint16_t sub, const void* data, std::size_t size) {
+bool Connection::Queue(std::uint16_t main, std::uint16_t sub, const void* data, std::size_t size) {
   if (!m_bOpen) return false;
   const std::size_t before = m_Queued.size();
   if (!m_Intake.Encode(main, sub, data, size, m_Queued)) {
@@ -143,8 +144,43 @@ bool Connection::Send(std::uint16_t main, std::uint16_t sub, const void* data, s
     Close("replies unwritten over the limit");
     return false;
   }
-  Write();
   return true;
+}
+
+bool Connection::SendNews(std::uint16_t main, std::uint16_t sub, const void* data,
+                          std::size_t size) {
+  if (!Queue(main, sub, data, size)) return false;
+  const double delay = m_Server.GetLimits().newsDelay;
+  if (delay <= 0) {
+    PostWrite();
+    return true;
+  }
+  if (m_bFlushPosted || m_bNewsTimerArmed || !m_Writing.empty()) return true;
+  m_bNewsTimerArmed = true;
+  m_NewsTimer.expires_after(
+      std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(delay)));
+  m_NewsTimer.async_wait([self = shared_from_this()](const asio::error_code&) {
+    self->m_bNewsTimerArmed = false;
+    self->Write();
+  });
+  return true;
+}
+
+bool Connection::Send(std::uint16_t main, std::uint16_t sub, const void* data, std::size_t size) {
+  if (!Queue(main, sub, data, size)) return false;
+  PostWrite();
+  return true;
+}
+
+void Connection::PostWrite() {
+  // The write starts once the handler that is running has queued all it sends: the frames
+  // one event sends to this client (a game step, the room's news) leave in one system call.
+  if (!m_Writing.empty() || m_bFlushPosted) return;  // a write in flight takes them after it
+  m_bFlushPosted = true;
+  asio::post(m_Socket.get_executor(), [self = shared_from_this()] {
+    self->m_bFlushPosted = false;
+    self->Write();
+  });
 }
 
 void Connection::Write() {
@@ -175,6 +211,7 @@ void Connection::Close(const char* why) {
   asio::error_code ec;
   m_Socket.shutdown(asio::ip::tcp::socket::shutdown_both, ec);
   m_Socket.close(ec);
+  m_NewsTimer.cancel();
   m_Server.Remove(*this);
 }
 
