@@ -33,7 +33,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr double kRetrySeconds = 1;       // a client that failed starts over after this
+constexpr double kRetrySeconds = 1;        // a client that failed starts over after this
 constexpr std::size_t kErrorSamples = 10;  // errors kept with their text for the report
 constexpr std::int32_t kLogonNoAccount = 1;
 
@@ -54,6 +54,7 @@ struct Run {
   std::map<std::string, std::uint64_t> errorKinds;
   std::vector<std::string> samples;
   std::unordered_set<std::uint32_t> users;  // the run's clients' user ids
+  bool counting = true;                     // past the warm-up
   bool over = false;
 
   void Error(int client, const std::string& kind, const std::string& detail) {
@@ -78,7 +79,8 @@ struct Run {
 // used for its codec alone) on an Asio socket of the run's loop.
 class Link {
  public:
-  using FrameFn = std::function<void(std::uint16_t, std::uint16_t, const std::uint8_t*, std::size_t)>;
+  using FrameFn =
+      std::function<void(std::uint16_t, std::uint16_t, const std::uint8_t*, std::size_t)>;
   using FailFn = std::function<void(const std::string&)>;
 
   explicit Link(asio::io_context& io) : m_Socket(io) {}
@@ -91,19 +93,19 @@ class Link {
     m_In.clear();
     m_Out.clear();
     m_bWriting = false;
-    m_Socket.async_connect(at, [this, gen, connected = std::move(connected)](
-                                   const asio::error_code& error) {
-      if (gen != m_nGeneration) return;
-      if (error) {
-        Fail("connect: " + error.message());
-        return;
-      }
-      asio::error_code ignored;
-      m_Socket.set_option(asio::ip::tcp::no_delay(true), ignored);
-      m_bUp = true;
-      Read(gen);
-      connected();
-    });
+    m_Socket.async_connect(
+        at, [this, gen, connected = std::move(connected)](const asio::error_code& error) {
+          if (gen != m_nGeneration) return;
+          if (error) {
+            Fail("connect: " + error.message());
+            return;
+          }
+          asio::error_code ignored;
+          m_Socket.set_option(asio::ip::tcp::no_delay(true), ignored);
+          m_bUp = true;
+          Read(gen);
+          connected();
+        });
   }
 
   // Encodes and queues one frame; false when the link is not up or the payload too large.
@@ -346,7 +348,8 @@ class Client {
       }
     } else if (main == MDM_GP_LOGON_REPLY && sub == SUB_GP_LOGON_FINISH) {
       if (m_eStage != Stage::kLogon) return;
-      m_Run.logonMs.push_back(Answered());
+      const double ms = Answered();
+      if (m_Run.counting) m_Run.logonMs.push_back(ms);
       if (m_dwUserID == 0) return Restart("logon finished without the user");
       if (m_Rooms.empty()) return Restart("no room in the server list");
       m_Run.users.insert(m_dwUserID);
@@ -360,7 +363,8 @@ class Client {
 
   void EnterRoom() {
     m_eStage = Stage::kRoomConnect;
-    const asio::ip::tcp::endpoint room = m_Rooms[static_cast<std::size_t>(m_nIndex) % m_Rooms.size()];
+    const asio::ip::tcp::endpoint room =
+        m_Rooms[static_cast<std::size_t>(m_nIndex) % m_Rooms.size()];
     Expect("connect to the room");
     m_Link.onFrame = [this](std::uint16_t main, std::uint16_t sub, const std::uint8_t* data,
                             std::size_t size) { OnRoomFrame(main, sub, data, size); };
@@ -395,7 +399,8 @@ class Client {
         return Restart("room logon refused", std::to_string(error.lErrorCode));
       }
       if (sub == SUB_GR_LOGON_FINISH && m_eStage == Stage::kRoomLogon) {
-        m_Run.logonMs.push_back(Answered());
+        const double ms = Answered();
+        if (m_Run.counting) m_Run.logonMs.push_back(ms);
         Sit();
       }
       return;
@@ -452,8 +457,7 @@ class Client {
           return Restart("bad deal");
         m_ePending = Pending::kNone;
         std::copy(std::begin(deal.dwUserID), std::end(deal.dwUserID), m_Players.begin());
-        if (!m_View.NewGame(m_wChair, deal.cbCardData[m_wChair], NORMAL_COUNT,
-                            deal.wCurrentUser))
+        if (!m_View.NewGame(m_wChair, deal.cbCardData[m_wChair], NORMAL_COUNT, deal.wCurrentUser))
           return Restart("the seat's view refused the deal");
         if (!m_pRobot) m_pRobot = robotproto::MakeViewRobot("quick", {}, 0);
         break;
@@ -463,8 +467,7 @@ class Client {
         if (!wire::ReadExact(data, size, bid)) return Restart("bad bid message");
         if (bid.wBidUser == m_wChair && m_ePending == Pending::kBid) Replied();
         const BYTE cbBid = bid.cbBid == BID_PASS ? CSeatView::kBidPass : bid.cbBid;
-        if (!m_View.OnBid(bid.wBidUser, cbBid))
-          return Restart("the seat's view refused a bid");
+        if (!m_View.OnBid(bid.wBidUser, cbBid)) return Restart("the seat's view refused a bid");
         break;
       }
       case SUB_S_BANKER: {
@@ -499,7 +502,7 @@ class Client {
         // Each game counts once: at the lowest chair that one of the run's clients holds.
         for (WORD c = 0; c < GAME_PLAYER; ++c) {
           if (m_Run.users.count(m_Players[c]) == 0) continue;
-          if (c == m_wChair && !m_Run.over) ++m_Run.games;
+          if (c == m_wChair && m_Run.counting && !m_Run.over) ++m_Run.games;
           break;
         }
         m_View.Clear();
@@ -513,7 +516,8 @@ class Client {
   }
 
   void Replied() {
-    m_Run.gameMs.push_back(Answered());
+    const double ms = Answered();
+    if (m_Run.counting) m_Run.gameMs.push_back(ms);
     m_ePending = Pending::kNone;
   }
 
@@ -633,7 +637,7 @@ std::string JsonText(const std::string& text) {
 
 const char* LoadUsage() {
   return "usage: ddz-loadgen --host H [--port P] --clients N --seconds T [--json]\n"
-         "                   [--rate R] [--accounts-from N] [--timeout S] [--ramp S]\n"
+         "                   [--warmup S] [--rate R] [--accounts-from N] [--timeout S] [--ramp S]\n"
          "                   [--guest-password PW]\n"
          "Starts N protocol clients on one event loop against a ddz-server: each logs on to the\n"
          "logon server with a device account (registering it when it is new), reads the server\n"
@@ -646,6 +650,8 @@ const char* LoadUsage() {
          "  --port P            its port (default 9001)\n"
          "  --clients N         clients at once (default 10)\n"
          "  --seconds T         length of the run (default 10)\n"
+         "  --warmup S          S seconds before the T counted ones: their games and times\n"
+         "                      are not counted, their errors are (default 0)\n"
          "  --json              one JSON object instead of lines\n"
          "  --rate R            game requests a second per client at most (default 15: the\n"
          "                      server closes a connection over its request rate, 20 by\n"
@@ -710,6 +716,9 @@ bool ParseLoadOptions(int argc, const char* const* argv, LoadOptions& out, bool&
     } else if (arg == "--rate") {
       if (!number(0, 1e6)) return false;
       out.rate = v;
+    } else if (arg == "--warmup") {
+      if (!number(0, 86400)) return false;
+      out.warmup = v;
     } else if (arg == "--ramp") {
       if (!number(0, 3600)) return false;
       out.ramp = v;
@@ -735,7 +744,7 @@ double Percentile(std::vector<double> samples, double p) {
   return samples[std::min(at, samples.size() - 1)];
 }
 
-LoadReport RunLoad(const LoadOptions& options) {
+LoadReport RunLoad(const LoadOptions& options, const LoadHooks& hooks) {
   Run run;
   run.options = options;
   char digest[CMD5Encrypt::kDigestTextSize];
@@ -744,11 +753,11 @@ LoadReport RunLoad(const LoadOptions& options) {
 
   LoadReport report;
   report.clients = options.clients;
-  const Clock::time_point start = Clock::now();
+  Clock::time_point start = Clock::now();
   asio::error_code error;
   asio::ip::tcp::resolver resolver(run.io);
-  const auto found = resolver.resolve(asio::ip::tcp::v4(), options.host,
-                                      std::to_string(options.port), error);
+  const auto found =
+      resolver.resolve(asio::ip::tcp::v4(), options.host, std::to_string(options.port), error);
   if (error || found.empty()) {
     for (int i = 0; i < options.clients; ++i) run.Error(i, "cannot resolve the host", options.host);
   } else {
@@ -763,9 +772,22 @@ LoadReport RunLoad(const LoadOptions& options) {
         clients.back()->Start();
       }
     }
-    asio::steady_timer end(run.io);
-    end.expires_after(Seconds(options.seconds));
+    asio::steady_timer warm(run.io), end(run.io);
+    if (options.warmup > 0) {
+      run.counting = false;
+      warm.expires_after(Seconds(options.warmup));
+      warm.async_wait([&](const asio::error_code&) {
+        run.counting = true;
+        start = Clock::now();
+        if (hooks.onCountStart) hooks.onCountStart();
+      });
+    } else if (hooks.onCountStart) {
+      hooks.onCountStart();
+    }
+    end.expires_after(Seconds(options.warmup + options.seconds));
     end.async_wait([&](const asio::error_code&) {
+      report.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+      if (hooks.onCountEnd) hooks.onCountEnd();
       for (const auto& c : clients) report.seated += c->Seated() ? 1 : 0;
       run.over = true;
       for (const auto& c : clients) c->Stop();
@@ -773,7 +795,8 @@ LoadReport RunLoad(const LoadOptions& options) {
     });
     run.io.run();
   }
-  report.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  if (report.seconds == 0)
+    report.seconds = std::chrono::duration<double>(Clock::now() - start).count();
   report.games = run.games;
   report.requests = run.gameMs.size();
   report.p50Ms = Percentile(run.gameMs, 0.50);

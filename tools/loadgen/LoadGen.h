@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -30,6 +31,9 @@ struct LoadOptions {
   // Game requests a second per client at most: the server closes a connection that sends
   // more frames than its request rate allows (20 a second by default). 0: no limit.
   double rate = 15;
+  // Seconds at the start whose games and times are not counted (the logons' ramp); errors
+  // always count. The report's seconds are the counted ones.
+  double warmup = 0;
 };
 
 // Parses argv; false with `error` for a bad command line. `help` is set for --help.
@@ -39,21 +43,28 @@ const char* LoadUsage();
 
 struct LoadReport {
   int clients = 0;
-  double seconds = 0;           // the run's length as measured
-  std::uint64_t games = 0;      // games played to their end by the run's clients
-  std::uint64_t errors = 0;     // everything that went wrong, by kind in errorKinds
-  std::uint64_t requests = 0;   // game requests answered (bids, plays, passes)
+  double seconds = 0;          // the run's length as measured
+  std::uint64_t games = 0;     // games played to their end by the run's clients
+  std::uint64_t errors = 0;    // everything that went wrong, by kind in errorKinds
+  std::uint64_t requests = 0;  // game requests answered (bids, plays, passes)
   double p50Ms = 0, p90Ms = 0, p99Ms = 0, maxMs = 0;  // game request to its answer
-  std::uint64_t logons = 0;     // logon and room logon replies
+  std::uint64_t logons = 0;                           // logon and room logon replies
   double logonP50Ms = 0, logonP99Ms = 0, logonMaxMs = 0;
-  int seated = 0;               // clients seated at the end (the clients held)
+  int seated = 0;  // clients seated at the end (the clients held)
   std::map<std::string, std::uint64_t> errorKinds;
   std::vector<std::string> errorSamples;  // the first few errors with their client
   double GamesPerSecond() const { return seconds > 0 ? static_cast<double>(games) / seconds : 0; }
 };
 
+// Called on the run's loop when the counted time starts and just before it ends (every
+// client still connected): a benchmark reads the server's CPU time and memory there.
+struct LoadHooks {
+  std::function<void()> onCountStart;
+  std::function<void()> onCountEnd;
+};
+
 // Runs the load; returns when its time is over and every connection is closed.
-LoadReport RunLoad(const LoadOptions& options);
+LoadReport RunLoad(const LoadOptions& options, const LoadHooks& hooks = {});
 
 // The report as one JSON object, or as lines for a person.
 std::string ReportJson(const LoadReport& report);
