@@ -11,13 +11,15 @@
 //   server_cpu    the server's CPU time over the counted time (1 = the whole core)
 //   rss_per_table the server's resident memory with every client seated, less its memory
 //                 before the first one came, per table in use (clients / 3)
+//   recorded_per_s games the store wrote a second meanwhile (each in a transaction of its own)
 // The accounts are made beforehand in the store with a light password hash: a logon checks
 // its digest against the account's slow hash, ~0.4 s of CPU each with the store's own
 // parameters, which would hold the core for minutes before 1,000 clients are in (the logon
 // benchmark, bench_server, measures that path). The first 10 s (the logons) are not counted.
 //
 // Run it pinned: taskset -c 2-5 build/bench/server/bench_load (the server takes the last core
-// of the set, DDZ_SERVER_CORE=N chooses another).
+// of the set, DDZ_SERVER_CORE=N chooses another; DDZ_BENCH_KEEP=1 keeps the store and the
+// server's log).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -34,6 +36,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -76,9 +79,9 @@ bool MakeStore(const std::string& url, int clients, std::string& why) {
   char digest[CMD5Encrypt::kDigestTextSize];
   CMD5Encrypt::EncryptData("VMRA2473", digest);
   char hash[crypto_pwhash_STRBYTES];
-  if (sodium_init() < 0 || crypto_pwhash_str(hash, digest, std::strlen(digest),
-                                             crypto_pwhash_OPSLIMIT_MIN,
-                                             crypto_pwhash_MEMLIMIT_MIN) != 0) {
+  if (sodium_init() < 0 ||
+      crypto_pwhash_str(hash, digest, std::strlen(digest), crypto_pwhash_OPSLIMIT_MIN,
+                        crypto_pwhash_MEMLIMIT_MIN) != 0) {
     why = "cannot hash";
     return false;
   }
@@ -108,11 +111,9 @@ class ServerProcess {
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::vector<std::string> args = {"taskset",      "-c",         std::to_string(core),
-                                     DDZ_SERVER,     "all",        "--config",
-                                     config,         "--logon-port", "0",
-                                     "--room-port",  "0",          "--store",
-                                     url};
+    std::vector<std::string> args = {
+        "taskset",      "-c", std::to_string(core), DDZ_SERVER, "all",     "--config", config,
+        "--logon-port", "0",  "--room-port",        "0",        "--store", url};
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -136,8 +137,7 @@ class ServerProcess {
   ~ServerProcess() {
     if (m_Pid <= 0) return;
     kill(m_Pid, SIGTERM);
-    for (int i = 0; i < 1500 && waitpid(m_Pid, nullptr, WNOHANG) != m_Pid; ++i)
-      usleep(10000);
+    for (int i = 0; i < 1500 && waitpid(m_Pid, nullptr, WNOHANG) != m_Pid; ++i) usleep(10000);
     kill(m_Pid, SIGKILL);
     waitpid(m_Pid, nullptr, 0);
   }
@@ -189,7 +189,11 @@ void BM_Load(benchmark::State& state) {
   std::ofstream(config) << "rooms = " << rooms << "\n"
                         << "room_tables = " << clients / 3 / rooms + 10 << "\n"
                         << "max_connections_per_address = " << clients + 100 << "\n"
-                        << "max_connections = " << clients * 2 + 100 << "\n";
+                        << "max_connections = " << clients * 2 + 100
+                        << "\n"
+                        // A room's logon answer lists every user in it (about 370 bytes
+                        // each): above ~690 users it outgrows the default 256 KB.
+                        << "max_buffered_bytes = " << 4 * 1024 * 1024 << "\n";
   for (auto _ : state) {
     ServerProcess server(core, config, url, (folder / "server.log").string());
     if (server.port == 0) {
@@ -204,11 +208,17 @@ void BM_Load(benchmark::State& state) {
     options.seconds = kCountedSeconds;
     options.accountBase = kAccountBase;
     double cpuStart = 0, cpuEnd = 0, resident = 0;
+    std::size_t recordedStart = 0, recordedEnd = 0;
+    std::unique_ptr<store::IStore> reader = store::OpenStore(url, why);  // beside the server's
     loadgen::LoadHooks hooks;
-    hooks.onCountStart = [&] { cpuStart = server.CpuSeconds(); };
+    hooks.onCountStart = [&] {
+      cpuStart = server.CpuSeconds();
+      if (reader) recordedStart = reader->countGames();
+    };
     hooks.onCountEnd = [&] {
       cpuEnd = server.CpuSeconds();
       resident = server.Resident();
+      if (reader) recordedEnd = reader->countGames();
     };
     const loadgen::LoadReport report = loadgen::RunLoad(options, hooks);
     for (const std::string& line : report.errorSamples) std::fprintf(stderr, "%s\n", line.c_str());
@@ -225,6 +235,15 @@ void BM_Load(benchmark::State& state) {
     state.counters["server_cpu"] = (cpuEnd - cpuStart) / report.seconds;
     state.counters["rss_idle_mb"] = idle / 1e6;
     state.counters["rss_per_table_kb"] = (resident - idle) / (clients / 3.0) / 1024;
+    // Games the store took a second in the same time (one transaction each, synchronous
+    // SQLite): below games_per_s the rooms' store work falls behind.
+    state.counters["recorded_per_s"] =
+        static_cast<double>(recordedEnd - recordedStart) / report.seconds;
+  }
+  // DDZ_BENCH_KEEP=1 keeps the store and the server's log for a look.
+  if (std::getenv("DDZ_BENCH_KEEP") != nullptr) {
+    std::fprintf(stderr, "kept %s\n", folder.c_str());
+    return;
   }
   std::error_code ignored;
   std::filesystem::remove_all(folder, ignored);
