@@ -2,7 +2,7 @@
 // (taskset), ddz-loadgen's clients in this process on the other cores, for 100, 300 and
 // 1,000 clients at once. Each client logs on, enters the room, sits and plays every game as
 // fast as the server lets it (at most 15 game requests a second, under the server's request
-// rate of 20).
+// rate of 20; some runs at 5).
 //   held          clients seated at the end, and the errors of the whole run (goal: all of
 //                 them, no error)
 //   games_per_s   games finished a second in the counted time
@@ -15,7 +15,8 @@
 // The accounts are made beforehand in the store with a light password hash: a logon checks
 // its digest against the account's slow hash, ~0.4 s of CPU each with the store's own
 // parameters, which would hold the core for minutes before 1,000 clients are in (the logon
-// benchmark, bench_server, measures that path). The first 10 s (the logons) are not counted.
+// benchmark, bench_server, measures that path). The clients come in over 5 s; the first 10 s
+// (the logons) are not counted.
 //
 // Run it pinned: taskset -c 2-5 build/bench/server/bench_load (the server takes the last core
 // of the set, DDZ_SERVER_CORE=N chooses another; DDZ_BENCH_KEEP=1 keeps the store and the
@@ -51,6 +52,7 @@ namespace {
 
 constexpr std::uint64_t kAccountBase = 810000000;
 constexpr double kWarmupSeconds = 10;
+constexpr double kRampSeconds = 5;  // the clients come in over the first seconds
 constexpr double kCountedSeconds = 20;
 
 // The core the server runs on; this process keeps the others of its set.
@@ -172,6 +174,7 @@ class ServerProcess {
 void BM_Load(benchmark::State& state) {
   const int clients = static_cast<int>(state.range(0));
   const int rooms = static_cast<int>(state.range(1));
+  const double rate = static_cast<double>(state.range(2));
   const int core = ServerCore();
   char pattern[] = "/tmp/ddz-bench-load-XXXXXX";
   if (!mkdtemp(pattern)) {
@@ -207,6 +210,8 @@ void BM_Load(benchmark::State& state) {
     options.warmup = kWarmupSeconds;
     options.seconds = kCountedSeconds;
     options.accountBase = kAccountBase;
+    options.rate = rate;
+    options.ramp = kRampSeconds;
     double cpuStart = 0, cpuEnd = 0, resident = 0;
     std::size_t recordedStart = 0, recordedEnd = 0;
     std::unique_ptr<store::IStore> reader = store::OpenStore(url, why);  // beside the server's
@@ -224,6 +229,7 @@ void BM_Load(benchmark::State& state) {
     for (const std::string& line : report.errorSamples) std::fprintf(stderr, "%s\n", line.c_str());
     state.counters["clients"] = clients;
     state.counters["rooms"] = rooms;
+    state.counters["rate"] = rate;
     state.counters["held"] = report.seated;
     state.counters["errors"] = static_cast<double>(report.errors);
     state.counters["games_per_s"] = report.GamesPerSecond();
@@ -249,14 +255,16 @@ void BM_Load(benchmark::State& state) {
   std::filesystem::remove_all(folder, ignored);
 }
 
-// {clients, rooms}: one room holds them all (everyone in it hears every seat's news), or
-// four rooms in the one process share them.
+// {clients, rooms, game requests a second per client}: one room holds them all (everyone in
+// it hears every seat's news), or four rooms in the one process share them; the clients play
+// as fast as the server's request rate lets them (15), or at a third of that.
 BENCHMARK(BM_Load)
-    ->Args({100, 1})
-    ->Args({300, 1})
-    ->Args({1000, 1})
-    ->Args({1000, 4})
-    ->ArgNames({"clients", "rooms"})
+    ->Args({100, 1, 15})
+    ->Args({300, 1, 15})
+    ->Args({1000, 1, 15})
+    ->Args({1000, 4, 15})
+    ->Args({1000, 1, 5})
+    ->ArgNames({"clients", "rooms", "rate"})
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 

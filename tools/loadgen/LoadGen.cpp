@@ -335,8 +335,13 @@ class Client {
     } else if (main == MDM_GP_LOGON_REPLY && sub == SUB_GP_LOGON_ERROR) {
       tagLogonError error;
       if (!wire::ReadAtLeast(data, size, error)) return Restart("bad logon reply");
-      // A new device registers its account, as the client does.
-      if (error.lErrorCode == kLogonNoAccount && !m_bRegistering) return SendLogon(true);
+      // A new device registers its account on a fresh connection, as the client does.
+      if (error.lErrorCode == kLogonNoAccount && !m_bRegistering) {
+        m_bRegistering = true;
+        Expect("connect to the logon server");
+        m_Link.Open(m_Run.logon, [this] { SendLogon(true); });
+        return;
+      }
       Restart("logon refused", std::to_string(error.lErrorCode));
     } else if (main == MDM_GP_SERVER_LIST && sub == SUB_GP_LIST_SERVER) {
       for (std::size_t at = 0; at + sizeof(tagGameServer) <= size; at += sizeof(tagGameServer)) {

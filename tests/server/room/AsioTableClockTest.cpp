@@ -63,7 +63,8 @@ TEST(AsioTableClockTest, APumpSleepsOnAnEmptyQueueAndWakesForWhatIsQueued) {
 TEST(AsioTableClockTest, OtherTimersRunOnTheirScheduleBesideASleepingPump) {
   asio::io_context loop;
   room::AsioTableClock clock(loop);
-  clock.SchedulePump(0.01f, [](float) {}, [] { return true; });
+  clock.SchedulePump(
+      0.01f, [](float) {}, [] { return true; });
   int repeats = 0, once = 0;
   clock.ScheduleRepeat(0.01f, [&](float) { ++repeats; });
   clock.ScheduleOnce(0.02f, [&](float) { ++once; });
