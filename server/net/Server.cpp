@@ -12,6 +12,9 @@ using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
+// Bytes of write buffer a connection keeps reserved between writes.
+constexpr std::size_t kKeptWriteCapacity = 16 * 1024;
+
 // The sweep runs often enough for the shortest timeout to be kept within a quarter of it.
 Clock::duration SweepPeriod(const Limits& limits) {
   double shortest = 1.0;
@@ -190,7 +193,13 @@ void Connection::Write() {
                     [self = shared_from_this()](const asio::error_code& error, std::size_t n) {
                       if (!self->m_bOpen) return;
                       self->m_nUnwritten -= std::min(n, self->m_nUnwritten);
-                      self->m_Writing.clear();
+                      // A large answer (a big room's user list) does not stay reserved for
+                      // the connection's life: an idle connection keeps a small buffer.
+                      if (self->m_Writing.capacity() > kKeptWriteCapacity) {
+                        std::string().swap(self->m_Writing);
+                      } else {
+                        self->m_Writing.clear();
+                      }
                       if (error) {
                         self->Close(error.message().c_str());
                         return;
