@@ -75,7 +75,9 @@ void CAndroidUserItemSink::SetTableFrameSink(CTableFrameSink* pTableFrameSink) {
 // ---- Messages ------------------------------------------------------------------------------
 
 bool CAndroidUserItemSink::OnReceiveMessage(WORD wSubCmdID, const void* pData, WORD wDataSize) {
-  return m_ReceiveQueue.Push(0, wSubCmdID, pData, wDataSize);
+  if (!m_ReceiveQueue.Push(0, wSubCmdID, pData, wDataSize)) return false;
+  if (m_pClock != nullptr) m_pClock->WakePump(m_nPumpTimer);
+  return true;
 }
 
 void CAndroidUserItemSink::ExecRev(float /*dt*/) {

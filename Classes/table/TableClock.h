@@ -39,6 +39,9 @@ class ITableClock {
     (void)fnIdle;
     return ScheduleRepeat(fInterval, std::move(fn));
   }
+  // Something was queued for the pump nTimerID: a clock that lets idle pumps sleep runs it
+  // again (the server's clock). Clocks that run every pump on its schedule ignore it.
+  virtual void WakePump(TimerID nTimerID) { (void)nTimerID; }
   // The callback never runs again, also later in the frame that is running. Safe from
   // inside any callback, its own included; an id that finished or is unknown is ignored.
   virtual void Cancel(TimerID nTimerID) = 0;

@@ -68,7 +68,9 @@ ITableSeat* CTableFrameSink::GetSeat(WORD wChairID) const {
 
 bool CTableFrameSink::OnReceiveMessage(WORD wChairID, WORD wSubCmdID, const void* pData,
                                        WORD wDataSize) {
-  return m_ReceiveQueue.Push(wChairID, wSubCmdID, pData, wDataSize);
+  if (!m_ReceiveQueue.Push(wChairID, wSubCmdID, pData, wDataSize)) return false;
+  if (m_pClock != nullptr) m_pClock->WakePump(m_nPumpTimer);
+  return true;
 }
 
 void CTableFrameSink::ExecRev(float /*dt*/) {

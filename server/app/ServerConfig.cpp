@@ -179,6 +179,8 @@ bool ApplySetting(ServerConfig& config, const std::string& key, const std::strin
     return seconds(limits.incompleteTimeout);
   } else if (key == "detect_interval") {
     return seconds(limits.detectInterval);
+  } else if (key == "news_delay") {
+    return seconds(limits.newsDelay);
   } else if (key == "max_connections") {
     if (!integer(1, 1000000)) return false;
     limits.maxConnections = static_cast<std::size_t>(n);

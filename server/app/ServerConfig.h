@@ -36,6 +36,7 @@
 //   idle_timeout = 60           seconds without a frame before a connection closes (0: never)
 //   incomplete_timeout = 10     seconds a frame may stay incomplete (0: never)
 //   detect_interval = 0         seconds of silence before a detect frame (0: never)
+//   news_delay = 0.1            seconds the room's news may wait to leave with other frames
 //   max_connections = 4096      connections at once
 //   max_connections_per_address = 64
 //   requests_per_second = 20    frames a connection may send per second on average

@@ -29,6 +29,9 @@ struct Limits {
   // Frames a connection may send per second on average, and in one burst.
   double requestsPerSecond = 20;
   double requestBurst = 40;
+  // Seconds news for a client (SendNews: what others in the room did) may wait to leave with
+  // the client's next frames, so that a busy room's news costs one write, not one each.
+  double newsDelay = 0.1;
 };
 
 }  // namespace srvnet

@@ -12,6 +12,9 @@ using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
+// Bytes of write buffer a connection keeps reserved between writes.
+constexpr std::size_t kKeptWriteCapacity = 16 * 1024;
+
 // The sweep runs often enough for the shortest timeout to be kept within a quarter of it.
 Clock::duration SweepPeriod(const Limits& limits) {
   double shortest = 1.0;
@@ -49,7 +52,8 @@ Connection::Connection(Server& server, asio::ip::tcp::socket socket, std::uint64
       m_Socket(std::move(socket)),
       m_nId(id),
       m_nListener(listener),
-      m_Intake(server.GetLimits().maxFrameSize) {
+      m_Intake(server.GetLimits().maxFrameSize),
+      m_NewsTimer(m_Socket.get_executor()) {
   asio::error_code ec;
   const auto remote = m_Socket.remote_endpoint(ec);
   if (!ec) {
@@ -131,7 +135,7 @@ bool Connection::TakeToken(Clock::time_point now) {
   return true;
 }
 
-bool Connection::Send(std::uint16_t main, std::uint16_t sub, const void* data, std::size_t size) {
+bool Connection::Queue(std::uint16_t main, std::uint16_t sub, const void* data, std::size_t size) {
   if (!m_bOpen) return false;
   const std::size_t before = m_Queued.size();
   if (!m_Intake.Encode(main, sub, data, size, m_Queued)) {
@@ -143,8 +147,43 @@ bool Connection::Send(std::uint16_t main, std::uint16_t sub, const void* data, s
     Close("replies unwritten over the limit");
     return false;
   }
-  Write();
   return true;
+}
+
+bool Connection::SendNews(std::uint16_t main, std::uint16_t sub, const void* data,
+                          std::size_t size) {
+  if (!Queue(main, sub, data, size)) return false;
+  const double delay = m_Server.GetLimits().newsDelay;
+  if (delay <= 0) {
+    PostWrite();
+    return true;
+  }
+  if (m_bFlushPosted || m_bNewsTimerArmed || !m_Writing.empty()) return true;
+  m_bNewsTimerArmed = true;
+  m_NewsTimer.expires_after(
+      std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(delay)));
+  m_NewsTimer.async_wait([self = shared_from_this()](const asio::error_code&) {
+    self->m_bNewsTimerArmed = false;
+    self->Write();
+  });
+  return true;
+}
+
+bool Connection::Send(std::uint16_t main, std::uint16_t sub, const void* data, std::size_t size) {
+  if (!Queue(main, sub, data, size)) return false;
+  PostWrite();
+  return true;
+}
+
+void Connection::PostWrite() {
+  // The write starts once the handler that is running has queued all it sends: the frames
+  // one event sends to this client (a game step, the room's news) leave in one system call.
+  if (!m_Writing.empty() || m_bFlushPosted) return;  // a write in flight takes them after it
+  m_bFlushPosted = true;
+  asio::post(m_Socket.get_executor(), [self = shared_from_this()] {
+    self->m_bFlushPosted = false;
+    self->Write();
+  });
 }
 
 void Connection::Write() {
@@ -154,7 +193,13 @@ void Connection::Write() {
                     [self = shared_from_this()](const asio::error_code& error, std::size_t n) {
                       if (!self->m_bOpen) return;
                       self->m_nUnwritten -= std::min(n, self->m_nUnwritten);
-                      self->m_Writing.clear();
+                      // A large answer (a big room's user list) does not stay reserved for
+                      // the connection's life: an idle connection keeps a small buffer.
+                      if (self->m_Writing.capacity() > kKeptWriteCapacity) {
+                        std::string().swap(self->m_Writing);
+                      } else {
+                        self->m_Writing.clear();
+                      }
                       if (error) {
                         self->Close(error.message().c_str());
                         return;
@@ -175,6 +220,7 @@ void Connection::Close(const char* why) {
   asio::error_code ec;
   m_Socket.shutdown(asio::ip::tcp::socket::shutdown_both, ec);
   m_Socket.close(ec);
+  m_NewsTimer.cancel();
   m_Server.Remove(*this);
 }
 

@@ -47,6 +47,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
   bool SendRecord(std::uint16_t main, std::uint16_t sub, const T& record) {
     return Send(main, sub, &record, sizeof record);
   }
+  // Send for news that may wait up to the news delay: it leaves with the next frame sent
+  // with Send, or when the delay is over, in the order every frame was queued.
+  bool SendNews(std::uint16_t main, std::uint16_t sub, const void* data, std::size_t size);
   // Closes at once (queued replies are dropped); `why` goes to the log line.
   void Close(const char* why);
   // Closes once every queued reply is written.
@@ -66,6 +69,11 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void OnRead(const asio::error_code& error, std::size_t n);
   void TakeFrames();
   bool TakeFrame(const Frame& frame);
+  // Queues one encoded frame; false (and the connection closed when over the limit) if it
+  // is not queued.
+  bool Queue(std::uint16_t main, std::uint16_t sub, const void* data, std::size_t size);
+  // Writes what is queued once the running handler is done.
+  void PostWrite();
   void Write();
   // The sweep: the idle, incomplete-frame and detect deadlines.
   void Check(std::chrono::steady_clock::time_point now);
@@ -85,6 +93,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // Replies: the bytes being written, and those queued behind them.
   std::string m_Writing;
   std::string m_Queued;
+  bool m_bFlushPosted = false;  // a Write is posted for the frames queued
   std::size_t m_nUnwritten = 0;
   std::chrono::steady_clock::time_point m_tLastFrame;
   std::chrono::steady_clock::time_point m_tPartialSince;
@@ -93,6 +102,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::chrono::steady_clock::time_point m_tTokens;
   bool m_bDetectOut = false;  // a detect frame waits for its echo
   std::uint32_t m_dwDetect = 0;
+  asio::steady_timer m_NewsTimer;  // the news delay's end
+  bool m_bNewsTimerArmed = false;
 };
 
 using ConnectionPtr = std::shared_ptr<Connection>;

@@ -31,6 +31,25 @@ ITableClock::TimerID AsioTableClock::ScheduleOnce(float fDelay, Callback fn) {
   return Add(fDelay > 0 ? fDelay : 0.0f, true, std::move(fn));
 }
 
+ITableClock::TimerID AsioTableClock::SchedulePump(float fInterval, Callback fn, IdleTest fnIdle) {
+  return Add(fInterval > 0 ? fInterval : kFrameSeconds, false, std::move(fn), std::move(fnIdle));
+}
+
+void AsioTableClock::WakePump(TimerID nTimerID) {
+  auto it = m_Timers.find(nTimerID);
+  if (it == m_Timers.end() || !it->second->bAsleep) return;
+  const std::shared_ptr<Entry>& entry = it->second;
+  entry->bAsleep = false;
+  entry->timer.expires_after(std::chrono::steady_clock::duration::zero());
+  Arm(nTimerID, entry);
+}
+
+std::size_t AsioTableClock::GetSleepingPumpCount() const {
+  std::size_t n = 0;
+  for (const auto& [id, entry] : m_Timers) n += entry->bAsleep ? 1 : 0;
+  return n;
+}
+
 void AsioTableClock::Cancel(TimerID nTimerID) {
   auto it = m_Timers.find(nTimerID);
   if (it == m_Timers.end()) return;
@@ -39,9 +58,10 @@ void AsioTableClock::Cancel(TimerID nTimerID) {
   m_Timers.erase(it);
 }
 
-ITableClock::TimerID AsioTableClock::Add(float fSeconds, bool bOnce, Callback fn) {
+ITableClock::TimerID AsioTableClock::Add(float fSeconds, bool bOnce, Callback fn, IdleTest fnIdle) {
   auto entry = std::make_shared<Entry>(m_Loop);
   entry->fn = std::move(fn);
+  entry->fnIdle = std::move(fnIdle);
   entry->fInterval = fSeconds;
   entry->bOnce = bOnce;
   const TimerID id = m_nNextID++;
@@ -68,7 +88,12 @@ void AsioTableClock::Arm(TimerID nTimerID, const std::shared_ptr<Entry>& entry) 
       entry->timer.expires_after(Real(entry->fInterval));
     Callback fn = entry->fn;  // the callback may cancel its own entry
     fn(entry->fInterval);
-    if (!entry->bCancelled) Arm(nTimerID, entry);
+    if (entry->bCancelled) return;
+    if (entry->fnIdle && entry->fnIdle()) {
+      entry->bAsleep = true;  // until WakePump
+      return;
+    }
+    Arm(nTimerID, entry);
   });
 }
 

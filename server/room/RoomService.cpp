@@ -1140,11 +1140,18 @@ std::string RoomService::UserComeRecord(const User& user) const {
   return out;
 }
 
-void RoomService::Broadcast(std::uint16_t main, std::uint16_t sub, const std::string& payload) {
+void RoomService::Broadcast(std::uint16_t main, std::uint16_t sub, const std::string& payload,
+                            std::uint32_t aboutUser) {
   for (const auto& [id, user] : m_Users) {
     if (user.robot) continue;
-    if (srvnet::ConnectionPtr c = user.connection.lock())
+    srvnet::ConnectionPtr c = user.connection.lock();
+    if (!c) continue;
+    // Others' news leaves with the connection's next frames (one write for many).
+    if (id == aboutUser) {
       c->Send(main, sub, payload.data(), payload.size());
+    } else {
+      c->SendNews(main, sub, payload.data(), payload.size());
+    }
   }
 }
 
@@ -1152,7 +1159,7 @@ void RoomService::BroadcastStatus(const User& user) {
   CMD_GR_UserStatus status{};
   status.dwUserID = user.userId;
   status.UserStatus = {user.table, user.chair, user.status};
-  Broadcast(MDM_GR_USER, SUB_GR_USER_STATUS, Raw(status));
+  Broadcast(MDM_GR_USER, SUB_GR_USER_STATUS, Raw(status), user.userId);
 }
 
 void RoomService::BroadcastScore(const User& user) {
@@ -1164,7 +1171,7 @@ void RoomService::BroadcastScore(const User& user) {
   score.UserScore.lGameCount[1] = Clamp32(user.losses);
   score.UserScore.lGameCount[2] = Clamp32(user.draws);
   score.UserScore.lGameCount[3] = Clamp32(user.flees);
-  Broadcast(MDM_GR_USER, SUB_GR_USER_SCORE, Raw(score));
+  Broadcast(MDM_GR_USER, SUB_GR_USER_SCORE, Raw(score), user.userId);
 }
 
 void RoomService::BroadcastTable(const Table& table) {

@@ -238,7 +238,9 @@ class RoomService {
 
   // What everyone in the room sees.
   std::string UserComeRecord(const User& user) const;
-  void Broadcast(std::uint16_t main, std::uint16_t sub, const std::string& payload);
+  // News for everyone in the room; the user it is about (when one) hears it at once.
+  void Broadcast(std::uint16_t main, std::uint16_t sub, const std::string& payload,
+                 std::uint32_t aboutUser = 0);
   void BroadcastStatus(const User& user);
   void BroadcastScore(const User& user);
   void BroadcastTable(const Table& table);

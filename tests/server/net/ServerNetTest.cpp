@@ -23,7 +23,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::uint16_t kMain = 5;
 constexpr std::uint16_t kEcho = 1, kEchoReply = 2, kFixed = 3, kFixedReply = 4, kFlood = 5,
-                        kHeld = 6, kHeldReply = 7;
+                        kHeld = 6, kHeldReply = 7, kNews = 8;
 
 // A server with a few test commands: an echo of any size, a record of exactly 12 bytes, a
 // burst of replies, and a request answered from another thread.
@@ -58,6 +58,13 @@ class ServerNetTest : public ::testing::Test {
                         --inFlight;
                       });
                     }).detach();
+                  });
+    // Two frames of news ("a", "b"), and with a 1 a reply ("c") behind them.
+    server.Handle(kMain, kNews, srvnet::RecordSize::Exactly(1),
+                  [](srvnet::Connection& c, const std::uint8_t* data, std::size_t) {
+                    c.SendNews(kMain, kEchoReply, "a", 1);
+                    c.SendNews(kMain, kEchoReply, "b", 1);
+                    if (data[0] == 1) c.Send(kMain, kEchoReply, "c", 1);
                   });
     port = runner->Listen();
     runner->Start();
@@ -324,6 +331,38 @@ TEST_F(ServerNetTest, WorkHandedOffTheLoopAnswersInOrderAndShutdownWaitsForIt) {
   runner->Join();
   TestClient late(port);
   EXPECT_FALSE(late.Connected());
+}
+
+}  // namespace
+
+namespace {
+
+// News waits for the connection's next frame or the end of the news delay, and keeps its
+// place in the order of everything sent.
+TEST_F(ServerNetTest, NewsLeavesWithTheNextReplyOrAfterItsDelayInOrder) {
+  struct Case {
+    double delay;
+    char withReply;
+    std::string expect;
+  };
+  // A delay far beyond the read's time: the news can only have come with the reply.
+  for (const Case& c : {Case{30, 1, "abc"}, Case{0.05, 0, "ab"}, Case{0, 0, "ab"}}) {
+    SCOPED_TRACE(c.delay);
+    srvnet::Limits limits;
+    limits.newsDelay = c.delay;
+    StartServer(limits);
+    TestClient client(port);
+    ASSERT_TRUE(client.Send(kMain, kNews, std::string(1, c.withReply)));
+    std::string got;
+    for (std::size_t i = 0; i < c.expect.size(); ++i) {
+      Reply reply;
+      ASSERT_EQ(client.ReadFrame(reply), TestClient::Read::kFrame);
+      got += reply.payload;
+    }
+    EXPECT_EQ(got, c.expect);
+    ExpectEcho(client);  // and the connection goes on
+    runner->Stop();
+  }
 }
 
 }  // namespace
