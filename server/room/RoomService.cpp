@@ -23,6 +23,22 @@ constexpr std::int64_t kRobotGold = 100000;
 // its turn within the first second of the clock.
 constexpr float kAutoPlaySeconds = 1.0f;
 
+const char* OutcomeName(store::Outcome outcome) {
+  switch (outcome) {
+    case store::Outcome::Ok:
+      return "ok";
+    case store::Outcome::NotFound:
+      return "an account not found";
+    case store::Outcome::Conflict:
+      return "a conflict";
+    case store::Outcome::Insufficient:
+      return "a loss beyond a purse";
+    case store::Outcome::Failed:
+      return "the store failed";
+  }
+  return "?";
+}
+
 std::chrono::steady_clock::duration Wall(double seconds) {
   return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
       std::chrono::duration<double>(seconds));
@@ -822,12 +838,24 @@ void RoomService::OnGameEnd(Table& table) {
   auto ends = std::move(table.heldEnds);
   table.heldEnds.clear();
   const std::uint16_t tableId = table.id;
-  m_Worker.Queue([this, record, people, ends, tableId](store::IStore& db) {
-    const store::Outcome outcome = db.recordGame(record);
+  m_Worker.Queue([this, record, people, ends, tableId, scores, purses](store::IStore& db) mutable {
+    store::Outcome outcome = db.recordGame(record);
+    if (outcome == store::Outcome::Insufficient) {
+      // A person's coins changed outside the room meanwhile (the bank box of the logon
+      // server): settled again with what the store holds, the game is kept.
+      for (std::uint16_t c = 0; c < kChairCount; ++c) {
+        if (purses[c] < 0) continue;
+        const std::optional<store::Account> a = db.findAccountById(record.seats[c].userId);
+        purses[c] = a ? std::max<std::int64_t>(a->gold, 0) : 0;
+      }
+      const std::array<std::int64_t, kChairCount> settled = SettleScores(scores, purses);
+      for (std::uint16_t c = 0; c < kChairCount; ++c) record.seats[c].score = settled[c];
+      outcome = db.recordGame(record);
+    }
     std::vector<store::Account> accounts;
     if (outcome != store::Outcome::Ok) {
-      srvnet::Log("room %u: the game of table %u was not recorded: %s", record.serverId,
-                  record.tableId, db.lastError().c_str());
+      srvnet::Log("room %u: the game of table %u was not recorded (%s): %s", record.serverId,
+                  record.tableId, OutcomeName(outcome), db.lastError().c_str());
     }
     for (std::uint32_t id : people) {
       if (std::optional<store::Account> a = db.findAccountById(id)) accounts.push_back(*a);

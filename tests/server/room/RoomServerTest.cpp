@@ -378,6 +378,26 @@ TEST_F(RoomServerTest, AWholeGameIsRecordedOnceAndTheScoresGoToTheRoom) {
               }));
 }
 
+// Coins moved to the bank (by the logon server) during a game: the room's purse is out of
+// date, the store refuses the loss it settled, and the room settles again with what the store
+// holds rather than losing the finished game.
+TEST_F(RoomServerTest, AGameIsKeptWhenThePlayersCoinsChangedOutsideTheRoomDuringIt) {
+  const std::uint32_t user = NewAccount("VM1", 30);
+  StartRoom();
+  RoomClient c(port);
+  SitWithRobots(c, user);
+  store::Account after;
+  ASSERT_EQ(db->adjustBalances(user, -25, 25, 0, after), store::Outcome::Ok);
+  ASSERT_TRUE(c.PlayToEnd());
+  WaitForGames(1);
+  EXPECT_EQ(Query("SELECT SUM(score) FROM game_seats"), 0);
+  const std::int64_t mine =
+      Query("SELECT score FROM game_seats WHERE chair = " + std::to_string(c.chair));
+  EXPECT_GE(mine, -5);
+  EXPECT_EQ(db->findAccountById(user)->gold, 5 + mine);
+  EXPECT_EQ(db->checkIntegrity(), "ok");
+}
+
 TEST_F(RoomServerTest, BadAndOutOfTurnGameRequestsAreRefusedWhileTheTableGoesOn) {
   const std::uint32_t user = NewAccount("VM1");
   StartRoom();
