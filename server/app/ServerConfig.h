@@ -32,7 +32,7 @@
 //   wheel_free_draws = 1        lucky wheel draws a day without coupons
 //   wheel_paid_draws = 5        and for 50 coupons each
 //   max_frame_size = 8192       largest frame a client may send (8 to 8192)
-//   max_buffered_bytes = 262144 reply bytes a connection may hold unwritten
+//   max_buffered_bytes = 1048576 reply bytes a connection may hold unwritten
 //   idle_timeout = 60           seconds without a frame before a connection closes (0: never)
 //   incomplete_timeout = 10     seconds a frame may stay incomplete (0: never)
 //   detect_interval = 0         seconds of silence before a detect frame (0: never)

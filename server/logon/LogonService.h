@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "server/logon/LogonRecords.h"
-#include "server/logon/VerifiedDigests.h"
 #include "server/logon/Workers.h"
 #include "server/net/Server.h"
+#include "server/store/VerifiedDigests.h"
 
 namespace logon {
 
@@ -103,7 +103,7 @@ class LogonService {
   LogonSettings m_Settings;
   std::string m_strGuestDigest;
   std::string m_strBankDigest;
-  VerifiedDigests m_VerifiedDigests;  // used by the workers, so it outlives them
+  store::VerifiedDigests& m_VerifiedDigests = store::ProcessVerifiedDigests();
   Workers m_Workers;
   int m_nInFlight = 0;  // loop thread
   // Who last logged on to each account from which address (loop thread): the head picture

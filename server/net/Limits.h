@@ -13,8 +13,9 @@ struct Limits {
   // 4-byte key on top): 8 to 8192.
   int maxFrameSize = net::kMaxFrameSize;
   // Reply bytes a connection may hold unwritten; a client that does not read is closed. The
-  // logon's answer (user data and the whole server list) is written at once and must fit.
-  std::size_t maxBufferedBytes = 256 * 1024;
+  // logon's answer (user data and the whole server list) and a room logon's (about 370 bytes
+  // for every user in the room: 1 MiB holds a room of 2,800) are written at once and must fit.
+  std::size_t maxBufferedBytes = 1024 * 1024;
   // Seconds without a frame from the client before its connection closes.
   double idleTimeout = 60;
   // Seconds a frame may stay incomplete once its first byte arrived (a slow sender).

@@ -12,6 +12,7 @@
 #include "proto/CMD_Room.h"
 #include "proto/IPCMessages.h"
 #include "server/net/ServerLog.h"
+#include "server/store/VerifiedDigests.h"
 
 namespace room {
 namespace {
@@ -329,7 +330,9 @@ void RoomService::OnLogon(srvnet::Connection& connection, const std::uint8_t* da
     } else {
       account = db.findAccountById(userId);
       if (account) hash = db.passwordHash(userId);
-      if (!account || !hash || !store::VerifyPasswordDigest(*hash, digest)) code = kLogonBadAccount;
+      if (!account || !hash ||
+          !store::ProcessVerifiedDigests().Verify(account->userId, *hash, digest))
+        code = kLogonBadAccount;
     }
     if (code == kLogonBadAccount) {
       text = "帐号不存在或者密码输入有误，请查证后再次尝试登录！";

@@ -2,8 +2,8 @@
 // and any other stored hash take the slow check again.
 #include <gtest/gtest.h>
 
-#include "server/logon/VerifiedDigests.h"
 #include "server/store/Store.h"
+#include "server/store/VerifiedDigests.h"
 
 namespace {
 
@@ -13,7 +13,7 @@ TEST(VerifiedDigests, RememberOnlyWhatPassedAgainstTheSameStoredHash) {
   const std::string hashOfRight = store::HashPasswordDigest(right);
   const std::string hashOfWrong = store::HashPasswordDigest(wrong);
   ASSERT_FALSE(hashOfRight.empty());
-  logon::VerifiedDigests verified;
+  store::VerifiedDigests verified;
 
   struct Step {
     std::uint32_t user;
@@ -39,7 +39,7 @@ TEST(VerifiedDigests, RememberOnlyWhatPassedAgainstTheSameStoredHash) {
 TEST(VerifiedDigests, AFullTableStartsAfreshWithoutLosingCorrectness) {
   const std::string digest = "00112233445566778899aabbccddeeff";
   const std::string hash = store::HashPasswordDigest(digest);
-  logon::VerifiedDigests verified(2);
+  store::VerifiedDigests verified(2);
   for (std::uint32_t user = 1; user <= 5; ++user) EXPECT_TRUE(verified.Verify(user, hash, digest));
   for (std::uint32_t user = 1; user <= 5; ++user) {
     EXPECT_TRUE(verified.Verify(user, hash, digest));

@@ -1,10 +1,10 @@
-#include "server/logon/VerifiedDigests.h"
+#include "server/store/VerifiedDigests.h"
 
 #include <sodium.h>
 
 #include "server/store/Store.h"
 
-namespace logon {
+namespace store {
 
 VerifiedDigests::VerifiedDigests(std::size_t capacity) : m_nCapacity(capacity) {
   if (sodium_init() < 0) m_nCapacity = 0;  // no keyed hash: every check takes the slow path
@@ -37,4 +37,9 @@ bool VerifiedDigests::Verify(std::uint32_t userId, const std::string& storedHash
   return true;
 }
 
-}  // namespace logon
+VerifiedDigests& ProcessVerifiedDigests() {
+  static VerifiedDigests digests;
+  return digests;
+}
+
+}  // namespace store

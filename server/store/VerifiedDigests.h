@@ -1,6 +1,6 @@
 // Remembers the password digests that passed the store's slow hash, so that a device logging
-// on again (and every bank collect) costs a keyed hash instead of the slow one. Only a keyed
-// hash of each digest is kept, under a key made at random for this process, together with
+// on again (every bank collect, every room logon) costs a keyed hash instead of the slow one. Only
+// a keyed hash of each digest is kept, under a key made at random for this process, together with
 // the stored hash it was checked against: a changed password invalidates the entry.
 #pragma once
 
@@ -11,7 +11,7 @@
 #include <string>
 #include <unordered_map>
 
-namespace logon {
+namespace store {
 
 class VerifiedDigests {
  public:
@@ -34,4 +34,7 @@ class VerifiedDigests {
   std::unordered_map<std::uint32_t, Entry> m_Entries;
 };
 
-}  // namespace logon
+// The one of this process: the logon server and the rooms running in it share what passed.
+VerifiedDigests& ProcessVerifiedDigests();
+
+}  // namespace store
