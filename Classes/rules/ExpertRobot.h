@@ -4,7 +4,8 @@
 // For a play it samples deals of the unseen cards that fit the game so far (each other seat
 // gets as many cards as it has left, the landlord keeps the bottom cards it has not played),
 // plays each candidate out in every sampled deal with fast robots (CFastPlayout's quick
-// robots on rank counts), and takes the candidate with the best average score for its side.
+// robots on rank counts), and takes the candidate with the best average value for its side:
+// a won game counts 1 and a lost one -1, plus a twentieth of the score.
 // The candidates: the plays that leave the best hands behind, the strongest answer of each
 // type, bombs, a pass when one is allowed, and the table robots' own choice in the first
 // sampled deal. It samples until its time budget per decision is spent, or a fixed number
