@@ -16,12 +16,12 @@ using Logic = CCardLogic<CTableRules>;
 
 struct tagPosition {
   const char* szName;
-  WORD wMe;                 // the seat to move; chair 0 is the landlord
-  const char* szHand;       // its hand
+  WORD wMe;                    // the seat to move; chair 0 is the landlord
+  const char* szHand;          // its hand
   BYTE cbOthers[GAME_PLAYER];  // card counts of the other seats (the own entry is ignored)
-  WORD wStandingUser;       // INVALID_CHAIR: the seat leads
-  const char* szStanding;   // the standing play
-  const char* szExpected;   // the move as faces, "" for a pass
+  WORD wStandingUser;          // INVALID_CHAIR: the seat leads
+  const char* szStanding;      // the standing play
+  const char* szExpected;      // the move as faces, "" for a pass
 };
 
 tagRankWorld WorldOf(const tagPosition& P) {
@@ -42,26 +42,65 @@ tagRankWorld WorldOf(const tagPosition& P) {
 
 TEST(ExpertPlayout, ChoosesByTheShapeOfTheHand) {
   const tagPosition kPositions[] = {
-      {"a run goes whole, not its lowest card", 0, "3 4 5 6 7 9 9", {0, 17, 17},
-       INVALID_CHAIR, "", "3 4 5 6 7"},
-      {"a chain of pairs goes whole", 0, "3 3 4 4 5 5 8", {0, 17, 17}, INVALID_CHAIR, "",
+      {"a run goes whole, not its lowest card",
+       0,
+       "3 4 5 6 7 9 9",
+       {0, 17, 17},
+       INVALID_CHAIR,
+       "",
+       "3 4 5 6 7"},
+      {"a chain of pairs goes whole",
+       0,
+       "3 3 4 4 5 5 8",
+       {0, 17, 17},
+       INVALID_CHAIR,
+       "",
        "3 3 4 4 5 5"},
-      {"a bomb stays whole while other cards are left", 0, "5 5 5 5 3 8 J", {0, 17, 17},
-       INVALID_CHAIR, "", "3"},
-      {"no single against a landlord on one card", 1, "3 9 9 K", {1, 0, 17}, INVALID_CHAIR, "",
-       "9 9"},
-      {"the lead goes to a partner on one card", 1, "3 9 9 K", {17, 0, 1}, INVALID_CHAIR, "",
+      {"a bomb stays whole while other cards are left",
+       0,
+       "5 5 5 5 3 8 J",
+       {0, 17, 17},
+       INVALID_CHAIR,
+       "",
        "3"},
-      {"a single answered without breaking a pair or spending a 2", 1, "T T J 2 5",
-       {15, 0, 17}, 0, "9", "J"},
+      {"no single against a landlord on one card",
+       1,
+       "3 9 9 K",
+       {1, 0, 17},
+       INVALID_CHAIR,
+       "",
+       "9 9"},
+      {"the lead goes to a partner on one card", 1, "3 9 9 K", {17, 0, 1}, INVALID_CHAIR, "", "3"},
+      {"a single answered without breaking a pair or spending a 2",
+       1,
+       "T T J 2 5",
+       {15, 0, 17},
+       0,
+       "9",
+       "J"},
       {"the partner's play stands", 2, "T T J 2 5", {15, 17, 0}, 1, "3", ""},
-      {"the highest single against the landlord's last cards", 1, "6 9 K 2", {2, 0, 17}, 0,
-       "5", "2"},
-      {"a bomb against a landlord close to going out", 1, "7 7 7 7 3 4", {4, 0, 17}, 0,
-       "2 2", "7 7 7 7"},
+      {"the highest single against the landlord's last cards",
+       1,
+       "6 9 K 2",
+       {2, 0, 17},
+       0,
+       "5",
+       "2"},
+      {"a bomb against a landlord close to going out",
+       1,
+       "7 7 7 7 3 4",
+       {4, 0, 17},
+       0,
+       "2 2",
+       "7 7 7 7"},
       {"no bomb early in the game", 1, "7 7 7 7 3 4 5 9 J", {15, 0, 17}, 0, "K K", ""},
-      {"a triple answered with the lowest loose single", 1, "8 8 8 4 6 6 K", {15, 0, 17}, 0,
-       "5 5 5 3", "8 8 8 4"},
+      {"a triple answered with the lowest loose single",
+       1,
+       "8 8 8 4 6 6 K",
+       {15, 0, 17},
+       0,
+       "5 5 5 3",
+       "8 8 8 4"},
   };
   for (const tagPosition& P : kPositions) {
     SCOPED_TRACE(P.szName);
