@@ -304,9 +304,25 @@ void CExpertRobot::Play(const CSeatView& View, std::uint64_t nSeed, tagOutCardRe
         tagRankWorld World = RankSample;
         const tagRankMove Move = CFastPlayout::MoveOf(C.cbCards, C.cbCount);
         const WORD wWinner = CFastPlayout::Apply(World, Move);
-        const double dScore = wWinner != INVALID_CHAIR
-                                  ? CFastPlayout::Score(World, wWinner, View.GetMe())
-                                  : CFastPlayout::PlayOut(World, View.GetMe());
+        double dScore = 0;
+        if (wWinner != INVALID_CHAIR) {
+          dScore = CFastPlayout::Score(World, wWinner, View.GetMe());
+        } else {
+          int nSolved = -1;
+          // Few cards left: the sampled deal's endgame is searched exactly, the quick robots
+          // playing it out only when the search grows too large.
+          const unsigned nLeft = World.cbCount[0] + World.cbCount[1] + World.cbCount[2];
+          if (nLeft <= m_Settings.nEndgameCards)
+            nSolved = CFastPlayout::SolveLandlordWins(World, m_Settings.nEndgameNodes);
+          if (nSolved >= 0) {
+            const WORD wFarmer = static_cast<WORD>((World.wLandlord + 1) % GAME_PLAYER);
+            dScore =
+                CFastPlayout::Score(World, nSolved == 1 ? World.wLandlord : wFarmer, View.GetMe());
+            m_Stats.nSolved++;
+          } else {
+            dScore = CFastPlayout::PlayOut(World, View.GetMe());
+          }
+        }
         C.dScore += Value(dScore);
         m_Stats.nPlayouts++;
       }

@@ -1,6 +1,9 @@
 #include "rules/FastPlayout.h"
 
+#include <algorithm>
 #include <cstring>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -321,7 +324,116 @@ void ShapeFollow(const tagRankWorld& W, WORD p, tagRankMove& M) {
   if (Bomb.cbType != CT_INVALID && (bDanger || ShapeAfter(h, Bomb) <= 2)) M = Bomb;
 }
 
+// The exact endgame: a search of the two sides' best plays with every hand open, the
+// positions seen kept by their whole state.
+class CEndgame {
+ public:
+  explicit CEndgame(unsigned nMaxNodes) : m_nMaxNodes(nMaxNodes) {}
+  bool IsOver() const { return m_bOver; }
+
+  bool LandlordWins(const tagRankWorld& W) {
+    if (++m_nNodes > m_nMaxNodes) {
+      m_bOver = true;
+      return false;
+    }
+    const tagKey Key = KeyOf(W);
+    const auto Found = m_Seen.find(Key);
+    if (Found != m_Seen.end()) return Found->second;
+
+    const WORD p = W.wCurrent;
+    const BYTE* h = W.cbHand[p];
+    const bool bLead = W.wStandingUser == INVALID_CHAIR || W.wStandingUser == p;
+    const tagRankMove* pStanding = bLead ? nullptr : &W.Standing;
+    std::vector<tagRankMove> Moves;
+    tagRankMove M;
+    if (OneMove(h, W.cbCount[p], M) && (bLead || Beats(M, W.Standing))) {
+      m_Seen.emplace(Key, p == W.wLandlord);
+      return p == W.wLandlord;  // the hand goes out at once
+    }
+    EachMove(h, pStanding, [&](const tagRankMove& m) { Moves.push_back(m); });
+    for (BYTE r = 0; r <= RANK_TWO; r++) {
+      if (h[r] != 4) continue;
+      Make(M, CT_BOMB, r, 1);
+      Use(M, r, 4);
+      if (bLead || Beats(M, W.Standing)) Moves.push_back(M);
+    }
+    if (h[RANK_SMALL_JOKER] && h[RANK_BIG_JOKER]) {
+      Make(M, CT_ROCKET, RANK_SMALL_JOKER, 1);
+      Use(M, RANK_SMALL_JOKER, 1);
+      Use(M, RANK_BIG_JOKER, 1);
+      if (bLead || Beats(M, W.Standing)) Moves.push_back(M);
+    }
+    if (!bLead) Moves.push_back(tagRankMove{});  // a pass
+    // Longer plays first: they end games sooner and cut the search earlier.
+    std::stable_sort(Moves.begin(), Moves.end(), [](const tagRankMove& a, const tagRankMove& b) {
+      return a.cbCount > b.cbCount;
+    });
+
+    const bool bLandlordMoves = p == W.wLandlord;
+    bool bResult = !bLandlordMoves;
+    for (const tagRankMove& m : Moves) {
+      tagRankWorld Next = W;
+      const WORD wWinner = CFastPlayout::Apply(Next, m);
+      const bool bWins = wWinner != INVALID_CHAIR ? wWinner == W.wLandlord : LandlordWins(Next);
+      if (m_bOver) return false;
+      if (bWins == bLandlordMoves) {
+        bResult = bWins;
+        break;
+      }
+    }
+    m_Seen.emplace(Key, bResult);
+    return bResult;
+  }
+
+ private:
+  struct tagKey {
+    std::uint64_t n[4];
+    bool operator==(const tagKey& o) const {
+      return n[0] == o.n[0] && n[1] == o.n[1] && n[2] == o.n[2] && n[3] == o.n[3];
+    }
+  };
+  struct tagKeyHash {
+    std::size_t operator()(const tagKey& k) const {
+      std::uint64_t x = k.n[0] * 0x9E3779B97F4A7C15ull ^ k.n[1];
+      x = x * 0x9E3779B97F4A7C15ull ^ k.n[2];
+      x = x * 0x9E3779B97F4A7C15ull ^ k.n[3];
+      return static_cast<std::size_t>(x ^ (x >> 29));
+    }
+  };
+  static tagKey KeyOf(const tagRankWorld& W) {
+    tagKey Key{};
+    for (WORD c = 0; c < GAME_PLAYER; c++)
+      for (BYTE r = 0; r < RANK_COUNT; r++)
+        Key.n[c] |= static_cast<std::uint64_t>(W.cbHand[c][r]) << (3 * r);
+    const bool bLead = W.wStandingUser == INVALID_CHAIR || W.wStandingUser == W.wCurrent;
+    std::uint64_t x = W.wCurrent;
+    if (!bLead) {
+      x |= static_cast<std::uint64_t>(W.wStandingUser + 1) << 2;
+      x |= static_cast<std::uint64_t>(W.Standing.cbType) << 4;
+      x |= static_cast<std::uint64_t>(W.Standing.cbRank) << 8;
+      x |= static_cast<std::uint64_t>(W.Standing.cbLength) << 12;
+      x |= static_cast<std::uint64_t>(W.Standing.cbCount) << 16;
+      for (BYTE r = 0; r < RANK_COUNT; r++)  // the kickers, too, decide what beats it
+        x |= static_cast<std::uint64_t>(W.Standing.cbUsed[r] != 0) << (24 + r);
+    }
+    x |= static_cast<std::uint64_t>(W.wLandlord) << 40;
+    Key.n[3] = x;
+    return Key;
+  }
+
+  unsigned m_nMaxNodes;
+  unsigned m_nNodes = 0;
+  bool m_bOver = false;
+  std::unordered_map<tagKey, bool, tagKeyHash> m_Seen;
+};
+
 }  // namespace
+
+int CFastPlayout::SolveLandlordWins(const tagRankWorld& World, unsigned nMaxNodes) {
+  CEndgame Endgame(nMaxNodes);
+  const bool bWins = Endgame.LandlordWins(World);
+  return Endgame.IsOver() ? -1 : bWins ? 1 : 0;
+}
 
 BYTE CFastPlayout::RankOf(BYTE cbCard) {
   return static_cast<BYTE>(Logic::GetCardLogicValue(cbCard) - 3);

@@ -49,6 +49,11 @@ class CFastPlayout {
   static WORD Apply(tagRankWorld& World, const tagRankMove& Move);
   // The quick robot's move for the current seat.
   static void Choose(const tagRankWorld& World, tagRankMove& Move);
+  // The endgame searched exactly with every hand open (the plays of EachMove's kinds, every
+  // bomb and the rocket, and a pass): 1 when the landlord's side wins with the best play of
+  // both sides, 0 when the farmers' side does, -1 when the search would visit more than
+  // nMaxNodes positions.
+  static int SolveLandlordWins(const tagRankWorld& World, unsigned nMaxNodes);
   // Plays to the end; the score of seat wMe in units of the bid (0 when it runs too long).
   static double PlayOut(tagRankWorld& World, WORD wMe);
   static double Score(const tagRankWorld& World, WORD wWinner, WORD wMe);

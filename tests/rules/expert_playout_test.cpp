@@ -192,4 +192,45 @@ TEST(ExpertPlayout, EveryMoveIsARealPlay) {
   EXPECT_GT(nPlanes, 0u);  // the runs of triples were tried as well
 }
 
+tagRankWorld OpenWorld(const char* szLandlord, const char* szFirst, const char* szSecond) {
+  tagRankWorld W{};
+  const char* szHands[GAME_PLAYER] = {szLandlord, szFirst, szSecond};
+  for (WORD c = 0; c < GAME_PLAYER; c++) {
+    const Cards Hand = MakeCards(szHands[c]);
+    CFastPlayout::AddCards(W.cbHand[c], Hand.data(), static_cast<BYTE>(Hand.size()));
+    W.cbCount[c] = static_cast<BYTE>(Hand.size());
+    W.cbPlayTimes[c] = 1;
+  }
+  W.wLandlord = 0;
+  W.wCurrent = 0;
+  W.wStandingUser = INVALID_CHAIR;
+  return W;
+}
+
+TEST(ExpertEndgame, FindsForcedWinsAndLossesAndStopsAtItsLimit) {
+  struct tagCase {
+    const char* szName;
+    const char* szHands[GAME_PLAYER];
+    int nExpected;
+  };
+  const tagCase kCases[] = {
+      // Leading the 3 lets an ace take the lead; the pair of 2s first cannot be answered,
+      // and the 3 goes out after it.
+      {"the pair first wins", {"2 2 3", "A K", "A Q"}, 1},
+      {"either single loses to the 2", {"3 4", "2", "5 6 7"}, 0},
+      {"a bomb turns the game", {"7 7 7 7 3", "2 2 A", "K Q"}, 1},
+  };
+  for (const tagCase& C : kCases) {
+    SCOPED_TRACE(C.szName);
+    const tagRankWorld W = OpenWorld(C.szHands[0], C.szHands[1], C.szHands[2]);
+    EXPECT_EQ(C.nExpected, CFastPlayout::SolveLandlordWins(W, 100000));
+  }
+  // A whole deal is far beyond a small limit.
+  EXPECT_EQ(-1,
+            CFastPlayout::SolveLandlordWins(
+                OpenWorld("3 3 4 5 6 7 8 9 T J Q K A 2 2 SJ 9 9 8 5",
+                          "3 4 5 6 7 8 9 T J Q K A 2 3 4 5 6", "7 8 T J Q K A 2 3 4 6 7 8 T J Q K"),
+                50));
+}
+
 }  // namespace
