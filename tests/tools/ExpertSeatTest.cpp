@@ -2,6 +2,7 @@
 // table on the virtual clock: every request accepted, every game ended.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <thread>
 
@@ -72,8 +73,10 @@ TEST(ExpertSeat, DecidesOffTheClocksThreadAndItsChoiceArrives) {
   for (unsigned g = 0; g < 3; g++) {
     const unsigned nEnds = pTable->GetGameEndCount();
     pTable->OnReceiveMessage(0, SUB_C_START, nullptr, 0);
-    for (int n = 0; n < 200000 && pTable->GetGameEndCount() == nEnds; n++) {
-      if (Thinking()) {
+    for (int n = 0; n < 4000 && pTable->GetGameEndCount() == nEnds; n++) {
+      // A minute of real time at most for one decision, however slow the build.
+      const auto tGiveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (Thinking() && std::chrono::steady_clock::now() < tGiveUp) {
         // Nothing waits to be sent while the worker thinks.
         for (WORD i = 1; i < GAME_PLAYER; i++) {
           if (pRobot[i]->IsThinking()) {
@@ -83,7 +86,6 @@ TEST(ExpertSeat, DecidesOffTheClocksThreadAndItsChoiceArrives) {
         std::this_thread::yield();
         Clock.StepFrame(0);
         if (!Thinking()) nThoughts++;
-        continue;
       }
       Clock.Advance(0.25);
     }
