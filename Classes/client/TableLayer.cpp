@@ -42,6 +42,8 @@ engine::RefPtr<CRobotLayer> CRobotLayer::create(WORD wChairID) {
   pLayer->m_pRobot->SetMeChairID(wChairID);
   // The robots of the options dialog's choice: the table's own, or the expert robots.
   pLayer->m_pRobot->SetExpert(engine::UserDefault::get().getBoolForKey(COptionLayer::kRobotKey));
+  // The frames run in real time here: the expert thinks on a worker, not on the screen's thread.
+  pLayer->m_pRobot->SetExpertOffThread(true);
   return pLayer;
 }
 

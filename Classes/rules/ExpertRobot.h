@@ -4,7 +4,9 @@
 // For a play it samples deals of the unseen cards that fit the game so far (each other seat
 // gets as many cards as it has left, the landlord keeps the bottom cards it has not played),
 // plays each candidate out in every sampled deal with fast robots (CFastPlayout's quick
-// robots on rank counts), and takes the candidate with the best average score for its side.
+// robots on rank counts; an endgame of few cards is searched exactly with the sampled hands
+// open), and takes the candidate with the best average value for its side:
+// a won game counts 1 and a lost one -1, plus a twentieth of the score.
 // The candidates: the plays that leave the best hands behind, the strongest answer of each
 // type, bombs, a pass when one is allowed, and the table robots' own choice in the first
 // sampled deal. It samples until its time budget per decision is spent, or a fixed number
@@ -23,6 +25,10 @@ struct tagExpertSettings {
   unsigned nBudgetMs = kDefaultBudgetMs;  // time per decision; 0: no limit
   unsigned nSamples = 0;                  // deals per decision; 0: as many as the budget allows
   unsigned nMaxCandidates = 10;           // candidates kept after ranking by what they leave
+  // A sampled deal with this many cards left or fewer is searched exactly (within
+  // nEndgameNodes positions; the quick robots play it out when the search grows larger).
+  unsigned nEndgameCards = 20;
+  unsigned nEndgameNodes = 20000;
 };
 
 // What the last decision did.
@@ -30,6 +36,7 @@ struct tagExpertStats {
   unsigned nCandidates = 0;
   unsigned nSamples = 0;
   std::uint64_t nPlayouts = 0;
+  std::uint64_t nSolved = 0;  // play-outs decided by the exact endgame search
 };
 
 class CExpertRobot {

@@ -1,6 +1,9 @@
 #include "rules/FastPlayout.h"
 
+#include <algorithm>
 #include <cstring>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -55,227 +58,174 @@ bool OneMove(const BYTE h[RANK_COUNT], BYTE cbCount, tagRankMove& M) {
   return M.cbType != CT_INVALID;
 }
 
-// The longest run from r of ranks held at least k times (and not as a bomb).
-BYTE RunFrom(const BYTE h[RANK_COUNT], BYTE r, BYTE k) {
-  BYTE n = 0;
-  while (r + n <= RANK_ACE && h[r + n] >= k && h[r + n] != 4) n++;
-  return n;
+// ---- The shape of a hand --------------------------------------------------------------------
+// A hand is judged by the moves it needs to be played out: fewer is better. Bombs and the
+// rocket are one move each, a chain of triples one move that carries as many singles or
+// pairs, a chain of three pairs or more one move, and runs of singles are tried out by the
+// caller (Shape).
+
+constexpr int kShapeDepth = 1;
+
+int BaseMoves(const BYTE h[RANK_COUNT]) {
+  int nMoves = 0, nTriples = 0, nLoose = 0;
+  if (h[RANK_SMALL_JOKER] && h[RANK_BIG_JOKER])
+    nMoves++;
+  else
+    nLoose += h[RANK_SMALL_JOKER] + h[RANK_BIG_JOKER];
+  BYTE cbPairRun = 0;
+  for (BYTE r = 0; r <= RANK_TWO; r++) {
+    const BYTE n = h[r];
+    if (n == 4) nMoves++;
+    if (n == 3) {
+      nTriples++;
+      if (r == 0 || r > RANK_ACE || h[r - 1] != 3) nMoves++;
+    }
+    if (n == 2 && r <= RANK_ACE) {
+      cbPairRun++;
+    } else {
+      if (cbPairRun >= 3) nLoose -= cbPairRun - 1;  // the chain is one move
+      cbPairRun = 0;
+    }
+    if (n == 1 || n == 2) nLoose++;
+  }
+  if (cbPairRun >= 3) nLoose -= cbPairRun - 1;
+  return nMoves + (nLoose > nTriples ? nLoose - nTriples : 0);
 }
 
-int Lowest(const BYTE h[RANK_COUNT], BYTE cbHeld, int nExcept, bool bKeepRocket) {
-  for (BYTE r = 0; r < RANK_COUNT; r++) {
-    if (h[r] != cbHeld || r == nExcept) continue;
-    if (bKeepRocket && r >= RANK_SMALL_JOKER) continue;
-    return r;
+// BaseMoves with the best choice of runs of singles (up to two) taken out first.
+int Shape(BYTE h[RANK_COUNT], int nDepth) {
+  int nBest = BaseMoves(h);
+  if (nDepth == 0) return nBest;
+  for (BYTE s = 0; s + 5 <= RANK_ACE + 1; s++) {
+    if (h[s] == 0 || h[s] == 4) continue;
+    BYTE n = 0;
+    while (s + n <= RANK_ACE && h[s + n] != 0 && h[s + n] != 4) n++;
+    if (n < 5) {
+      s = static_cast<BYTE>(s + n);
+      continue;
+    }
+    for (BYTE i = 0; i < n; i++) h[s + i]--;
+    for (BYTE len = n;; len--) {
+      const int nMoves = 1 + Shape(h, nDepth - 1);
+      if (nMoves < nBest) nBest = nMoves;
+      if (len == 5) break;
+      h[s + len - 1]++;  // one rank shorter
+    }
+    for (BYTE i = 0; i < 5; i++) h[s + i]++;
   }
+  return nBest;
+}
+
+int ShapeAfter(const BYTE h[RANK_COUNT], const tagRankMove& M) {
+  BYTE c[RANK_COUNT];
+  for (BYTE r = 0; r < RANK_COUNT; r++) c[r] = static_cast<BYTE>(h[r] - M.cbUsed[r]);
+  return Shape(c, kShapeDepth);
+}
+
+// The lowest rank held exactly n times, none of [nFrom, nFrom + nLength) and no joker of a
+// rocket; -1 when there is none.
+int Kicker(const BYTE h[RANK_COUNT], BYTE n, int nFrom, int nLength, const BYTE cbTaken[]) {
+  const bool bRocket = h[RANK_SMALL_JOKER] && h[RANK_BIG_JOKER];
+  for (BYTE k = n; k <= 3; k++)
+    for (BYTE r = 0; r < RANK_COUNT; r++) {
+      if (h[r] - cbTaken[r] < k || h[r] == 4) continue;
+      if (h[r] != k) continue;
+      if (r >= nFrom && r < nFrom + nLength) continue;
+      if (bRocket && r >= RANK_SMALL_JOKER) continue;
+      if (n == 2 && r >= RANK_SMALL_JOKER) continue;
+      return r;
+    }
   return -1;
 }
 
-void Lead(const tagRankWorld& W, WORD p, tagRankMove& M) {
-  const BYTE* h = W.cbHand[p];
-  if (OneMove(h, W.cbCount[p], M)) return;
+// Every play of the hand worth considering (kickers are the lowest loose cards); calls
+// fn(move) for each, with only the plays of the standing type that beat it when one is given.
+template <typename Fn>
+void EachMove(const BYTE h[RANK_COUNT], const tagRankMove* pStanding, Fn&& fn) {
+  tagRankMove M;
+  const BYTE cbType = pStanding ? pStanding->cbType : CT_INVALID;
+  const auto Want = [&](BYTE t) { return pStanding == nullptr || cbType == t; };
+  const auto Fits = [&](const tagRankMove& m) {
+    return pStanding == nullptr || Beats(m, *pStanding);
+  };
   const bool bRocket = h[RANK_SMALL_JOKER] && h[RANK_BIG_JOKER];
-  bool bEnemyOne = false, bPartnerOne = false;
-  for (WORD o = 0; o < GAME_PLAYER; o++) {
-    if (o == p || W.cbCount[o] != 1) continue;
-    (IsEnemy(W, p, o) ? bEnemyOne : bPartnerOne) = true;
-  }
-  int r = -1;
-  for (BYTE i = 0; i < RANK_COUNT && r < 0; i++)
-    if (h[i] != 0 && h[i] != 4 && !(bRocket && i >= RANK_SMALL_JOKER)) r = i;
-  if (r < 0) {
-    // Only bombs and the rocket are left: the lowest bomb first.
-    const int b = Lowest(h, 4, -1, false);
-    if (b >= 0) {
-      Make(M, CT_BOMB, static_cast<BYTE>(b), 1);
-      Use(M, static_cast<BYTE>(b), 4);
-    } else {
-      Make(M, CT_ROCKET, RANK_SMALL_JOKER, 1);
-      Use(M, RANK_SMALL_JOKER, 1);
-      Use(M, RANK_BIG_JOKER, 1);
-    }
-    return;
-  }
-  const BYTE R = static_cast<BYTE>(r);
-  if (bPartnerOne && !bEnemyOne) {
-    Make(M, CT_SINGLE, R, 1);  // hand the lead to the partner
-    Use(M, R, 1);
-    return;
-  }
-  switch (h[R]) {
-    case 1: {
-      const BYTE n = RunFrom(h, R, 1);
-      if (n >= 5) {
-        Make(M, CT_SINGLE_RUN, R, n);
-        for (BYTE i = 0; i < n; i++) Use(M, static_cast<BYTE>(R + i), 1);
-        return;
-      }
-      const int t = Lowest(h, 3, R, false);
-      if (t >= 0 && t <= RANK_TWO) {
-        Make(M, CT_TRIPLE_WITH_SINGLE, static_cast<BYTE>(t), 1);
-        Use(M, static_cast<BYTE>(t), 3);
-        Use(M, R, 1);
-        return;
-      }
-      if (bEnemyOne) {
-        // No single the opponent can answer: a pair if there is one, else the highest single.
-        const int q = Lowest(h, 2, -1, bRocket);
-        if (q >= 0) {
-          Make(M, CT_PAIR, static_cast<BYTE>(q), 1);
-          Use(M, static_cast<BYTE>(q), 2);
-          return;
-        }
-        for (BYTE i = RANK_COUNT; i-- > 0;)
-          if (h[i] != 0 && h[i] != 4) {
-            Make(M, CT_SINGLE, i, 1);
-            Use(M, i, 1);
-            return;
-          }
-      }
-      Make(M, CT_SINGLE, R, 1);
-      Use(M, R, 1);
-      return;
-    }
-    case 2: {
-      const BYTE n = RunFrom(h, R, 2);
-      if (n >= 3) {
-        Make(M, CT_PAIR_RUN, R, n);
-        for (BYTE i = 0; i < n; i++) Use(M, static_cast<BYTE>(R + i), 2);
-        return;
-      }
-      const int t = Lowest(h, 3, R, false);
-      if (t >= 0 && t <= RANK_TWO) {
-        Make(M, CT_TRIPLE_WITH_PAIR, static_cast<BYTE>(t), 1);
-        Use(M, static_cast<BYTE>(t), 3);
-        Use(M, R, 2);
-        return;
-      }
-      Make(M, CT_PAIR, R, 1);
-      Use(M, R, 2);
-      return;
-    }
-    default: {
-      BYTE n = 0;
-      while (R + n <= RANK_ACE && h[R + n] == 3) n++;
-      if (n >= 2) {
-        Make(M, CT_TRIPLE_RUN, R, n);
-        for (BYTE i = 0; i < n; i++) Use(M, static_cast<BYTE>(R + i), 3);
-        return;
-      }
-      const int s = Lowest(h, 1, R, bRocket);
-      if (s >= 0 && s < RANK_TWO) {
-        Make(M, CT_TRIPLE_WITH_SINGLE, R, 1);
-        Use(M, R, 3);
-        Use(M, static_cast<BYTE>(s), 1);
-        return;
-      }
-      const int q = Lowest(h, 2, R, false);
-      if (q >= 0 && q < RANK_TWO) {
-        Make(M, CT_TRIPLE_WITH_PAIR, R, 1);
-        Use(M, R, 3);
-        Use(M, static_cast<BYTE>(q), 2);
-        return;
-      }
-      Make(M, CT_TRIPLE, R, 1);
-      Use(M, R, 3);
-      return;
-    }
-  }
-}
-
-// The smallest answer of the standing type that breaks as little as possible.
-bool Answer(const tagRankWorld& W, WORD p, tagRankMove& M) {
-  const BYTE* h = W.cbHand[p];
-  const tagRankMove& S = W.Standing;
-  const bool bRocket = h[RANK_SMALL_JOKER] && h[RANK_BIG_JOKER];
-  const BYTE cbFrom = static_cast<BYTE>(S.cbRank + 1);
-  switch (S.cbType) {
-    case CT_SINGLE: {
-      // Against an opponent about to go out, the highest single.
-      if (W.cbCount[W.wStandingUser] <= 2) {
-        for (BYTE r = RANK_COUNT; r-- > cbFrom;)
-          if (h[r] != 0 && h[r] != 4) {
-            Make(M, CT_SINGLE, r, 1);
-            Use(M, r, 1);
-            return true;
-          }
-        return false;
-      }
-      for (BYTE k = 1; k <= 3; k++)
-        for (BYTE r = cbFrom; r < RANK_COUNT; r++) {
-          if (h[r] != k || (bRocket && r >= RANK_SMALL_JOKER)) continue;
-          Make(M, CT_SINGLE, r, 1);
-          Use(M, r, 1);
-          return true;
-        }
-      return false;
-    }
-    case CT_PAIR:
-    case CT_TRIPLE: {
-      const BYTE cbNeed = S.cbType == CT_PAIR ? 2 : 3;
-      for (BYTE k = cbNeed; k <= 3; k++)
-        for (BYTE r = cbFrom; r <= RANK_TWO; r++) {
-          if (h[r] != k) continue;
-          Make(M, S.cbType, r, 1);
-          Use(M, r, cbNeed);
-          return true;
-        }
-      return false;
-    }
-    case CT_TRIPLE_WITH_SINGLE:
-    case CT_TRIPLE_WITH_PAIR: {
-      if (S.cbLength != 1) return false;
-      const BYTE cbTake = S.cbType == CT_TRIPLE_WITH_SINGLE ? 1 : 2;
-      for (BYTE t = cbFrom; t <= RANK_TWO; t++) {
-        if (h[t] != 3) continue;
-        int a = -1;
-        for (BYTE k = cbTake; k <= 3 && a < 0; k++)
-          for (BYTE r = 0; r < RANK_COUNT && a < 0; r++)
-            if (r != t && h[r] == k && !(bRocket && r >= RANK_SMALL_JOKER)) a = r;
-        if (a < 0) return false;
-        Make(M, S.cbType, t, 1);
-        Use(M, t, 3);
-        Use(M, static_cast<BYTE>(a), cbTake);
-        return true;
-      }
-      return false;
-    }
-    case CT_SINGLE_RUN:
-    case CT_PAIR_RUN: {
-      const BYTE k = S.cbType == CT_SINGLE_RUN ? 1 : 2;
-      for (BYTE r = cbFrom; r + S.cbLength - 1 <= RANK_ACE; r++) {
-        if (RunFrom(h, r, k) < S.cbLength) continue;
-        Make(M, S.cbType, r, S.cbLength);
-        for (BYTE i = 0; i < S.cbLength; i++) Use(M, static_cast<BYTE>(r + i), k);
-        return true;
-      }
-      return false;
-    }
-    default:
-      return false;
-  }
-}
-
-void Follow(const tagRankWorld& W, WORD p, tagRankMove& M) {
-  const BYTE* h = W.cbHand[p];
-  const WORD su = W.wStandingUser;
-  M = tagRankMove{};
-  if (OneMove(h, W.cbCount[p], M) && Beats(M, W.Standing)) return;
-  M = tagRankMove{};
-  if (!IsEnemy(W, p, su)) return;  // the partner's play stands
-  M = tagRankMove{};
-  if (Answer(W, p, M)) return;
-  // Bombs only against an opponent close to going out, or to go out soon after.
-  const bool bDanger = W.cbCount[su] <= 5 || W.cbCount[p] <= 6;
-  if (!bDanger) {
-    M = tagRankMove{};
-    return;
-  }
+  // Singles, pairs, triples with or without a kicker; bombs and the rocket stay whole.
   for (BYTE r = 0; r < RANK_COUNT; r++) {
+    if (h[r] == 0 || h[r] == 4 || (bRocket && r >= RANK_SMALL_JOKER)) continue;
+    if (Want(CT_SINGLE)) {
+      Make(M, CT_SINGLE, r, 1);
+      Use(M, r, 1);
+      if (Fits(M)) fn(M);
+    }
+    if (h[r] >= 2 && r <= RANK_TWO && Want(CT_PAIR)) {
+      Make(M, CT_PAIR, r, 1);
+      Use(M, r, 2);
+      if (Fits(M)) fn(M);
+    }
+    if (h[r] >= 3 && r <= RANK_TWO) {
+      if (Want(CT_TRIPLE)) {
+        Make(M, CT_TRIPLE, r, 1);
+        Use(M, r, 3);
+        if (Fits(M)) fn(M);
+      }
+      for (BYTE k = 1; k <= 2; k++) {
+        const BYTE t = k == 1 ? CT_TRIPLE_WITH_SINGLE : CT_TRIPLE_WITH_PAIR;
+        if (!Want(t) || (pStanding && pStanding->cbLength != 1)) continue;
+        const BYTE cbNone[RANK_COUNT] = {};
+        const int a = Kicker(h, k, r, 1, cbNone);
+        if (a < 0) continue;
+        Make(M, t, r, 1);
+        Use(M, r, 3);
+        Use(M, static_cast<BYTE>(a), k);
+        if (Fits(M)) fn(M);
+      }
+    }
+  }
+  // Runs of singles, pairs and triples (planes, bare or with wings).
+  for (BYTE k = 1; k <= 3; k++) {
+    const BYTE cbMin = k == 1 ? 5 : k == 2 ? 3 : 2;
+    for (BYTE s = 0; s + cbMin <= RANK_ACE + 1; s++) {
+      BYTE n = 0;
+      while (s + n <= RANK_ACE && h[s + n] >= k && h[s + n] != 4) n++;
+      for (BYTE len = cbMin; len <= n; len++) {
+        if (pStanding && pStanding->cbLength != len) continue;
+        if (k < 3) {
+          const BYTE t = k == 1 ? CT_SINGLE_RUN : CT_PAIR_RUN;
+          if (!Want(t)) continue;
+          Make(M, t, s, len);
+          for (BYTE i = 0; i < len; i++) Use(M, static_cast<BYTE>(s + i), k);
+          if (Fits(M)) fn(M);
+          continue;
+        }
+        for (BYTE w = 0; w <= 2; w++) {
+          const BYTE t = w == 0   ? CT_TRIPLE_RUN
+                         : w == 1 ? CT_TRIPLE_WITH_SINGLE
+                                  : CT_TRIPLE_WITH_PAIR;
+          if (!Want(t)) continue;
+          Make(M, t, s, len);
+          for (BYTE i = 0; i < len; i++) Use(M, static_cast<BYTE>(s + i), 3);
+          bool bOk = true;
+          for (BYTE i = 0; i < len && w > 0 && bOk; i++) {
+            const int a = Kicker(h, w, s, len, M.cbUsed);
+            if (a < 0)
+              bOk = false;
+            else
+              Use(M, static_cast<BYTE>(a), w);
+          }
+          if (bOk && M.cbCount <= MAX_COUNT && Fits(M)) fn(M);
+        }
+      }
+    }
+  }
+}
+
+void BombOf(const BYTE h[RANK_COUNT], const tagRankMove* pStanding, tagRankMove& M) {
+  M = tagRankMove{};
+  for (BYTE r = 0; r <= RANK_TWO; r++) {
     if (h[r] != 4) continue;
     Make(M, CT_BOMB, r, 1);
     Use(M, r, 4);
-    if (Beats(M, W.Standing)) return;
+    if (pStanding == nullptr || Beats(M, *pStanding)) return;
   }
   if (h[RANK_SMALL_JOKER] && h[RANK_BIG_JOKER]) {
     Make(M, CT_ROCKET, RANK_SMALL_JOKER, 1);
@@ -286,7 +236,204 @@ void Follow(const tagRankWorld& W, WORD p, tagRankMove& M) {
   M = tagRankMove{};
 }
 
+bool EnemyHolds(const tagRankWorld& W, WORD p, BYTE cbMax) {
+  for (WORD o = 0; o < GAME_PLAYER; o++)
+    if (IsEnemy(W, p, o) && W.cbCount[o] <= cbMax) return true;
+  return false;
+}
+
+// A lead: the play that leaves the hand in the fewest moves, the lowest first; singles go
+// high when an opponent holds one card, and bombs wait unless little else is left.
+void ShapeLead(const tagRankWorld& W, WORD p, tagRankMove& M) {
+  const BYTE* h = W.cbHand[p];
+  if (OneMove(h, W.cbCount[p], M)) return;
+  bool bEnemyOne = false, bPartnerOne = false;
+  for (WORD o = 0; o < GAME_PLAYER; o++) {
+    if (o == p || W.cbCount[o] != 1) continue;
+    (IsEnemy(W, p, o) ? bEnemyOne : bPartnerOne) = true;
+  }
+  const bool bEnemyTwo = EnemyHolds(W, p, 2);
+  if (bPartnerOne && !bEnemyOne) {
+    for (BYTE r = 0; r < RANK_COUNT; r++)
+      if (h[r] != 0) {
+        Make(M, CT_SINGLE, r, 1);  // hand the lead to the partner
+        Use(M, r, 1);
+        return;
+      }
+  }
+  int nBestKey = 1 << 30;
+  tagRankMove Best;
+  EachMove(h, nullptr, [&](const tagRankMove& m) {
+    int nKey = ShapeAfter(h, m) * 64 + m.cbRank * 2 - (m.cbCount > 1 ? 1 : 0);
+    if (m.cbType == CT_SINGLE && bEnemyOne) nKey += 4096 + (RANK_COUNT - m.cbRank) * 64;
+    if (m.cbType == CT_PAIR && bEnemyTwo) nKey += 2048;
+    if (nKey < nBestKey) {
+      nBestKey = nKey;
+      Best = m;
+    }
+  });
+  if (Best.cbType == CT_INVALID) {
+    BombOf(h, nullptr, Best);  // only bombs and the rocket are left
+  }
+  M = Best;
+}
+
+// An answer to an opponent: the beating play that leaves the fewest moves (the lowest
+// first), when it costs the hand no more than one move or an opponent is close to going out;
+// a bomb only then, or when the hand is nearly done.
+void ShapeFollow(const tagRankWorld& W, WORD p, tagRankMove& M) {
+  const BYTE* h = W.cbHand[p];
+  const WORD su = W.wStandingUser;
+  M = tagRankMove{};
+  if (OneMove(h, W.cbCount[p], M) && Beats(M, W.Standing)) return;
+  M = tagRankMove{};
+  if (!IsEnemy(W, p, su)) return;  // the partner's play stands
+  BYTE c[RANK_COUNT];
+  std::memcpy(c, h, RANK_COUNT);
+  const int nNow = Shape(c, kShapeDepth);
+  const bool bDanger = W.cbCount[su] <= 5;
+  const bool bLast = W.cbCount[su] <= 2;
+  if (bLast && W.Standing.cbType == CT_SINGLE) {
+    for (BYTE r = RANK_COUNT; r-- > W.Standing.cbRank + 1;)
+      if (h[r] != 0 && h[r] != 4) {
+        Make(M, CT_SINGLE, r, 1);
+        Use(M, r, 1);
+        return;
+      }
+  }
+  int nBestKey = 1 << 30;
+  tagRankMove Best;
+  EachMove(h, &W.Standing, [&](const tagRankMove& m) {
+    const int nAfter = ShapeAfter(h, m);
+    const int nKey = nAfter * 64 + m.cbRank;
+    if (nKey < nBestKey) {
+      nBestKey = nKey;
+      Best = m;
+    }
+  });
+  if (Best.cbType != CT_INVALID) {
+    const int nAfter = nBestKey / 64;
+    const bool bHigh = Best.cbRank >= RANK_TWO && W.Standing.cbRank < RANK_ACE;
+    if (nAfter <= nNow + (bDanger ? 3 : 0) && !(bHigh && !bDanger && nAfter >= nNow)) {
+      M = Best;
+      return;
+    }
+  }
+  tagRankMove Bomb;
+  BombOf(h, &W.Standing, Bomb);
+  if (Bomb.cbType != CT_INVALID && (bDanger || ShapeAfter(h, Bomb) <= 2)) M = Bomb;
+}
+
+// The exact endgame: a search of the two sides' best plays with every hand open, the
+// positions seen kept by their whole state.
+class CEndgame {
+ public:
+  explicit CEndgame(unsigned nMaxNodes) : m_nMaxNodes(nMaxNodes) {}
+  bool IsOver() const { return m_bOver; }
+
+  bool LandlordWins(const tagRankWorld& W) {
+    if (++m_nNodes > m_nMaxNodes) {
+      m_bOver = true;
+      return false;
+    }
+    const tagKey Key = KeyOf(W);
+    const auto Found = m_Seen.find(Key);
+    if (Found != m_Seen.end()) return Found->second;
+
+    const WORD p = W.wCurrent;
+    const BYTE* h = W.cbHand[p];
+    const bool bLead = W.wStandingUser == INVALID_CHAIR || W.wStandingUser == p;
+    const tagRankMove* pStanding = bLead ? nullptr : &W.Standing;
+    std::vector<tagRankMove> Moves;
+    tagRankMove M;
+    if (OneMove(h, W.cbCount[p], M) && (bLead || Beats(M, W.Standing))) {
+      m_Seen.emplace(Key, p == W.wLandlord);
+      return p == W.wLandlord;  // the hand goes out at once
+    }
+    EachMove(h, pStanding, [&](const tagRankMove& m) { Moves.push_back(m); });
+    for (BYTE r = 0; r <= RANK_TWO; r++) {
+      if (h[r] != 4) continue;
+      Make(M, CT_BOMB, r, 1);
+      Use(M, r, 4);
+      if (bLead || Beats(M, W.Standing)) Moves.push_back(M);
+    }
+    if (h[RANK_SMALL_JOKER] && h[RANK_BIG_JOKER]) {
+      Make(M, CT_ROCKET, RANK_SMALL_JOKER, 1);
+      Use(M, RANK_SMALL_JOKER, 1);
+      Use(M, RANK_BIG_JOKER, 1);
+      if (bLead || Beats(M, W.Standing)) Moves.push_back(M);
+    }
+    if (!bLead) Moves.push_back(tagRankMove{});  // a pass
+    // Longer plays first: they end games sooner and cut the search earlier.
+    std::stable_sort(Moves.begin(), Moves.end(), [](const tagRankMove& a, const tagRankMove& b) {
+      return a.cbCount > b.cbCount;
+    });
+
+    const bool bLandlordMoves = p == W.wLandlord;
+    bool bResult = !bLandlordMoves;
+    for (const tagRankMove& m : Moves) {
+      tagRankWorld Next = W;
+      const WORD wWinner = CFastPlayout::Apply(Next, m);
+      const bool bWins = wWinner != INVALID_CHAIR ? wWinner == W.wLandlord : LandlordWins(Next);
+      if (m_bOver) return false;
+      if (bWins == bLandlordMoves) {
+        bResult = bWins;
+        break;
+      }
+    }
+    m_Seen.emplace(Key, bResult);
+    return bResult;
+  }
+
+ private:
+  struct tagKey {
+    std::uint64_t n[4];
+    bool operator==(const tagKey& o) const {
+      return n[0] == o.n[0] && n[1] == o.n[1] && n[2] == o.n[2] && n[3] == o.n[3];
+    }
+  };
+  struct tagKeyHash {
+    std::size_t operator()(const tagKey& k) const {
+      std::uint64_t x = k.n[0] * 0x9E3779B97F4A7C15ull ^ k.n[1];
+      x = x * 0x9E3779B97F4A7C15ull ^ k.n[2];
+      x = x * 0x9E3779B97F4A7C15ull ^ k.n[3];
+      return static_cast<std::size_t>(x ^ (x >> 29));
+    }
+  };
+  static tagKey KeyOf(const tagRankWorld& W) {
+    tagKey Key{};
+    for (WORD c = 0; c < GAME_PLAYER; c++)
+      for (BYTE r = 0; r < RANK_COUNT; r++)
+        Key.n[c] |= static_cast<std::uint64_t>(W.cbHand[c][r]) << (3 * r);
+    const bool bLead = W.wStandingUser == INVALID_CHAIR || W.wStandingUser == W.wCurrent;
+    std::uint64_t x = W.wCurrent;
+    if (!bLead) {
+      x |= static_cast<std::uint64_t>(W.wStandingUser + 1) << 2;
+      x |= static_cast<std::uint64_t>(W.Standing.cbType) << 4;
+      x |= static_cast<std::uint64_t>(W.Standing.cbRank) << 8;
+      x |= static_cast<std::uint64_t>(W.Standing.cbLength) << 12;
+      x |= static_cast<std::uint64_t>(W.Standing.cbCount) << 16;
+      for (BYTE r = 0; r < RANK_COUNT; r++)  // the kickers, too, decide what beats it
+        x |= static_cast<std::uint64_t>(W.Standing.cbUsed[r] != 0) << (24 + r);
+    }
+    x |= static_cast<std::uint64_t>(W.wLandlord) << 40;
+    Key.n[3] = x;
+    return Key;
+  }
+
+  unsigned m_nMaxNodes;
+  unsigned m_nNodes = 0;
+  bool m_bOver = false;
+  std::unordered_map<tagKey, bool, tagKeyHash> m_Seen;
+};
+
 }  // namespace
+
+int CFastPlayout::SolveLandlordWins(const tagRankWorld& World, unsigned nMaxNodes) {
+  CEndgame Endgame(nMaxNodes);
+  const bool bWins = Endgame.LandlordWins(World);
+  return Endgame.IsOver() ? -1 : bWins ? 1 : 0;
+}
 
 BYTE CFastPlayout::RankOf(BYTE cbCard) {
   return static_cast<BYTE>(Logic::GetCardLogicValue(cbCard) - 3);
@@ -365,9 +512,9 @@ WORD CFastPlayout::Apply(tagRankWorld& W, const tagRankMove& M) {
 
 void CFastPlayout::Choose(const tagRankWorld& W, tagRankMove& M) {
   if (W.wStandingUser == INVALID_CHAIR || W.wStandingUser == W.wCurrent)
-    Lead(W, W.wCurrent, M);
+    ShapeLead(W, W.wCurrent, M);
   else
-    Follow(W, W.wCurrent, M);
+    ShapeFollow(W, W.wCurrent, M);
 }
 
 double CFastPlayout::PlayOut(tagRankWorld& W, WORD wMe) {

@@ -1,8 +1,10 @@
 // CFastPlayout: the expert robot's play-outs on hands held as counts per rank, with a quick
-// greedy robot for every seat (leads the lowest group, answers with the smallest play that
-// beats, leaves a partner's play standing, bombs only when an opponent is close to going
-// out). Suits never matter in a play-out, so a hand is 15 counts and a move a few bytes;
-// thousands of games fit in the expert's budget.
+// robot for every seat that judges a hand by the moves it needs to be played out: it leads
+// the play that leaves the fewest moves (the lowest first), answers an opponent with the
+// beating play that costs its hand least, leaves a partner's play standing, keeps bombs and
+// the rocket whole, and bombs only when an opponent is close to going out or its own hand
+// is nearly done. Suits never matter in a play-out, so a hand is 15 counts and a move a few
+// bytes; hundreds of games fit in the expert's budget.
 #pragma once
 
 #include <cstdint>
@@ -47,6 +49,11 @@ class CFastPlayout {
   static WORD Apply(tagRankWorld& World, const tagRankMove& Move);
   // The quick robot's move for the current seat.
   static void Choose(const tagRankWorld& World, tagRankMove& Move);
+  // The endgame searched exactly with every hand open (the plays of EachMove's kinds, every
+  // bomb and the rocket, and a pass): 1 when the landlord's side wins with the best play of
+  // both sides, 0 when the farmers' side does, -1 when the search would visit more than
+  // nMaxNodes positions.
+  static int SolveLandlordWins(const tagRankWorld& World, unsigned nMaxNodes);
   // Plays to the end; the score of seat wMe in units of the bid (0 when it runs too long).
   static double PlayOut(tagRankWorld& World, WORD wMe);
   static double Score(const tagRankWorld& World, WORD wWinner, WORD wMe);

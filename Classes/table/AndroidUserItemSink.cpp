@@ -52,6 +52,7 @@ CAndroidUserItemSink::~CAndroidUserItemSink() {
 
 void CAndroidUserItemSink::SetClock(ITableClock* pClock) {
   // Nothing scheduled on the old clock may call into this robot any more.
+  StopThinking();
   if (m_pClock != nullptr) {
     m_pClock->Cancel(m_nTimerHandle);
     m_pClock->Cancel(m_nPumpTimer);
@@ -129,6 +130,7 @@ bool CAndroidUserItemSink::OnSubDeal(const void* pData, WORD wDataSize) {
 
   // A new deal: nothing of the previous one stays pending.
   if (m_nTimerID != IDI_NONE) KillGameTimer(m_nTimerID);
+  StopThinking();
   m_nPendingAction = -1;
   ClearStandingPlay();
   m_cbTopBid = BID_PASS;
@@ -229,6 +231,7 @@ bool CAndroidUserItemSink::OnSubGameEnd(const void* pData, WORD wDataSize) {
   std::memset(m_cbHandCards, 0, sizeof(m_cbHandCards));
   // Nothing of the finished game may still fire.
   if (m_nTimerID != IDI_NONE) KillGameTimer(m_nTimerID);
+  StopThinking();
   m_nPendingAction = -1;
   return true;
 }
@@ -303,11 +306,55 @@ void CAndroidUserItemSink::SearchPlay(tagOutCardResult& Result) {
                             m_wStandingUser, m_wMeChairID, Result);
 }
 
+void CAndroidUserItemSink::StartThinking() {
+  StopThinking();
+  m_tThinkStart = Clock::now();
+  auto pThought = std::make_shared<tagThought>();
+  // The worker gets copies: the view may change (a game ended) before it is done.
+  const CSeatView View = m_View;
+  const tagExpertSettings Settings = m_Expert.GetSettings();
+  const std::uint64_t nSeed = static_cast<std::uint64_t>(m_pRandom->Next());
+  m_pThought = pThought;
+  m_Worker = std::thread([pThought, View, Settings, nSeed] {
+    CExpertRobot Expert(Settings);
+    Expert.Play(View, nSeed, pThought->Result);
+    pThought->bDone.store(true, std::memory_order_release);
+  });
+  m_nThinkTimer = m_pClock->ScheduleRepeat(0.f, [this](float) { OnT_Think(); });
+}
+
+void CAndroidUserItemSink::OnT_Think() {
+  if (m_pThought == nullptr || !m_pThought->bDone.load(std::memory_order_acquire)) return;
+  m_pClock->Cancel(m_nThinkTimer);
+  m_nThinkTimer = ITableClock::kNoTimer;
+  m_Worker.join();
+  tagOutCardResult Result = m_pThought->Result;
+  m_pThought.reset();
+  CompletePlay(Result, m_tThinkStart);
+}
+
+void CAndroidUserItemSink::StopThinking() {
+  if (m_nThinkTimer != ITableClock::kNoTimer && m_pClock != nullptr)
+    m_pClock->Cancel(m_nThinkTimer);
+  m_nThinkTimer = ITableClock::kNoTimer;
+  if (m_Worker.joinable()) m_Worker.join();
+  m_pThought.reset();
+}
+
 void CAndroidUserItemSink::OperateCard() {
   const Clock::time_point tStart = Clock::now();
+  if (m_bExpert && m_bExpertOffThread && m_pClock != nullptr &&
+      m_View.GetCurrent() == m_wMeChairID) {
+    StartThinking();
+    return;
+  }
   // Step 1. Ask the rules object; a result the robot cannot play counts as empty.
   tagOutCardResult Result{};
   SearchPlay(Result);
+  CompletePlay(Result, tStart);
+}
+
+void CAndroidUserItemSink::CompletePlay(tagOutCardResult& Result, Clock::time_point tStart) {
   BYTE cbRemain[MAX_COUNT];
   if (Result.cbCardCount > 0) {
     CopyCards(cbRemain, m_cbHandCards, MAX_COUNT);

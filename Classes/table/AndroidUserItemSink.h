@@ -10,8 +10,11 @@
 // which must outlive it; the robot needs no engine.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <thread>
 
 #include "common/Random48.h"
 #include "proto/CMD_Game.h"
@@ -72,6 +75,14 @@ class CAndroidUserItemSink : public ITableSeat {
   // which bids and plays from its seat's view alone. Takes effect from the next deal.
   void SetExpert(bool bExpert, const tagExpertSettings& Settings = {});
   bool IsExpert() const { return m_bExpert; }
+  // Where the expert decides a play: inline, within the message (default), or on a worker
+  // thread, so that the clock's thread (the screen's, in the offline game) goes on while it
+  // samples, its choice taken up on the clock in the first frame after it is ready. Only for
+  // a clock of real time: on a virtual clock the table's own time limits run out while the
+  // worker thinks.
+  void SetExpertOffThread(bool bOffThread) { m_bExpertOffThread = bOffThread; }
+  // True from a play handed to the worker until its choice is taken up or dropped.
+  bool IsThinking() const { return m_pThought != nullptr; }
   // The generator of the robot's pauses and of its rules object: its own until SetRandom
   // names another (the table's, as a rule; not owned).
   void SetRandom(CRandom48& Random);
@@ -96,7 +107,8 @@ class CAndroidUserItemSink : public ITableSeat {
   void OnT_Bid(float dt);
   void OnT_Act(float dt);
 
-  // Decides a play or a pass for the current trick and starts the act timer.
+  // Decides a play or a pass for the current trick and starts the act timer (the expert
+  // off the clock's thread: the act timer then starts when its choice is taken up).
   void OperateCard();
 
   // ---- State ---------------------------------------------------------------------------
@@ -131,6 +143,14 @@ class CAndroidUserItemSink : public ITableSeat {
   // The partner rule: true when the standing play of the other farmer is left standing.
   bool LeavePartnerPlay() const;
   void Report(BYTE cbKind, BYTE cbBid, BYTE cbCount, const BYTE cbCards[], std::uint64_t nNs);
+  // Steps 1..7 of a play decision on the result of the search.
+  void CompletePlay(tagOutCardResult& Result, std::chrono::steady_clock::time_point tStart);
+  // The expert on the worker: StartThinking hands it the view, OnT_Think takes up its choice
+  // once it is ready, StopThinking drops a decision in progress (waiting for the worker,
+  // at most one decision's budget) and is harmless when none runs.
+  void StartThinking();
+  void OnT_Think();
+  void StopThinking();
 
   WORD m_wMeChairID = INVALID_CHAIR;
   CTableFrameSink* m_pTableFrameSink = nullptr;
@@ -156,4 +176,14 @@ class CAndroidUserItemSink : public ITableSeat {
   bool m_bExpert = false;
   CSeatView m_View;  // the expert's view, kept from the table's messages
   CExpertRobot m_Expert;
+  bool m_bExpertOffThread = false;
+  // What the worker writes; it owns a share, so a dropped decision frees nothing it uses.
+  struct tagThought {
+    std::atomic<bool> bDone{false};
+    tagOutCardResult Result{};
+  };
+  std::shared_ptr<tagThought> m_pThought;
+  std::thread m_Worker;
+  ITableClock::TimerID m_nThinkTimer = ITableClock::kNoTimer;
+  std::chrono::steady_clock::time_point m_tThinkStart{};
 };
