@@ -1,7 +1,6 @@
 #include "server/logon/LogonRecords.h"
 
 #include <arpa/inet.h>
-#include <iconv.h>
 
 #include <algorithm>
 #include <cstring>
@@ -10,6 +9,7 @@
 #include "common/WireRecord.h"
 #include "net/ChannelCodec.h"
 #include "net/Digest.h"
+#include "server/net/TextCodec.h"
 
 namespace logon {
 namespace {
@@ -17,21 +17,6 @@ namespace {
 constexpr std::uint16_t kTypeID = 1;
 constexpr const char* kTypeName = "棋牌游戏";
 constexpr const char* kKindName = "斗地主";
-
-std::string Convert(const char* to, const char* from, const std::string& text) {
-  iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return text;
-  std::string out(text.size() * 4 + 4, '\0');
-  char* in = const_cast<char*>(text.data());
-  std::size_t inLeft = text.size();
-  char* put = out.data();
-  std::size_t outLeft = out.size();
-  const std::size_t done = iconv(cd, &in, &inLeft, &put, &outLeft);
-  iconv_close(cd);
-  if (done == static_cast<std::size_t>(-1)) return text;
-  out.resize(out.size() - outLeft);
-  return out;
-}
 
 // Copies a text into a fixed field, cut so that the zero always fits.
 template <std::size_t N>
@@ -319,8 +304,8 @@ tagLuckHandInfo HandInfo(const HandState& state, const store::Account& account) 
   return info;
 }
 
-std::string ToWire(const std::string& utf8) { return Convert("GB18030", "UTF-8", utf8); }
-std::string FromWire(const std::string& gb) { return Convert("UTF-8", "GB18030", gb); }
+std::string ToWire(const std::string& utf8) { return srvnet::Utf8ToGb(utf8); }
+std::string FromWire(const std::string& gb) { return srvnet::GbToUtf8(gb); }
 
 std::string DigestOf(const std::string& password) {
   char digest[CMD5Encrypt::kDigestTextSize] = {};

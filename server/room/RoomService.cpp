@@ -1,7 +1,5 @@
 #include "server/room/RoomService.h"
 
-#include <iconv.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -12,6 +10,7 @@
 #include "proto/CMD_Room.h"
 #include "proto/IPCMessages.h"
 #include "server/net/ServerLog.h"
+#include "server/net/TextCodec.h"
 #include "server/store/VerifiedDigests.h"
 
 namespace room {
@@ -45,31 +44,15 @@ std::chrono::steady_clock::duration Wall(double seconds) {
       std::chrono::duration<double>(seconds));
 }
 
-// UTF-8 to GB18030 (the client's text encoding); the text unchanged when it does not convert.
-std::string ToGb(const std::string& utf8) {
-  iconv_t cd = iconv_open("GB18030", "UTF-8");
-  if (cd == reinterpret_cast<iconv_t>(-1)) return utf8;
-  std::string out(utf8.size() * 4 + 4, '\0');
-  char* in = const_cast<char*>(utf8.data());
-  std::size_t inLeft = utf8.size();
-  char* dst = out.data();
-  std::size_t outLeft = out.size();
-  const std::size_t r = iconv(cd, &in, &inLeft, &dst, &outLeft);
-  iconv_close(cd);
-  if (r == static_cast<std::size_t>(-1)) return utf8;
-  out.resize(out.size() - outLeft);
-  return out;
-}
-
 // A user text for a 32-byte field: whole characters only, at most 31 bytes once converted.
 std::string FieldText(std::string utf8) {
-  std::string gb = ToGb(utf8);
+  std::string gb = srvnet::Utf8ToGb(utf8);
   while (gb.size() > kUserTextMax && !utf8.empty()) {
     do {
       utf8.pop_back();
     } while (!utf8.empty() && (static_cast<unsigned char>(utf8.back()) & 0xC0) == 0x80);
     if (!utf8.empty() && static_cast<unsigned char>(utf8.back()) >= 0xC0) utf8.pop_back();
-    gb = ToGb(utf8);
+    gb = srvnet::Utf8ToGb(utf8);
   }
   return gb.size() > kUserTextMax ? std::string() : gb;
 }
@@ -93,7 +76,7 @@ std::int64_t Now() { return static_cast<std::int64_t>(std::time(nullptr)); }
 std::string LogonErrorRecord(std::int32_t code, const std::string& utf8Text) {
   CMD_GR_LogonError e{};
   e.lErrorCode = code;
-  return Raw(e) + ToGb(utf8Text) + '\0';
+  return Raw(e) + srvnet::Utf8ToGb(utf8Text) + '\0';
 }
 
 }  // namespace
@@ -469,7 +452,7 @@ RoomService::User* RoomService::UserOf(const srvnet::Connection& connection) {
 // ---- Seats ---------------------------------------------------------------------------------
 
 void RoomService::SendSitFailed(srvnet::Connection& connection, const std::string& utf8Text) {
-  const std::string text = ToGb(utf8Text) + '\0';
+  const std::string text = srvnet::Utf8ToGb(utf8Text) + '\0';
   connection.Send(MDM_GR_USER, SUB_GR_SIT_FAILED, text.data(), text.size());
 }
 

@@ -5,13 +5,13 @@
 // table sends to that chair (a deal shows that chair's row only) and never speaks to the
 // table. A watcher is let go when the person on its chair leaves, and every watcher of a
 // table when no person is left there.
-#include <iconv.h>
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 
 #include "proto/CMD_Room.h"
+#include "server/net/TextCodec.h"
 #include "server/room/RoomService.h"
 
 namespace room {
@@ -26,22 +26,6 @@ constexpr std::uint16_t kMsgNoChatRight = 220;    // the user may not chat
 constexpr std::size_t kWelcomeMax = 1000;         // bytes of the welcome text, converted
 constexpr const char* kWrongPassword = "桌子密码错误，请重新输入！";
 constexpr const char* kNoPlayRight = "抱歉，你没有进行游戏的权限，若需要帮助，请联系游戏客服咨询！";
-
-// UTF-8 to GB18030; the text unchanged when it does not convert.
-std::string Gb(const std::string& utf8) {
-  iconv_t cd = iconv_open("GB18030", "UTF-8");
-  if (cd == reinterpret_cast<iconv_t>(-1)) return utf8;
-  std::string out(utf8.size() * 4 + 4, '\0');
-  char* in = const_cast<char*>(utf8.data());
-  std::size_t inLeft = utf8.size();
-  char* dst = out.data();
-  std::size_t outLeft = out.size();
-  const std::size_t r = iconv(cd, &in, &inLeft, &dst, &outLeft);
-  iconv_close(cd);
-  if (r == static_cast<std::size_t>(-1)) return utf8;
-  out.resize(out.size() - outLeft);
-  return out;
-}
 
 // Both passwords padded to the field's size and compared byte for byte to the end, so the
 // time taken says nothing of where they differ.
@@ -329,7 +313,7 @@ void RoomService::OnInviteAnswer(srvnet::Connection& connection, const std::uint
 
 void RoomService::SendWelcome(srvnet::Connection& connection) {
   if (m_Settings.welcome.empty()) return;
-  std::string text = Gb(m_Settings.welcome);
+  std::string text = srvnet::Utf8ToGb(m_Settings.welcome);
   if (text.size() > kWelcomeMax) text.resize(kWelcomeMax);
   CMD_GR_Message head{};
   // Not a box: a shown room message closes the room when it is confirmed.

@@ -51,24 +51,32 @@ std::vector<std::string> Rows(const std::string& path, const char* sql) {
   return rows;
 }
 
+// ddz-server "all" on a loopback address of its own with a SQLite store in `folder`, the room
+// listed at that address and `settings` on top; null when no address was free.
+std::unique_ptr<srvtest::ServerProcess> StartServer(const fs::path& folder,
+                                                    const std::string& settings,
+                                                    std::string& address) {
+  const fs::path config = folder / "server.conf";
+  const std::string db = (folder / "ddz.db").string();
+  return srvtest::StartOnOwnLoopback(
+      [&](const std::string& a) {
+        std::ofstream(config) << "room_address = " << a << "\n" << settings;
+        return std::vector<std::string>{"all",      "--listen",      a,
+                                        "--config", config.string(), "--room-port",
+                                        "0",        "--store",       Cat({"sqlite:", db})};
+      },
+      address);
+}
+
 TEST(TwoClientsEndToEnd, TwoPeopleAndARobotPlayAWholeGameAtOneTable) {
   ddztest::TempFolder folder;
   ASSERT_FALSE(folder.path().empty());
   const std::string db = (folder.path() / "ddz.db").string();
-  const fs::path settings = folder.path() / "server.conf";
-  // The room is listed at the server's own address; its tables run fast and the robot comes
-  // a few seconds after the first person sits down, long after the second one did.
+  // The tables run fast and the robot comes a few seconds after the first person sits
+  // down, long after the second one did.
   std::string address;
-  std::unique_ptr<srvtest::ServerProcess> server = srvtest::StartOnOwnLoopback(
-      [&](const std::string& a) {
-        std::ofstream(settings) << "room_address = " << a << "\n"
-                                << "robot_delay = 5\n"
-                                << "table_speed = 25\n";
-        return std::vector<std::string>{"all",      "--listen",        a,
-                                        "--config", settings.string(), "--room-port",
-                                        "0",        "--store",         Cat({"sqlite:", db})};
-      },
-      address);
+  std::unique_ptr<srvtest::ServerProcess> server =
+      StartServer(folder.path(), "robot_delay = 5\ntable_speed = 25\n", address);
   ASSERT_TRUE(server) << "no loopback address with a free port 9001";
   webtest::LoopbackWebServer web("3-3");
 
@@ -132,20 +140,10 @@ TEST(TwoClientsEndToEnd, AClientKilledMidGameStartsAgainAndFinishesTheSameGame) 
   ddztest::TempFolder folder;
   ASSERT_FALSE(folder.path().empty());
   const std::string db = (folder.path() / "ddz.db").string();
-  const fs::path settings = folder.path() / "server.conf";
   // Tables at twice the real speed: the game outlasts the program's new start by far.
   std::string address;
-  std::unique_ptr<srvtest::ServerProcess> server = srvtest::StartOnOwnLoopback(
-      [&](const std::string& a) {
-        std::ofstream(settings) << "room_address = " << a << "\n"
-                                << "robot_delay = 1\n"
-                                << "table_speed = 2\n"
-                                << "reconnect_seconds = 120\n";
-        return std::vector<std::string>{"all",      "--listen",        a,
-                                        "--config", settings.string(), "--room-port",
-                                        "0",        "--store",         Cat({"sqlite:", db})};
-      },
-      address);
+  std::unique_ptr<srvtest::ServerProcess> server = StartServer(
+      folder.path(), "robot_delay = 1\ntable_speed = 2\nreconnect_seconds = 120\n", address);
   ASSERT_TRUE(server) << "no loopback address with a free port 9001";
   webtest::LoopbackWebServer web("3-3");
 
