@@ -15,21 +15,12 @@
 
 #include "client/GameClientModel.h"
 #include "rules/GameLogic.h"
-#include "server/room/RoomService.h"
-#include "server/store/Store.h"
-#include "tests/server/net/ServerRunner.h"
-#include "tests/server/room/RoomClient.h"
-#include "tests/server/store/StoreFixture.h"
+#include "tests/server/room/RoomFixture.h"
 
 namespace {
 
 using namespace roomtest;
 
-bool IsStatus(const Reply& r, std::uint32_t user, std::uint8_t status) {
-  return r.main == MDM_GR_USER && r.sub == SUB_GR_USER_STATUS &&
-         As<CMD_GR_UserStatus>(r).dwUserID == user &&
-         As<CMD_GR_UserStatus>(r).UserStatus.cbUserStatus == status;
-}
 bool IsGame(const Reply& r, std::uint16_t sub) { return r.main == MAIN_GAME && r.sub == sub; }
 
 // The last game messages a seat saw, for a failure's message.
@@ -50,44 +41,17 @@ std::string Trace(const RoomClient& c) {
   return out;
 }
 
-class RoomServerTest : public testing::Test {
+class RoomServerTest : public RoomTestBase {
  protected:
-  void SetUp() override {
-    url = "sqlite:" + (folder.path() / "ddz.db").string();
-    std::string error;
-    db = store::OpenStore(url, error);
-    ASSERT_NE(db, nullptr) << error;
-  }
-  void TearDown() override {
-    runner.Stop();
-    if (service) service->Stop();
-    service.reset();
-  }
-  // Starts a room of 4 tables whose robots come after 0.2 s.
   void StartRoom(std::int64_t minGold = 0, double reconnectSeconds = 60, double speed = 25) {
-    room::RoomSettings settings;
-    settings.storeUrl = url;
-    settings.serverId = 7;
-    settings.tables = 4;
-    settings.robotDelay = 0.2;
-    settings.tableSpeed = speed;  // the robots' pauses pass this many times faster
-    settings.minEnterScore = minGold;
-    settings.reconnectSeconds = reconnectSeconds;
-    std::string error;
-    const int listener = runner.Server().AddListener("127.0.0.1", 0, error);
-    ASSERT_GE(listener, 0) << error;
-    service = std::make_unique<room::RoomService>(runner.Server(), listener, settings);
-    ASSERT_TRUE(service->Start(error)) << error;
-    port = service->Port();
-    runner.Start();
+    StartRoomWith(7, [&](room::RoomSettings& settings) {
+      settings.tableSpeed = speed;  // the robots' pauses pass this many times faster
+      settings.minEnterScore = minGold;
+      settings.reconnectSeconds = reconnectSeconds;
+    });
   }
   std::uint32_t NewAccount(const std::string& name, std::int64_t gold = 1000) {
-    store::Account a;
-    a.accounts = name;
-    a.nickname = name;
-    a.gold = gold;
-    EXPECT_EQ(db->createAccount(a, store::HashPasswordDigest(kDigest)), store::Outcome::Ok);
-    return a.userId;
+    return RoomTestBase::NewAccount(name, gold);
   }
   // Logs on, sits where the server chooses, and waits for the robots and the free scene.
   void SitWithRobots(RoomClient& c, std::uint32_t user, std::uint16_t table = INVALID_CHAIR,
@@ -182,13 +146,6 @@ class RoomServerTest : public testing::Test {
     EXPECT_EQ(back->chair, INVALID_CHAIR);
     EXPECT_EQ(OnLoop([&] { return service->TableSink(table)->GetGameStatus(); }), GAME_STATUS_FREE);
   }
-
-  ddztest::TempFolder folder;
-  std::string url;
-  std::unique_ptr<store::IStore> db;
-  srvtest::ServerRunner runner;
-  std::unique_ptr<room::RoomService> service;
-  std::uint16_t port = 0;
 };
 
 TEST_F(RoomServerTest, TheRoomIsListedAndLogsUsersOnWithTheRepliesTheClientReads) {

@@ -6,21 +6,12 @@
 
 #include <memory>
 
-#include "server/room/RoomService.h"
-#include "server/store/Store.h"
-#include "tests/server/net/ServerRunner.h"
-#include "tests/server/room/RoomClient.h"
-#include "tests/server/store/StoreFixture.h"
+#include "tests/server/room/RoomFixture.h"
 
 namespace {
 
 using namespace roomtest;
 
-bool IsStatus(const Reply& r, std::uint32_t user, std::uint8_t status) {
-  return r.main == MDM_GR_USER && r.sub == SUB_GR_USER_STATUS &&
-         As<CMD_GR_UserStatus>(r).dwUserID == user &&
-         As<CMD_GR_UserStatus>(r).UserStatus.cbUserStatus == status;
-}
 bool IsSitFailed(const Reply& r) { return r.main == MDM_GR_USER && r.sub == SUB_GR_SIT_FAILED; }
 bool IsSystemIndex(const Reply& r, std::uint16_t index) {
   return r.main == MDM_GR_SYSTEM && r.sub == SUB_GR_MESSAGE_INDEX &&
@@ -67,43 +58,13 @@ std::string AnswerRecord(std::uint32_t inviter, std::uint32_t me) {
   return Raw(r);
 }
 
-class RoomSocialTest : public testing::Test {
+class RoomSocialTest : public RoomTestBase {
  protected:
-  void SetUp() override {
-    url = "sqlite:" + (folder.path() / "ddz.db").string();
-    std::string error;
-    db = store::OpenStore(url, error);
-    ASSERT_NE(db, nullptr) << error;
-  }
-  void TearDown() override {
-    runner.Stop();
-    if (service) service->Stop();
-    service.reset();
-  }
   void StartRoom(const std::string& welcome = {}) {
-    room::RoomSettings settings;
-    settings.storeUrl = url;
-    settings.serverId = 9;
-    settings.tables = 4;
-    settings.robotDelay = 0.2;
-    settings.tableSpeed = 25;
-    settings.welcome = welcome;
-    std::string error;
-    const int listener = runner.Server().AddListener("127.0.0.1", 0, error);
-    ASSERT_GE(listener, 0) << error;
-    service = std::make_unique<room::RoomService>(runner.Server(), listener, settings);
-    ASSERT_TRUE(service->Start(error)) << error;
-    port = service->Port();
-    runner.Start();
+    StartRoomWith(9, [&](room::RoomSettings& settings) { settings.welcome = welcome; });
   }
   std::uint32_t NewAccount(const std::string& name, std::uint32_t right = 0) {
-    store::Account a;
-    a.accounts = name;
-    a.nickname = name;
-    a.gold = 100000;
-    a.userRight = right;
-    EXPECT_EQ(db->createAccount(a, store::HashPasswordDigest(kDigest)), store::Outcome::Ok);
-    return a.userId;
+    return RoomTestBase::NewAccount(name, 100000, right);
   }
   // Sits at the seat, waits for the robots of the other chairs and for the deal.
   void PlayWithRobots(RoomClient& c, std::uint16_t table, std::uint16_t chair) {
@@ -122,13 +83,6 @@ class RoomSocialTest : public testing::Test {
   static bool Quiet(RoomClient& c, const std::function<bool(const Reply&)>& match, int ms = 400) {
     return !c.ReadUntil(match, ms);
   }
-
-  ddztest::TempFolder folder;
-  std::string url;
-  std::unique_ptr<store::IStore> db;
-  srvtest::ServerRunner runner;
-  std::unique_ptr<room::RoomService> service;
-  std::uint16_t port = 0;
 };
 
 TEST_F(RoomSocialTest, WatchersSeeTheirChairsViewNeverSpeakAndAreLetGoWhenThePlayerLeaves) {
