@@ -276,8 +276,8 @@ double CExpertRobot::LandlordValue(const CSeatView& View, unsigned nSamples) {
     CFastPlayout::AddCards(World.cbHand[wMe], cbPool, BACK_COUNT);
     World.cbCount[wMe] = static_cast<BYTE>(View.GetHandCount() + BACK_COUNT);
     BYTE cbNext = BACK_COUNT;
-    for (WORD c = 0; c < GAME_PLAYER; c++) {
-      if (c == wMe) continue;
+    for (WORD k = 1; k < GAME_PLAYER; k++) {
+      const WORD c = static_cast<WORD>((wMe + k) % GAME_PLAYER);  // in playing order
       CFastPlayout::AddCards(World.cbHand[c], cbPool + cbNext, NORMAL_COUNT);
       World.cbCount[c] = NORMAL_COUNT;
       cbNext = static_cast<BYTE>(cbNext + NORMAL_COUNT);
