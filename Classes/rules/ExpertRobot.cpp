@@ -251,8 +251,55 @@ std::vector<tagCandidate> ListCandidates(const CSeatView& View, unsigned nMax) {
 
 }  // namespace
 
+// The mean value of the seat's game as the landlord, from its own 17 cards: the bottom cards
+// and the other hands dealt at random from the unseen cards, each deal played out by the
+// quick robots with the seat leading.
+double CExpertRobot::LandlordValue(const CSeatView& View, unsigned nSamples) {
+  const WORD wMe = View.GetMe();
+  if (wMe >= GAME_PLAYER || nSamples == 0) return 0;
+  BYTE cbPool[FULL_COUNT];
+  const BYTE cbPoolCount = View.GetUnseenCards(cbPool);
+  if (cbPoolCount != GAME_PLAYER * NORMAL_COUNT + BACK_COUNT - View.GetHandCount()) return 0;
+  // The seed comes from the hand, so that the bid depends on the seat's cards alone.
+  std::uint64_t nHash = 0x9E3779B97F4A7C15ull;
+  for (BYTE i = 0; i < View.GetHandCount(); i++)
+    nHash = (nHash ^ View.GetHand()[i]) * 0x100000001B3ull;
+  CRandom48 Random(static_cast<long>((nHash ^ (nHash >> 29)) & 0x7FFFFFFF));
+  double dSum = 0;
+  for (unsigned s = 0; s < nSamples; s++) {
+    for (BYTE i = cbPoolCount; i > 1; i--) {
+      const BYTE j = static_cast<BYTE>(Random.Next() % i);
+      std::swap(cbPool[i - 1], cbPool[j]);
+    }
+    tagRankWorld World{};
+    CFastPlayout::AddCards(World.cbHand[wMe], View.GetHand(), View.GetHandCount());
+    CFastPlayout::AddCards(World.cbHand[wMe], cbPool, BACK_COUNT);
+    World.cbCount[wMe] = static_cast<BYTE>(View.GetHandCount() + BACK_COUNT);
+    BYTE cbNext = BACK_COUNT;
+    for (WORD k = 1; k < GAME_PLAYER; k++) {
+      const WORD c = static_cast<WORD>((wMe + k) % GAME_PLAYER);  // in playing order
+      CFastPlayout::AddCards(World.cbHand[c], cbPool + cbNext, NORMAL_COUNT);
+      World.cbCount[c] = NORMAL_COUNT;
+      cbNext = static_cast<BYTE>(cbNext + NORMAL_COUNT);
+    }
+    World.wLandlord = wMe;
+    World.wCurrent = wMe;
+    World.wStandingUser = INVALID_CHAIR;
+    dSum += Value(CFastPlayout::PlayOut(World, wMe));
+  }
+  return dSum / nSamples;
+}
+
 BYTE CExpertRobot::Bid(const CSeatView& View) const {
   if (View.GetPhase() != CSeatView::kBidding) return CSeatView::kBidPass;
+  if (m_Settings.bSampledBid) {
+    // A bid's worth grows with its value when the game is worth playing as the landlord, and
+    // passing is taken as worth nothing: the top bid or a pass.
+    if (View.GetTopBid() >= CSeatView::kTopBid) return CSeatView::kBidPass;
+    return LandlordValue(View, m_Settings.nBidSamples) > m_Settings.dBidMargin
+               ? CSeatView::kTopBid
+               : CSeatView::kBidPass;
+  }
   // The table robots' rule reads the 17 highest of its 20 bid cards; here they are the
   // seat's own 17, the bottom cards being unknown.
   BYTE cbBidCards[MAX_COUNT] = {};

@@ -131,6 +131,106 @@ TEST(Match, JsonCarriesTheWinRateOfA) {
   EXPECT_EQ(szJson.back(), '}');
 }
 
+// ---- The agents bidding --------------------------------------------------------------------
+
+tagMatchOptions AgentsBid(const std::string& szA, const std::string& szB, unsigned nDeals) {
+  tagMatchOptions O = Options(szA, szB, nDeals);
+  O.bAgentsBid = true;
+  O.nExpertSamples = 3;
+  return O;
+}
+
+// The seats swap between the halves (A alone at one chair, then B there) and both start from
+// the same cards; the same robots everywhere bid and play the same game twice.
+TEST(MatchAgentsBid, HalvesSwapTheSeatsOnTheSameDeal) {
+  tagMatchReport Report;
+  std::string szError;
+  ASSERT_TRUE(RunMatch(AgentsBid("rules", "rules", 12), Report, szError)) << szError;
+  ASSERT_EQ(Report.Games.size(), 24u);
+  unsigned nALandlord = 0;
+  for (unsigned d = 0; d < 12; d++) {
+    const tagMatchGame& First = Report.Games[2 * d];
+    const tagMatchGame& Second = Report.Games[2 * d + 1];
+    EXPECT_TRUE(First.bAAlone);
+    EXPECT_FALSE(Second.bAAlone);
+    EXPECT_EQ(First.nRedeals, Second.nRedeals) << d;
+    EXPECT_EQ(std::memcmp(First.cbHands, Second.cbHands, sizeof(First.cbHands)), 0) << d;
+    EXPECT_EQ(std::memcmp(First.cbBottom, Second.cbBottom, sizeof(First.cbBottom)), 0) << d;
+    EXPECT_EQ(First.wLandlord, Second.wLandlord) << d;
+    EXPECT_EQ(First.cbTopBid, Second.cbTopBid) << d;
+    ASSERT_TRUE(First.bEnded && Second.bEnded) << d;
+    // The role is the bidding's: the lone A seat is the landlord in one half at most.
+    EXPECT_NE(First.bALandlord, Second.bALandlord) << d;
+    EXPECT_NE(First.bAWins, Second.bAWins) << d;
+    EXPECT_EQ(First.lScoreA, -Second.lScoreA) << d;
+    if (First.bALandlord) nALandlord++;
+  }
+  EXPECT_GT(nALandlord, 0u);
+  EXPECT_LT(nALandlord, 12u);
+  EXPECT_NEAR(Report.Overall.dRate, 0.5, 1e-9);
+  EXPECT_EQ(Report.Landlord.nGames + Report.Farmer.nGames, 24u);
+  EXPECT_NE(FormatMatchText(Report).find("A became the landlord in "), std::string::npos);
+
+  // Different agents: halves that needed as many re-deals hold the same cards, and the
+  // table-bidding mode's deals are not changed by the option.
+  tagMatchReport Mixed;
+  ASSERT_TRUE(RunMatch(AgentsBid("expert", "random", 6), Mixed, szError)) << szError;
+  for (unsigned d = 0; d < 6; d++) {
+    const tagMatchGame& First = Mixed.Games[2 * d];
+    const tagMatchGame& Second = Mixed.Games[2 * d + 1];
+    if (First.nRedeals == Second.nRedeals) {
+      EXPECT_EQ(std::memcmp(First.cbHands, Second.cbHands, sizeof(First.cbHands)), 0) << d;
+    }
+  }
+  EXPECT_EQ(Mixed.nIllegalA + Mixed.nIllegalB, 0u);
+  EXPECT_EQ(Mixed.nUnended, 0u);
+}
+
+// Every bid goes through the table: a refused bid, an answer that is no bid and a program
+// that says nothing lose the game for the bidder's side, the bidder counted as the landlord.
+TEST(MatchAgentsBid, IllegalBidsLoseAndAreCounted) {
+  const std::string szBad = std::string("pipe:") + DDZ_BAD_ROBOT_PROGRAM + " ";
+  struct tagCase {
+    std::string szA, szB;
+    bool bEveryGameBid;  // every game ends at an illegal bid (of either side)
+    bool bEveryGameA;    // every game ends at an illegal move of A
+  };
+  const tagCase Cases[] = {
+      {szBad + "bidone", szBad + "bidone", true, false},  // the second bid of 1 is refused
+      {szBad + "pass", "rules", false, false},            // "pass" is no bid
+      {szBad + "garbage", "rules", false, true},
+  };
+  for (const tagCase& C : Cases) {
+    tagMatchReport Report;
+    std::string szError;
+    ASSERT_TRUE(RunMatch(AgentsBid(C.szA, C.szB, 4), Report, szError)) << szError;
+    unsigned nIllegalBids = 0;
+    for (const tagMatchGame& G : Report.Games) {
+      ASSERT_TRUE(G.bEnded) << C.szA;
+      if (C.bEveryGameA) {
+        EXPECT_TRUE(G.bIllegal && G.bIllegalByA) << C.szA;
+      }
+      if (!G.bIllegalBid) continue;
+      nIllegalBids++;
+      EXPECT_EQ(G.bALandlord, G.bIllegalByA) << C.szA;
+      EXPECT_EQ(G.bAWins, !G.bIllegalByA) << C.szA;
+      EXPECT_EQ(G.lScoreA > 0, G.bAWins) << C.szA;
+    }
+    EXPECT_GT(nIllegalBids, 0u) << C.szA;
+    if (C.bEveryGameBid) {
+      EXPECT_EQ(nIllegalBids, 8u) << C.szA;  // no game gets past its second bid
+      EXPECT_GT(Report.nIllegalA, 0u);
+      EXPECT_GT(Report.nIllegalB, 0u);
+    } else {
+      EXPECT_EQ(Report.nIllegalB, 0u) << C.szA;  // the table robots bid and play legally
+    }
+    if (C.bEveryGameA) {
+      EXPECT_EQ(Report.Overall.nWins, 0u) << C.szA;
+      EXPECT_EQ(Report.nIllegalA, 8u) << C.szA;
+    }
+  }
+}
+
 // ---- The expert's information rule ---------------------------------------------------------
 
 // A deal whose seat 0 hand and bottom cards are fixed and whose two hidden hands are a new

@@ -95,38 +95,30 @@ struct tagWorker {
   std::vector<std::uint64_t> TimesA, TimesB;
 };
 
-// One half of a deal at a fresh table.
-void PlayHalf(const tagDeal& Deal, unsigned nDeal, bool bALandlord, std::uint64_t nSeed,
-              tagWorker& Worker, tagMatchGame& Game) {
-  Game = {};
-  Game.nDeal = nDeal;
-  Game.bALandlord = bALandlord;
-  Game.wLandlord = Deal.wLandlord;
-  Game.cbTopBid = Deal.cbTopBid;
-  for (WORD c = 0; c < GAME_PLAYER; c++) CopyCards(Game.cbHands[c], Deal.cbHands[c], NORMAL_COUNT);
-  CopyCards(Game.cbBottom, Deal.cbBottom, BACK_COUNT);
-
-  bool bIsA[GAME_PLAYER];
-  IMatchAgent* pAgent[GAME_PLAYER];
-  CRefereeSeat Seats[GAME_PLAYER];
-  for (WORD c = 0; c < GAME_PLAYER; c++) {
-    bIsA[c] = (c == Deal.wLandlord) == bALandlord;
-    pAgent[c] = bIsA[c] ? Worker.A[c].get() : Worker.B[c].get();
-    pAgent[c]->NewGame(c, Mix(nSeed + c));
-    Seats[c].m_pAgent = pAgent[c];
+// The side of chair c loses by an illegal move, as if the other side had emptied a hand; the
+// stake is the top bid (at least 1) at the table's multiplier.
+void LoseByIllegal(const CTableFrameSink& Table, const bool bIsA[GAME_PLAYER], WORD wLandlord,
+                   BYTE cbTopBid, WORD c, tagMatchGame& Game) {
+  Game.bEnded = true;
+  Game.bIllegal = true;
+  Game.bIllegalByA = bIsA[c];
+  const WORD wMultiple = std::min<WORD>(Table.GetMultiple(), kMultipleCap);
+  const std::int32_t lFarmer =
+      static_cast<std::int32_t>(std::max<BYTE>(cbTopBid, 1)) * wMultiple * OFFLINE_BASE_SCORE;
+  const bool bLandlordWins = (c != wLandlord);
+  Game.lScoreA = 0;
+  for (WORD i = 0; i < GAME_PLAYER; i++) {
+    if (!bIsA[i]) continue;
+    const std::int32_t lLandlord = bLandlordWins ? 2 * lFarmer : -2 * lFarmer;
+    Game.lScoreA += i == wLandlord ? lLandlord : -lLandlord / 2;
   }
+  Game.bAWins = Game.bALandlord == bLandlordWins;
+}
 
-  CRandom48 TableRandom(static_cast<long>(nSeed & 0x7FFFFFFF));
-  CTableFrameSink Table;
-  Table.SetRandom(TableRandom);
-  Table.SetOpenDealToChair0(true);
-  Table.SetGameClient(&Seats[0]);
-  Table.SetGameAndroid(&Seats[1], &Seats[2]);
-  Table.OnEventGameStartWithDeal(Deal.cbHands, Deal.cbBottom, Deal.wFirst);
-  for (BYTE i = 0; i < Deal.cbBidCount; i++)
-    Table.OnUserLandScore(Deal.wBidChair[i], Deal.cbBid[i]);
-  if (Table.GetGameStatus() != GAME_STATUS_PLAY) return;  // cannot happen with a bid
-
+// The play from the landlord's lead to the end of the game.
+void PlayGame(CTableFrameSink& Table, IMatchAgent* const pAgent[GAME_PLAYER],
+              const bool bIsA[GAME_PLAYER], WORD wLandlord, BYTE cbTopBid, tagWorker& Worker,
+              tagMatchGame& Game) {
   for (unsigned nMove = 0; nMove < kMaxMoves; nMove++) {
     const WORD c = Table.GetCurrentUser();
     if (c >= GAME_PLAYER) break;
@@ -145,17 +137,7 @@ void PlayHalf(const tagDeal& Deal, unsigned nDeal, bool bALandlord, std::uint64_
                       : Table.OnUserOutCard(c, Result.cbResultCard, Result.cbCardCount);
     }
     if (!bAccepted) {
-      // The side of the chair loses, as if the other side had emptied a hand.
-      Game.bEnded = true;
-      Game.bIllegal = true;
-      Game.bIllegalByA = bIsA[c];
-      Game.bAWins = !bIsA[c];
-      const WORD wMultiple = std::min<WORD>(Table.GetMultiple(), kMultipleCap);
-      const std::int32_t lFarmer =
-          static_cast<std::int32_t>(Deal.cbTopBid) * wMultiple * OFFLINE_BASE_SCORE;
-      const bool bLandlordWins = (c != Deal.wLandlord);
-      const std::int32_t lLandlord = bLandlordWins ? 2 * lFarmer : -2 * lFarmer;
-      Game.lScoreA = bALandlord ? lLandlord : -lLandlord;
+      LoseByIllegal(Table, bIsA, wLandlord, cbTopBid, c, Game);
       return;
     }
     if (Result.cbCardCount > 0) Game.nPlays++;
@@ -165,6 +147,127 @@ void PlayHalf(const tagDeal& Deal, unsigned nDeal, bool bALandlord, std::uint64_
       for (WORD i = 0; i < GAME_PLAYER; i++)
         if (bIsA[i]) Game.lScoreA += End.lScore[i];
       Game.bAWins = Game.lScoreA > 0;
+      return;
+    }
+  }
+}
+
+struct tagHalfTable {
+  CRandom48 Random;
+  CRefereeSeat Seats[GAME_PLAYER];
+  CTableFrameSink Table;
+};
+
+void StartTable(tagHalfTable& T, std::uint64_t nSeed, IMatchAgent* const pAgent[GAME_PLAYER]) {
+  T.Random.Seed(static_cast<long>(nSeed & 0x7FFFFFFF));
+  T.Table.SetRandom(T.Random);
+  T.Table.SetOpenDealToChair0(true);
+  for (WORD c = 0; c < GAME_PLAYER; c++) T.Seats[c].m_pAgent = pAgent[c];
+  T.Table.SetGameClient(&T.Seats[0]);
+  T.Table.SetGameAndroid(&T.Seats[1], &T.Seats[2]);
+}
+
+void CopyDeal(const tagDeal& Deal, tagMatchGame& Game) {
+  for (WORD c = 0; c < GAME_PLAYER; c++) CopyCards(Game.cbHands[c], Deal.cbHands[c], NORMAL_COUNT);
+  CopyCards(Game.cbBottom, Deal.cbBottom, BACK_COUNT);
+}
+
+// One half of a deal at a fresh table.
+void PlayHalf(const tagDeal& Deal, unsigned nDeal, bool bALandlord, std::uint64_t nSeed,
+              tagWorker& Worker, tagMatchGame& Game) {
+  Game = {};
+  Game.nDeal = nDeal;
+  Game.bALandlord = bALandlord;
+  Game.wLandlord = Deal.wLandlord;
+  Game.cbTopBid = Deal.cbTopBid;
+  CopyDeal(Deal, Game);
+
+  bool bIsA[GAME_PLAYER];
+  IMatchAgent* pAgent[GAME_PLAYER];
+  for (WORD c = 0; c < GAME_PLAYER; c++) {
+    bIsA[c] = (c == Deal.wLandlord) == bALandlord;
+    pAgent[c] = bIsA[c] ? Worker.A[c].get() : Worker.B[c].get();
+    pAgent[c]->NewGame(c, Mix(nSeed + c));
+  }
+
+  auto pTable = std::make_unique<tagHalfTable>();
+  StartTable(*pTable, nSeed, pAgent);
+  CTableFrameSink& Table = pTable->Table;
+  Table.OnEventGameStartWithDeal(Deal.cbHands, Deal.cbBottom, Deal.wFirst);
+  for (BYTE i = 0; i < Deal.cbBidCount; i++)
+    Table.OnUserLandScore(Deal.wBidChair[i], Deal.cbBid[i]);
+  if (Table.GetGameStatus() != GAME_STATUS_PLAY) return;  // cannot happen with a bid
+  PlayGame(Table, pAgent, bIsA, Deal.wLandlord, Deal.cbTopBid, Worker, Game);
+}
+
+// The cards of the r-th deal for one deal number, without bidding (the agents bid).
+void DealCards(std::uint64_t nSeed, unsigned nRedeal, tagDeal& Deal) {
+  CRandom48 Random(static_cast<long>(Mix(nSeed + 0x51ED270Bull * (nRedeal + 1)) & 0x7FFFFFFF));
+  Deal = {};
+  BYTE cbDeck[FULL_COUNT];
+  Logic::RandCardList(Random, cbDeck, FULL_COUNT);
+  for (WORD c = 0; c < GAME_PLAYER; c++)
+    CopyCards(Deal.cbHands[c], cbDeck + c * NORMAL_COUNT, NORMAL_COUNT);
+  CopyCards(Deal.cbBottom, cbDeck + GAME_PLAYER * NORMAL_COUNT, BACK_COUNT);
+  Deal.wFirst = static_cast<WORD>(Random.Next() % GAME_PLAYER);
+  Deal.wLandlord = INVALID_CHAIR;
+}
+
+constexpr unsigned kMaxRedeals = 100;  // deals everybody passes before the game is given up
+
+// One half with the agents bidding: A at chair wAloneChair and B at the other two when bAAlone,
+// the reverse otherwise. Every bid goes through the table; an illegal one loses the game for
+// the bidder's side with the bidder counted as the landlord.
+void PlayHalfAgentsBid(std::uint64_t nDealSeed, unsigned nDeal, WORD wAloneChair, bool bAAlone,
+                       std::uint64_t nSeed, tagWorker& Worker, tagMatchGame& Game) {
+  Game = {};
+  Game.nDeal = nDeal;
+  Game.bAAlone = bAAlone;
+  bool bIsA[GAME_PLAYER];
+  IMatchAgent* pAgent[GAME_PLAYER];
+  for (WORD c = 0; c < GAME_PLAYER; c++) {
+    bIsA[c] = (c == wAloneChair) == bAAlone;
+    pAgent[c] = bIsA[c] ? Worker.A[c].get() : Worker.B[c].get();
+    pAgent[c]->NewGame(c, Mix(nSeed + c));
+  }
+  auto pTable = std::make_unique<tagHalfTable>();
+  StartTable(*pTable, nSeed, pAgent);
+  CTableFrameSink& Table = pTable->Table;
+
+  for (unsigned r = 0; r <= kMaxRedeals; r++) {
+    tagDeal Deal;
+    DealCards(nDealSeed, r, Deal);
+    CopyDeal(Deal, Game);
+    Game.nRedeals = r;
+    Table.OnEventGameStartWithDeal(Deal.cbHands, Deal.cbBottom, Deal.wFirst);
+    for (BYTE k = 0; k < GAME_PLAYER && Table.GetGameStatus() == GAME_STATUS_BID; k++) {
+      const WORD c = Table.GetCurrentUser();
+      BYTE cbBid = BID_PASS;
+      const Clock::time_point tStart = Clock::now();
+      const bool bAnswered = c < GAME_PLAYER && pAgent[c]->Bid(cbBid);
+      if (c < GAME_PLAYER)
+        (bIsA[c] ? Worker.TimesA : Worker.TimesB)
+            .push_back(static_cast<std::uint64_t>(
+                std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - tStart)
+                    .count()));
+      // The last pass of a deal everybody passed: the next deal follows (the table would
+      // deal again at random, and the halves would part).
+      if (bAnswered && cbBid == BID_PASS && k == GAME_PLAYER - 1 && Table.GetTopBid() == 0) break;
+      if (!bAnswered || !Table.OnUserLandScore(c, cbBid)) {
+        const WORD wChair = c < GAME_PLAYER ? c : WORD{0};
+        Game.wLandlord = wChair;
+        Game.bALandlord = bIsA[wChair];
+        Game.cbTopBid = std::max<BYTE>(Table.GetTopBid(), 1);
+        Game.bIllegalBid = true;
+        LoseByIllegal(Table, bIsA, wChair, Game.cbTopBid, wChair, Game);
+        return;
+      }
+    }
+    if (Table.GetGameStatus() == GAME_STATUS_PLAY) {
+      Game.wLandlord = Table.GetLandlord();
+      Game.cbTopBid = Table.GetTopBid();
+      Game.bALandlord = Game.wLandlord < GAME_PLAYER && bIsA[Game.wLandlord];
+      PlayGame(Table, pAgent, bIsA, Game.wLandlord, Game.cbTopBid, Worker, Game);
       return;
     }
   }
@@ -241,6 +344,16 @@ bool RunMatch(const tagMatchOptions& Options, tagMatchReport& Report, std::strin
     for (unsigned d = nNext++; d < Options.nDeals; d = nNext++) {
       const std::uint64_t nDealSeed =
           Mix((static_cast<std::uint64_t>(Options.nSeed) << 32) ^ static_cast<std::uint64_t>(d));
+      if (Options.bAgentsBid) {
+        const WORD wChair = static_cast<WORD>(Mix(nDealSeed + 3) % GAME_PLAYER);
+        PlayHalfAgentsBid(nDealSeed, d, wChair, true, Mix(nDealSeed + 1), W,
+                          Report.Games[2 * static_cast<size_t>(d)]);
+        PlayHalfAgentsBid(nDealSeed, d, wChair, false, Mix(nDealSeed + 2), W,
+                          Report.Games[2 * static_cast<size_t>(d) + 1]);
+        Redeals[d] = Report.Games[2 * static_cast<size_t>(d)].nRedeals +
+                     Report.Games[2 * static_cast<size_t>(d) + 1].nRedeals;
+        continue;
+      }
       tagDeal Deal;
       MakeDeal(nDealSeed, Deal);
       Redeals[d] = Deal.nRedeals;
@@ -370,6 +483,16 @@ std::string FormatMatchText(const tagMatchReport& R) {
   s += "B (" + O.szAgentB + "):\n";
   s += FigureText("in all", Opposite(R.Overall)) + FigureText("as landlord", Opposite(R.Farmer)) +
        FigureText("as farmer", Opposite(R.Landlord));
+  if (O.bAgentsBid) {
+    s += Format(
+        "bidding by the agents: A became the landlord in %u of %u games (%.3f), winning "
+        "%.3f of them; B in %u (%.3f), winning %.3f\n",
+        R.Landlord.nGames, R.Overall.nGames,
+        R.Overall.nGames ? static_cast<double>(R.Landlord.nGames) / R.Overall.nGames : 0.0,
+        R.Landlord.dRate, R.Farmer.nGames,
+        R.Overall.nGames ? static_cast<double>(R.Farmer.nGames) / R.Overall.nGames : 0.0,
+        Opposite(R.Farmer).dRate);
+  }
   s += Format("illegal plays: A %u, B %u\n", R.nIllegalA, R.nIllegalB);
   s += Format("re-deals: %u; games stopped unfinished: %u\n", R.nRedeals, R.nUnended);
   s += TimingText("A", R.TimingA) + TimingText("B", R.TimingB);
@@ -389,10 +512,10 @@ std::string FormatMatchJson(const tagMatchReport& R) {
   const double dAll = static_cast<double>(R.TimingA.nDecisions + R.TimingB.nDecisions);
   s += Format(
       ",\"deals\":%u,\"games\":%u,\"seed\":%ld,\"threads\":%u,\"expert_budget_ms\":%u,"
-      "\"redeals\":%u,\"unended\":%u,\"wall_seconds\":%.3f,\"games_per_second\":%.3f,"
-      "\"decisions_per_second\":%.3f}",
-      O.nDeals, R.nGames, O.nSeed, O.nThreads, O.nExpertBudgetMs, R.nRedeals, R.nUnended,
-      R.dWallSeconds, R.dWallSeconds > 0 ? R.nGames / R.dWallSeconds : 0.0,
+      "\"bidding\":\"%s\",\"redeals\":%u,\"unended\":%u,\"wall_seconds\":%.3f,"
+      "\"games_per_second\":%.3f,\"decisions_per_second\":%.3f}",
+      O.nDeals, R.nGames, O.nSeed, O.nThreads, O.nExpertBudgetMs, O.bAgentsBid ? "agents" : "table",
+      R.nRedeals, R.nUnended, R.dWallSeconds, R.dWallSeconds > 0 ? R.nGames / R.dWallSeconds : 0.0,
       R.dWallSeconds > 0 ? dAll / R.dWallSeconds : 0.0);
   return s;
 }

@@ -7,6 +7,12 @@
 // bottom cards and bids. The table checks every play: a play it refuses loses the game for
 // the side that made it, and is counted.
 //
+// With the agents bidding (--bidding agents) each deal is played twice with the seats
+// swapped instead: A at one chair and B at the other two, then B at that chair and A at the
+// other two, every seat bidding by its own agent; A's role in a game is what the bidding
+// made it. A deal that everybody passes is followed by the next deal of the same sequence in
+// both halves, so both halves start from the same cards.
+//
 // Agents: "rules" (the table robots, which read every hand), "random" (a uniformly random
 // legal play), "expert" (decides from its seat's view alone), "quick" (the expert's fast
 // play-out robot alone, on its own hand and the cards left per seat), "pipe:COMMAND" (a program
@@ -20,6 +26,7 @@
 
 #include "proto/CMD_Game.h"
 #include "rules/CardLogic.h"
+#include "rules/ExpertRobot.h"
 
 // One seat's player in a match. The referee hands it every message the table sends to its
 // chair (the deal record carries every row; an agent that plays fair reads its own row only)
@@ -33,6 +40,9 @@ class IMatchAgent {
   // The play at the agent's turn: false when it has none to give (it counts as an illegal
   // play); a count of 0 is a pass.
   virtual bool Play(tagOutCardResult& Result) = 0;
+  // The bid at the agent's turn in the bidding: 1..3 or BID_PASS; false when it has none to
+  // give (it counts as an illegal bid).
+  virtual bool Bid(BYTE& cbBid) = 0;
   // What went wrong with the last failed Play, if anything is known.
   virtual std::string LastError() const { return {}; }
   // Time the last Play took to decide when the agent decided earlier (the table robots
@@ -48,12 +58,17 @@ struct tagMatchOptions {
   unsigned nThreads = 1;
   unsigned nExpertBudgetMs = 200;  // the expert's time per decision (and a pipe's go)
   unsigned nExpertSamples = 0;     // deals the expert samples per decision; 0: the budget rules
+  bool bAgentsBid = false;         // every seat bids by its own agent (seats swapped per half)
+  // The expert's bidding: sampled play-outs, or the table robots' rule on its own 17 cards.
+  bool bExpertSampledBid = tagExpertSettings{}.bSampledBid;
 };
 
 // One game of the match.
 struct tagMatchGame {
   unsigned nDeal = 0;
-  bool bALandlord = false;  // the half with A as the landlord
+  bool bALandlord = false;  // A is the landlord (the A seat that bid highest, agents bidding)
+  bool bAAlone = false;     // agents bidding: A at one chair, B at the other two
+  unsigned nRedeals = 0;    // agents bidding: deals passed by everybody before this one
   WORD wLandlord = INVALID_CHAIR;
   BYTE cbTopBid = 0;
   BYTE cbHands[GAME_PLAYER][NORMAL_COUNT] = {};  // as dealt
@@ -62,6 +77,7 @@ struct tagMatchGame {
   bool bAWins = false;
   bool bIllegal = false;  // a side lost by an illegal play
   bool bIllegalByA = false;
+  bool bIllegalBid = false;  // the illegal move was a bid (its chair counts as the landlord)
   std::int32_t lScoreA = 0;  // A's seats' total score; B's is the opposite
   unsigned nPlays = 0;
 };

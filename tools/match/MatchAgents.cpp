@@ -52,15 +52,29 @@ class CRulesAgent : public IMatchAgent, private IRobotDecisionObserver {
     m_Robot.OnT_Act(0);  // no table: nothing is sent, the pending play is cleared
     return true;
   }
+  bool Bid(BYTE& cbBid) override {
+    // The robot notes its bid timer at its turn; without a clock the referee fires it.
+    if (m_Robot.GetRunningTimer() != CAndroidUserItemSink::IDI_BID) return false;
+    m_bBidSeen = false;
+    m_Robot.OnT_Bid(0);  // no table: nothing is sent, the bid is reported
+    cbBid = m_cbBid;
+    return m_bBidSeen;
+  }
   std::uint64_t OwnDecisionNs() const override { return m_nLastNs; }
 
  private:
   void OnRobotDecision(const tagRobotDecision& Decision) override {
     if (Decision.cbKind == tagRobotDecision::kPlay)
       m_nLastNs = std::max<std::uint64_t>(1, Decision.nNanoseconds);
+    if (Decision.cbKind == tagRobotDecision::kBid) {
+      m_cbBid = Decision.cbBid;
+      m_bBidSeen = true;
+    }
   }
 
   std::uint64_t m_nLastNs = 0;
+  BYTE m_cbBid = BID_PASS;
+  bool m_bBidSeen = false;
   CRandom48 m_Random;
   CAndroidUserItemSink m_Robot;
 };
@@ -141,6 +155,14 @@ class CRobotViewAgent : public CViewAgent {
     m_pRobot->Play(m_View, 0, Result);
     return true;
   }
+  bool Bid(BYTE& cbBid) override {
+    if (!m_pRobot || m_View.GetPhase() != CSeatView::kBidding ||
+        m_View.GetCurrent() != m_View.GetMe())
+      return false;
+    const BYTE cbOwn = m_pRobot->Bid(m_View);
+    cbBid = cbOwn == CSeatView::kBidPass ? BID_PASS : cbOwn;
+    return true;
+  }
 
  private:
   std::string m_szName;
@@ -208,8 +230,20 @@ class CPipeAgent : public CViewAgent {
   bool Play(tagOutCardResult& Result) override {
     Result = {};
     m_szError.clear();
+    robotproto::tagAnswer Answer;
+    if (!Ask(Answer)) return false;
+    if (Answer.eKind == robotproto::tagAnswer::kBid) {
+      m_szError = "not a play";
+      return false;
+    }
+    Result.cbCardCount = Answer.cbCount;
+    CopyCards(Result.cbResultCard, Answer.cbCards, Answer.cbCount);
+    return true;
+  }
+  // Sends go and reads the first answer; error lines about earlier events are noted and
+  // skipped.
+  bool Ask(robotproto::tagAnswer& Answer) {
     if (!Send(robotproto::GoLine(m_nTimeMs))) return false;
-    // Error lines about earlier events are noted and skipped; the first answer counts.
     const auto tDeadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(m_nTimeMs + kGraceMs);
     std::string szLine;
@@ -218,19 +252,27 @@ class CPipeAgent : public CViewAgent {
         m_szError = szLine;
         continue;
       }
-      robotproto::tagAnswer Answer;
       std::string szError;
-      if (!robotproto::ParseAnswer(szLine, Answer, szError) ||
-          Answer.eKind == robotproto::tagAnswer::kBid) {
-        m_szError = "not a play: " + szLine;
+      if (!robotproto::ParseAnswer(szLine, Answer, szError)) {
+        m_szError = "not an answer: " + szLine;
         return false;
       }
-      Result.cbCardCount = Answer.cbCount;
-      CopyCards(Result.cbResultCard, Answer.cbCards, Answer.cbCount);
       return true;
     }
     if (m_szError.empty()) m_szError = "no answer in time";
     return false;
+  }
+  // A bid answers with "bid N" (0: a pass); a play or a pass is no bid.
+  bool Bid(BYTE& cbBid) override {
+    m_szError.clear();
+    robotproto::tagAnswer Answer;
+    if (!Ask(Answer)) return false;
+    if (Answer.eKind != robotproto::tagAnswer::kBid) {
+      m_szError = "not a bid";
+      return false;
+    }
+    cbBid = Answer.cbBid == CSeatView::kBidPass ? BID_PASS : Answer.cbBid;
+    return true;
   }
   std::string LastError() const override { return m_szError; }
 
@@ -342,6 +384,7 @@ std::unique_ptr<IMatchAgent> MakeMatchAgent(const std::string& szName,
     tagExpertSettings Settings;
     Settings.nBudgetMs = Options.nExpertSamples != 0 ? 0 : Options.nExpertBudgetMs;
     Settings.nSamples = Options.nExpertSamples;
+    Settings.bSampledBid = Options.bExpertSampledBid;
     return std::make_unique<CRobotViewAgent>(szName, Settings);
   }
   if (szName.rfind("pipe:", 0) == 0) {

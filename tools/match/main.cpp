@@ -2,7 +2,8 @@
 // in-process table, and the referee reports their strength.
 //
 //   ddz-match --a AGENT --b AGENT --deals N --seed S [--threads T] [--expert-ms MS]
-//             [--expert-samples K] [--json]
+//             [--expert-samples K] [--bidding table|agents] [--expert-bid sampled|rules]
+//             [--json]
 //
 // Agents: rules, random, expert, quick, pipe:COMMAND (a robot-protocol program, run without a
 // shell). Exit status: 0 after a match, 1 when an agent cannot be made, 2 for a bad command
@@ -21,7 +22,8 @@ namespace {
 
 const char kUsage[] =
     "usage: ddz-match --a AGENT --b AGENT --deals N --seed S [--threads T] [--expert-ms MS]\n"
-    "                 [--expert-samples K] [--json]\n"
+    "                 [--expert-samples K] [--bidding table|agents]\n"
+    "                 [--expert-bid sampled|rules] [--json]\n"
     "Plays N uniformly random deals twice each, A as the landlord against two B farmers and\n"
     "B as the landlord against two A farmers, and reports A's win rate and score difference\n"
     "per game with 95 %% intervals, in all and per role, and the decisions per second.\n"
@@ -30,7 +32,13 @@ const char kUsage[] =
     "--expert-samples deals per decision, which makes a match repeatable), quick (the\n"
     "expert's fast play-out robot alone),\n"
     "pipe:COMMAND (a program speaking the robot protocol, see ddz-robot --help; the command\n"
-    "is split at spaces and run without a shell).\n";
+    "is split at spaces and run without a shell).\n"
+    "--bidding table (default): every deal is bid once by the table robots' rule and both\n"
+    "halves share the outcome. --bidding agents: A sits at one chair and B at the other two,\n"
+    "then the reverse, every seat bidding by its own agent; A's role is what the bidding made\n"
+    "it, and an illegal bid loses like an illegal play.\n"
+    "--expert-bid: the expert bids by sampled play-outs of its own 17 cards as the landlord,\n"
+    "or by the table robots' rule on them (rules).\n";
 
 bool ParseNumber(const char* szText, long long nMin, long long nMax, long long& nValue) {
   if (szText == nullptr || *szText == 0) return false;
@@ -79,6 +87,12 @@ int main(int argc, char** argv) {
     } else if (std::strcmp(szArg, "--expert-samples") == 0 && ParseNumber(szValue, 1, 1000000, n)) {
       Options.nExpertSamples = static_cast<unsigned>(n);
       i++;
+    } else if (std::strcmp(szArg, "--bidding") == 0 && szValue != nullptr &&
+               (std::strcmp(szValue, "table") == 0 || std::strcmp(szValue, "agents") == 0)) {
+      Options.bAgentsBid = std::strcmp(argv[++i], "agents") == 0;
+    } else if (std::strcmp(szArg, "--expert-bid") == 0 && szValue != nullptr &&
+               (std::strcmp(szValue, "sampled") == 0 || std::strcmp(szValue, "rules") == 0)) {
+      Options.bExpertSampledBid = std::strcmp(argv[++i], "sampled") == 0;
     } else {
       std::fprintf(stderr, "ddz-match: bad argument \"%s\"\n", szArg);
       std::fprintf(stderr, kUsage);

@@ -310,7 +310,11 @@ void RandomPlay(const CSeatView& View, CRandom48& Random, tagOutCardResult& Resu
 namespace {
 
 // Both robots bid with the table robots' rule on their own 17 cards.
-BYTE OwnCardsBid(const CSeatView& View) { return CExpertRobot().Bid(View); }
+BYTE OwnCardsBid(const CSeatView& View) {
+  tagExpertSettings Settings;
+  Settings.bSampledBid = false;
+  return CExpertRobot(Settings).Bid(View);
+}
 
 class CExpertViewRobot : public IViewRobot {
  public:
