@@ -197,6 +197,12 @@ void BM_Load(benchmark::State& state) {
                         // A room's logon answer lists every user in it (about 370 bytes
                         // each): above ~690 users it outgrows the default 256 KB.
                         << "max_buffered_bytes = " << 4 * 1024 * 1024 << "\n";
+  // DDZ_BENCH_SETTINGS="key = value;key = value" adds server settings, to try one.
+  if (const char* extra = std::getenv("DDZ_BENCH_SETTINGS")) {
+    std::ofstream out(config, std::ios::app);
+    for (std::istringstream in(extra); std::getline(in, why, ';');) out << why << "\n";
+    why.clear();
+  }
   for (auto _ : state) {
     ServerProcess server(core, config, url, (folder / "server.log").string());
     if (server.port == 0) {

@@ -381,6 +381,7 @@ void RoomService::LoggedOn(srvnet::Connection& connection, User user) {
   m_ByConnection[connection.Id()] = userId;
   User& me = m_Users.emplace(userId, std::move(user)).first->second;
   m_nUsers = m_Users.size();
+  Listen(me, connection);
   srvnet::Log("room %u: user %u logged on from %s", m_Settings.serverId, userId,
               connection.Peer().c_str());
   me.returnTimer = std::make_shared<asio::steady_timer>(m_Server.Loop());
@@ -401,7 +402,7 @@ void RoomService::LoggedOn(srvnet::Connection& connection, User user) {
 void RoomService::Returned(srvnet::Connection& connection, User& user) {
   user.offline = false;
   user.awaitingScene = true;
-  user.connection = connection.weak_from_this();
+  Listen(user, connection);
   user.returnTimer->cancel();
   m_ByConnection[connection.Id()] = user.userId;
   srvnet::Log("room %u: user %u is back at table %u from %s", m_Settings.serverId, user.userId,
@@ -1014,7 +1015,7 @@ void RoomService::Dropped(std::uint32_t userId) {
   // The chair is kept, the room plays for it, and the user has this long to come back.
   user.offline = true;
   user.awaitingScene = false;
-  user.connection.reset();
+  StopListening(user);
   srvnet::Log("room %u: user %u dropped out of the game at table %u; the chair is kept %g s",
               m_Settings.serverId, userId, user.table, m_Settings.reconnectSeconds);
   StartAutoPlay(m_Tables[user.table], user.chair);
@@ -1042,6 +1043,7 @@ void RoomService::Abandon(std::uint32_t userId) {
   // the room now (a logon starts afresh); the others see them go at the game's end.
   Table& table = m_Tables[user.table];
   const std::uint16_t wChair = user.chair;
+  StopListening(user);
   table.abandoned[wChair] = std::move(user);
   m_Users.erase(it);
   m_nUsers = m_Users.size();
@@ -1085,6 +1087,7 @@ void RoomService::Leave(std::uint32_t userId, bool fled) {
   user.status = US_NULL;
   BroadcastStatus(user);
   srvnet::Log("room %u: user %u left", m_Settings.serverId, userId);
+  StopListening(user);
   m_Users.erase(userId);
   m_nUsers = m_Users.size();
 }
@@ -1156,17 +1159,39 @@ std::string RoomService::UserComeRecord(const User& user) const {
 
 void RoomService::Broadcast(std::uint16_t main, std::uint16_t sub, const std::string& payload,
                             std::uint32_t aboutUser) {
-  for (const auto& [id, user] : m_Users) {
-    if (user.robot) continue;
-    srvnet::ConnectionPtr c = user.connection.lock();
-    if (!c) continue;
+  // A connection closed but not yet swept still stands here: it takes nothing (Queue).
+  for (const Listener& listener : m_Audience) {
     // Others' news leaves with the connection's next frames (one write for many).
-    if (id == aboutUser) {
-      c->Send(main, sub, payload.data(), payload.size());
+    if (listener.userId == aboutUser) {
+      listener.connection->Send(main, sub, payload.data(), payload.size());
     } else {
-      c->SendNews(main, sub, payload.data(), payload.size());
+      listener.connection->SendNews(main, sub, payload.data(), payload.size());
     }
   }
+}
+
+void RoomService::Listen(User& user, srvnet::Connection& connection) {
+  user.connection = connection.weak_from_this();
+  srvnet::ConnectionPtr strong = connection.shared_from_this();
+  if (user.audienceSlot != kNoSlot) {
+    m_Audience[user.audienceSlot].connection = std::move(strong);
+    return;
+  }
+  user.audienceSlot = m_Audience.size();
+  m_Audience.push_back(Listener{user.userId, std::move(strong)});
+}
+
+void RoomService::StopListening(User& user) {
+  user.connection.reset();
+  const std::size_t slot = user.audienceSlot;
+  if (slot == kNoSlot) return;
+  user.audienceSlot = kNoSlot;
+  if (slot + 1 != m_Audience.size()) {
+    m_Audience[slot] = std::move(m_Audience.back());
+    auto moved = m_Users.find(m_Audience[slot].userId);
+    if (moved != m_Users.end()) moved->second.audienceSlot = slot;
+  }
+  m_Audience.pop_back();
 }
 
 void RoomService::BroadcastStatus(const User& user) {

@@ -131,6 +131,8 @@ class RoomService {
     std::uint8_t status = 1;  // US_FREE
     bool robot = false;
     std::weak_ptr<srvnet::Connection> connection;
+    // The user's place in m_Audience while a connection of theirs hears the room.
+    std::size_t audienceSlot = kNoSlot;
     // Dropped out of a running game and kept at the chair until `returnTimer` runs out.
     bool offline = false;
     std::shared_ptr<asio::steady_timer> returnTimer;
@@ -139,6 +141,14 @@ class RoomService {
     // The invitation this user may still answer: who sent it, to which table.
     std::uint32_t invitedBy = 0;
     std::uint16_t invitedTable = INVALID_CHAIR;
+  };
+  static constexpr std::size_t kNoSlot = static_cast<std::size_t>(-1);
+  // Who hears the room's news: a person's connection, from the room logon until the user
+  // drops out or leaves. News goes out once a status changes, to every one of them, so the
+  // walk is over a flat list, not the user map with a lock of each weak pointer.
+  struct Listener {
+    std::uint32_t userId = 0;
+    srvnet::ConnectionPtr connection;
   };
   class SeatLink;
   struct Table {
@@ -242,6 +252,9 @@ class RoomService {
   void Broadcast(std::uint16_t main, std::uint16_t sub, const std::string& payload,
                  std::uint32_t aboutUser = 0);
   void BroadcastStatus(const User& user);
+  // The user's connection starts or stops hearing the room's news.
+  void Listen(User& user, srvnet::Connection& connection);
+  void StopListening(User& user);
   void BroadcastScore(const User& user);
   void BroadcastTable(const Table& table);
   std::uint32_t OnlineCount() const;
@@ -255,6 +268,7 @@ class RoomService {
   std::map<std::uint32_t, User> m_Users;
   std::atomic<std::size_t> m_nUsers{0};                   // m_Users.size(), for other threads
   std::map<std::uint64_t, std::uint32_t> m_ByConnection;  // connection id -> user id
+  std::vector<Listener> m_Audience;                       // in no order
   std::uint32_t m_nNextRobot = 0;
   CGameLogic m_AutoLogic;  // the hints of automatic play
   int m_nInFlight = 0;

@@ -476,6 +476,39 @@ TEST_F(RoomServerTest, APlayerWhoDropsOutOfARunningGameEndsItAndLeavesTheRoom) {
   EXPECT_EQ(db->findAccountById(a)->gold, 1000);
 }
 
+TEST_F(RoomServerTest, EveryoneLeftInTheRoomHearsEachNewsOnceAfterOthersLeave) {
+  // Users leave in an order other than the one they came in (the first, then the last):
+  // each later status reaches every user still in the room exactly once, and the
+  // ones gone hear nothing.
+  StartRoom();
+  std::vector<std::uint32_t> ids;
+  std::vector<std::unique_ptr<RoomClient>> users;
+  for (const char* name : {"VMa", "VMb", "VMc", "VMd"}) {
+    ids.push_back(NewAccount(name));
+    users.push_back(std::make_unique<RoomClient>(port));
+    ASSERT_TRUE(users.back()->Logon(ids.back()));
+  }
+  RoomClient& stays = *users[1];
+  for (std::size_t gone : {0u, 3u}) {
+    users[gone].reset();
+    ASSERT_TRUE(stays.ReadUntil([&](const Reply& r) { return IsStatus(r, ids[gone], US_NULL); }));
+  }
+  RoomClient late(port);
+  const std::uint32_t e = NewAccount("VMe");
+  ASSERT_TRUE(late.Logon(e));
+  ASSERT_TRUE(late.Sit());
+  ASSERT_TRUE(late.Send(MDM_GR_USER, SUB_GR_USER_STANDUP_REQ));
+  for (std::size_t left : {1u, 2u}) {
+    int seated = 0;
+    ASSERT_TRUE(users[left]->ReadUntil([&](const Reply& r) {
+      seated += IsStatus(r, e, US_SIT) ? 1 : 0;
+      return IsStatus(r, e, US_FREE);
+    })) << "user "
+        << left;
+    EXPECT_EQ(seated, 1) << "user " << left;
+  }
+}
+
 TEST_F(RoomServerTest, LeavingARunningGameAndStandingUpAtOnceFreesTheSeat) {
   // The client closing a running game: leave-game, then stand-up, back to back.
   const std::uint32_t user = NewAccount("VM1");
