@@ -36,7 +36,10 @@ TEST(ExpertBid, BidsTheTopOnAStrongHandAndPassesAWeakOne) {
   const tagCase Cases[] = {
       {"strong, first to bid", kStrong, 0, {}, CSeatView::kTopBid},
       {"strong, over a bid of 1", kStrong, 2, {1}, CSeatView::kTopBid},
-      {"strong, after two passes", kStrong, 1, {CSeatView::kBidPass, CSeatView::kBidPass},
+      {"strong, after two passes",
+       kStrong,
+       1,
+       {CSeatView::kBidPass, CSeatView::kBidPass},
        CSeatView::kTopBid},
       {"weak, first to bid", kWeak, 0, {}, CSeatView::kBidPass},
       {"weak, over a bid of 2", kWeak, 1, {CSeatView::kBidPass, 2}, CSeatView::kBidPass},
@@ -61,8 +64,8 @@ TEST(ExpertBid, LandlordValueDependsOnTheOwnCardsOnly) {
   const double dWeak = CExpertRobot::LandlordValue(BiddingView(kWeak, 0, {}), 200);
   EXPECT_GT(dStrong, 0.5);
   EXPECT_LT(dWeak, 0.0);
-  const double dReordered = CExpertRobot::LandlordValue(
-      BiddingView("9 10 J Q Q K K K A A A 2 2 2 2 BJ SJ", 2, {1}), 200);
+  const double dReordered =
+      CExpertRobot::LandlordValue(BiddingView("9 10 J Q Q K K K A A A 2 2 2 2 BJ SJ", 2, {1}), 200);
   EXPECT_DOUBLE_EQ(dReordered, dStrong);
   CSeatView Other;
   const Cards Hand = MakeCards(kStrong);
