@@ -693,6 +693,20 @@ void RoomService::DismissGame(Table& table, std::uint16_t wChair, bool fled) {
   SinkOf(table).OnEventGameEnd(wChair, nullptr, 1);
 }
 
+CMD_S_Deal RoomService::ChairsDeal(const Table& table, WORD wChair, const void* data) const {
+  // A person (and whoever watches their chair) sees that chair's row only, and the room's user
+  // ids of the chairs; the bottom cards are shown once the landlord takes them.
+  CMD_S_Deal deal;
+  std::memcpy(&deal, data, sizeof deal);
+  for (WORD r = 0; r < kChairCount; ++r) {
+    if (r != wChair) std::memset(deal.cbCardData[r], 0, MAX_COUNT);
+    deal.dwUserID[r] = table.players[r];
+  }
+  std::memset(deal.cbBottomCard, 0, sizeof deal.cbBottomCard);
+  deal.wTableID = table.id;
+  return deal;
+}
+
 void RoomService::OnTableMessage(Table& table, std::uint16_t wChair, std::uint16_t sub,
                                  const void* data, std::uint16_t size) {
   // Chair 0 hears every step of the game first: the record is kept from its copies.
@@ -746,17 +760,7 @@ void RoomService::OnTableMessage(Table& table, std::uint16_t wChair, std::uint16
   srvnet::ConnectionPtr c = user.connection.lock();
   if (!c) return;
   if (sub == SUB_S_DEAL && size == sizeof(CMD_S_Deal)) {
-    // A person sees their own row only, and the room's user ids of the chairs; the bottom
-    // cards are shown once the landlord takes them.
-    CMD_S_Deal deal;
-    std::memcpy(&deal, data, sizeof deal);
-    for (WORD r = 0; r < kChairCount; ++r) {
-      if (r != wChair) std::memset(deal.cbCardData[r], 0, MAX_COUNT);
-      deal.dwUserID[r] = table.players[r];
-    }
-    std::memset(deal.cbBottomCard, 0, sizeof deal.cbBottomCard);
-    deal.wTableID = table.id;
-    c->SendRecord(MAIN_GAME, sub, deal);
+    c->SendRecord(MAIN_GAME, sub, ChairsDeal(table, wChair, data));
     return;
   }
   if (sub == SUB_S_GAME_END && !table.fled[wChair]) {

@@ -235,6 +235,8 @@ class RoomService {
   void AutoPlay(Table& table, std::uint16_t wChair);
   void SetTrustee(Table& table, std::uint16_t wChair, bool on);
   void OnGameEnd(Table& table);
+  // A deal as the person at wChair is to see it (data: the table's CMD_S_Deal).
+  CMD_S_Deal ChairsDeal(const Table& table, WORD wChair, const void* data) const;
   void OnTableMessage(Table& table, std::uint16_t wChair, std::uint16_t sub, const void* data,
                       std::uint16_t size);
   bool HasPeople(const Table& table) const;

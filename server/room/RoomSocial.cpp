@@ -186,16 +186,7 @@ void RoomService::ToWatchers(Table& table, std::uint16_t wChair, std::uint16_t s
     srvnet::ConnectionPtr c = it->second.connection.lock();
     if (!c) continue;
     if (sub == SUB_S_DEAL && size == sizeof(CMD_S_Deal)) {
-      // The watched chair's row only, as its player sees it.
-      CMD_S_Deal deal;
-      std::memcpy(&deal, data, sizeof deal);
-      for (WORD r = 0; r < kChairCount; ++r) {
-        if (r != wChair) std::memset(deal.cbCardData[r], 0, MAX_COUNT);
-        deal.dwUserID[r] = table.players[r];
-      }
-      std::memset(deal.cbBottomCard, 0, sizeof deal.cbBottomCard);
-      deal.wTableID = table.id;
-      c->SendRecord(MAIN_GAME, sub, deal);
+      c->SendRecord(MAIN_GAME, sub, ChairsDeal(table, wChair, data));  // as its player sees it
     } else {
       c->Send(MAIN_GAME, sub, data, size);
     }
