@@ -39,7 +39,7 @@ struct tagExpertSettings {
   bool bSampledBid = true;
   // Play-outs by the table robots (each told every hand of the sampled deal) or by the quick
   // robots. The table robots are about twenty times slower, so far fewer deals fit the budget,
-  // but they play much better: measured in ddz-match against the table robots, 0.60 of the
+  // but they play much better: measured in ddz-match against the table robots, 0.61 of the
   // games won against 0.52 with the quick robots at 200 ms.
   bool bRulesPlayouts = true;
   unsigned nBidSamples = 400;
