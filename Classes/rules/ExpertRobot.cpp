@@ -33,7 +33,7 @@ struct tagWorld {
 struct tagCandidate {
   BYTE cbCount;  // 0: a pass
   BYTE cbCards[MAX_COUNT];
-  double dScore;
+  double dScore;  // the sum of its values over the sampled deals
 };
 
 bool SameCards(const BYTE a[], BYTE na, const BYTE b[], BYTE nb) {
@@ -62,7 +62,7 @@ bool LeavePartnerPlay(const tagWorld& World, WORD wChair) {
 }
 
 // The table robots on a sampled deal (one rule object per chair, told every hand): their
-// choice in the first sampled deal joins the candidates.
+// choice in the first sampled deal joins the candidates, and they play the deals out.
 class CPlayout {
  public:
   explicit CPlayout(long nSeed) : m_Random(nSeed) {
@@ -96,10 +96,65 @@ class CPlayout {
     }
   }
 
+  // A play every rule object hears.
+  void Remove(WORD wChair, const BYTE cbCards[], BYTE cbCount) {
+    for (CGameLogicS& L : m_Logic) L.RemoveUserCardData(wChair, cbCards, cbCount);
+  }
+
  private:
   CRandom48 m_Random;
   CGameLogicS m_Logic[GAME_PLAYER];
 };
+
+// Applies a play (a pass when the count is 0) of the current chair to a sampled deal, as the
+// table does; returns the chair that emptied its hand, or INVALID_CHAIR.
+WORD ApplyPlay(tagWorld& W, const BYTE cbCards[], BYTE cbCount) {
+  const WORD p = W.wCurrent;
+  if (cbCount == 0) {
+    W.wCurrent = static_cast<WORD>((p + 1) % GAME_PLAYER);
+    if (W.wCurrent == W.wStandingUser) W.cbStandingCount = 0;
+    return INVALID_CHAIR;
+  }
+  Logic::RemoveCard(cbCards, cbCount, W.cbHand[p], W.cbCount[p]);
+  W.cbCount[p] = static_cast<BYTE>(W.cbCount[p] - cbCount);
+  W.cbPlayTimes[p]++;
+  const BYTE cbType = Logic::GetCardType(cbCards, cbCount);
+  if (cbType == CT_BOMB || cbType == CT_ROCKET) W.cbBombs++;
+  if (W.cbCount[p] == 0) return p;
+  if (cbType == CT_ROCKET) {  // nothing beats it: the same chair leads again
+    W.cbStandingCount = 0;
+    W.wStandingUser = p;
+    return INVALID_CHAIR;
+  }
+  std::memcpy(W.cbStanding, cbCards, cbCount);
+  W.cbStandingCount = cbCount;
+  W.wStandingUser = p;
+  W.wCurrent = static_cast<WORD>((p + 1) % GAME_PLAYER);
+  return INVALID_CHAIR;
+}
+
+double WorldScore(const tagWorld& W, WORD wWinner, WORD wMe) {
+  tagRankWorld Rank{};
+  std::memcpy(Rank.cbPlayTimes, W.cbPlayTimes, sizeof(Rank.cbPlayTimes));
+  Rank.cbBombs = W.cbBombs;
+  Rank.wLandlord = W.wLandlord;
+  return CFastPlayout::Score(Rank, wWinner, wMe);
+}
+
+// Plays a sampled deal to its end with the table robots, each told every hand of it (as at
+// the table); the score of seat wMe (0 when it runs too long).
+double RulesPlayOut(tagWorld& W, CPlayout& Playout, WORD wMe) {
+  Playout.Load(W);
+  tagOutCardResult Move;
+  for (unsigned n = 0; n < 300; n++) {
+    Playout.Choose(W, Move);
+    const WORD c = W.wCurrent;
+    const WORD wWinner = ApplyPlay(W, Move.cbResultCard, Move.cbCardCount);
+    if (wWinner != INVALID_CHAIR) return WorldScore(W, wWinner, wMe);
+    if (Move.cbCardCount > 0) Playout.Remove(c, Move.cbResultCard, Move.cbCardCount);
+  }
+  return 0;
+}
 
 // The world as the view sees it, the unseen cards dealt at random to the other two seats.
 void SampleWorld(const CSeatView& View, CRandom48& Random, tagWorld& World) {
@@ -249,6 +304,48 @@ std::vector<tagCandidate> ListCandidates(const CSeatView& View, unsigned nMax) {
   return Candidates;
 }
 
+// Few cards left: the sampled deal's endgame is searched exactly (false when the search grows
+// too large); the score of seat wMe with the best play of both sides.
+bool SolvedScore(const tagRankWorld& World, const tagExpertSettings& Settings, WORD wMe,
+                 double& dScore) {
+  const unsigned nLeft = World.cbCount[0] + World.cbCount[1] + World.cbCount[2];
+  if (nLeft > Settings.nEndgameCards) return false;
+  const int nSolved = CFastPlayout::SolveLandlordWins(World, Settings.nEndgameNodes);
+  if (nSolved < 0) return false;
+  const WORD wFarmer = static_cast<WORD>((World.wLandlord + 1) % GAME_PLAYER);
+  dScore = CFastPlayout::Score(World, nSolved == 1 ? World.wLandlord : wFarmer, wMe);
+  return true;
+}
+
+// The score of seat wMe after the candidate in the sampled deal, the table robots playing on.
+double RulesCandidateScore(const tagWorld& Sample, const tagCandidate& C,
+                           const tagExpertSettings& Settings, CPlayout& Playout, WORD wMe,
+                           bool& bSolved) {
+  tagWorld World = Sample;
+  const WORD wWinner = ApplyPlay(World, C.cbCards, C.cbCount);
+  if (wWinner != INVALID_CHAIR) return WorldScore(World, wWinner, wMe);
+  double dScore = 0;
+  const unsigned nLeft = World.cbCount[0] + World.cbCount[1] + World.cbCount[2];
+  if (nLeft <= Settings.nEndgameCards) {
+    tagRankWorld Rank;
+    ToRankWorld(World, Rank);
+    bSolved = SolvedScore(Rank, Settings, wMe, dScore);
+    if (bSolved) return dScore;
+  }
+  return RulesPlayOut(World, Playout, wMe);
+}
+
+// The same with the quick robots playing on.
+double QuickCandidateScore(const tagRankWorld& Sample, const tagCandidate& C,
+                           const tagExpertSettings& Settings, WORD wMe, bool& bSolved) {
+  tagRankWorld World = Sample;
+  const WORD wWinner = CFastPlayout::Apply(World, CFastPlayout::MoveOf(C.cbCards, C.cbCount));
+  if (wWinner != INVALID_CHAIR) return CFastPlayout::Score(World, wWinner, wMe);
+  double dScore = 0;
+  bSolved = SolvedScore(World, Settings, wMe, dScore);
+  return bSolved ? dScore : CFastPlayout::PlayOut(World, wMe);
+}
+
 }  // namespace
 
 // The mean value of the seat's game as the landlord, from its own 17 cards: the bottom cards
@@ -344,34 +441,18 @@ void CExpertRobot::Play(const CSeatView& View, std::uint64_t nSeed, tagOutCardRe
           if (Own.cbCardCount > 0 || View.GetStandingCount() > 0)
             AddCandidate(Candidates, Own.cbResultCard, Own.cbCardCount);
       }
-      // Each candidate is played out in the sampled deal by the quick robots.
+      // Each candidate is played out in the sampled deal.
       tagRankWorld RankSample;
-      ToRankWorld(Sample, RankSample);
+      if (!m_Settings.bRulesPlayouts) ToRankWorld(Sample, RankSample);
       for (tagCandidate& C : Candidates) {
-        tagRankWorld World = RankSample;
-        const tagRankMove Move = CFastPlayout::MoveOf(C.cbCards, C.cbCount);
-        const WORD wWinner = CFastPlayout::Apply(World, Move);
-        double dScore = 0;
-        if (wWinner != INVALID_CHAIR) {
-          dScore = CFastPlayout::Score(World, wWinner, View.GetMe());
-        } else {
-          int nSolved = -1;
-          // Few cards left: the sampled deal's endgame is searched exactly, the quick robots
-          // playing it out only when the search grows too large.
-          const unsigned nLeft = World.cbCount[0] + World.cbCount[1] + World.cbCount[2];
-          if (nLeft <= m_Settings.nEndgameCards)
-            nSolved = CFastPlayout::SolveLandlordWins(World, m_Settings.nEndgameNodes);
-          if (nSolved >= 0) {
-            const WORD wFarmer = static_cast<WORD>((World.wLandlord + 1) % GAME_PLAYER);
-            dScore =
-                CFastPlayout::Score(World, nSolved == 1 ? World.wLandlord : wFarmer, View.GetMe());
-            m_Stats.nSolved++;
-          } else {
-            dScore = CFastPlayout::PlayOut(World, View.GetMe());
-          }
-        }
+        bool bSolved = false;
+        const double dScore =
+            m_Settings.bRulesPlayouts
+                ? RulesCandidateScore(Sample, C, m_Settings, Playout, View.GetMe(), bSolved)
+                : QuickCandidateScore(RankSample, C, m_Settings, View.GetMe(), bSolved);
         C.dScore += Value(dScore);
         m_Stats.nPlayouts++;
+        if (bSolved) m_Stats.nSolved++;
       }
       m_Stats.nSamples++;
       tLongest = std::max(tLongest, Clock::now() - tSample);

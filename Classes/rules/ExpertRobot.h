@@ -3,9 +3,10 @@
 //
 // For a play it samples deals of the unseen cards that fit the game so far (each other seat
 // gets as many cards as it has left, the landlord keeps the bottom cards it has not played),
-// plays each candidate out in every sampled deal with fast robots (CFastPlayout's quick
-// robots on rank counts; an endgame of few cards is searched exactly with the sampled hands
-// open), and takes the candidate with the best average value for its side:
+// plays each candidate out in every sampled deal (by the table robots, each told the sampled
+// hands, or by CFastPlayout's quick robots on rank counts; an endgame of few cards is
+// searched exactly with the sampled hands open), and takes the candidate with the best
+// average value for its side:
 // a won game counts 1 and a lost one -1, plus a twentieth of the score.
 // The candidates: the plays that leave the best hands behind, the strongest answer of each
 // type, bombs, a pass when one is allowed, and the table robots' own choice in the first
@@ -36,6 +37,11 @@ struct tagExpertSettings {
   // agents bidding: 3 to 5 points of win rate over the table robots' rule on the same 17
   // cards). False: that rule.
   bool bSampledBid = true;
+  // Play-outs by the table robots (each told every hand of the sampled deal) or by the quick
+  // robots. The table robots are about twenty times slower, so far fewer deals fit the budget,
+  // but they play much better: measured in ddz-match against the table robots, 0.61 of the
+  // games won against 0.52 with the quick robots at 200 ms.
+  bool bRulesPlayouts = true;
   unsigned nBidSamples = 400;
   double dBidMargin = 0.0;
 };

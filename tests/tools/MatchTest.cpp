@@ -265,10 +265,12 @@ std::vector<tagHiddenDeal> HiddenVariants(WORD wFirst) {
 }
 
 // The expert at seat 0 is told every row of the deal (as the table's open deal record does)
-// and must decide the same for every split of the hidden cards, at a fixed sample seed.
-TEST(Match, ExpertDecidesFromItsSeatAlone) {
+// and must decide the same for every split of the hidden cards, at a fixed sample seed, with
+// either robots playing its sampled deals out.
+void ExpectSameDecisionForEveryHiddenSplit(bool bRulesPlayouts) {
   tagMatchOptions O = Options("expert", "rules", 1);
   O.nExpertSamples = 6;
+  O.bExpertRulesPlayouts = bRulesPlayouts;
   for (WORD wLandlord : {WORD{0}, WORD{1}}) {
     std::vector<std::string> Decisions;
     std::vector<tagHiddenDeal> Variants = HiddenVariants(wLandlord);
@@ -309,6 +311,13 @@ TEST(Match, ExpertDecidesFromItsSeatAlone) {
     if (wLandlord == 0) {
       EXPECT_FALSE(Decisions[0].empty());  // a leader never passes
     }
+  }
+}
+
+TEST(Match, ExpertDecidesFromItsSeatAlone) {
+  for (bool bRulesPlayouts : {true, false}) {
+    SCOPED_TRACE(bRulesPlayouts ? "table robots' play-outs" : "quick play-outs");
+    ExpectSameDecisionForEveryHiddenSplit(bRulesPlayouts);
   }
 }
 

@@ -61,6 +61,7 @@ struct tagMatchOptions {
   bool bAgentsBid = false;         // every seat bids by its own agent (seats swapped per half)
   // The expert's bidding: sampled play-outs, or the table robots' rule on its own 17 cards.
   bool bExpertSampledBid = tagExpertSettings{}.bSampledBid;
+  bool bExpertRulesPlayouts = tagExpertSettings{}.bRulesPlayouts;
 };
 
 // One game of the match.

@@ -385,6 +385,7 @@ std::unique_ptr<IMatchAgent> MakeMatchAgent(const std::string& szName,
     Settings.nBudgetMs = Options.nExpertSamples != 0 ? 0 : Options.nExpertBudgetMs;
     Settings.nSamples = Options.nExpertSamples;
     Settings.bSampledBid = Options.bExpertSampledBid;
+    Settings.bRulesPlayouts = Options.bExpertRulesPlayouts;
     return std::make_unique<CRobotViewAgent>(szName, Settings);
   }
   if (szName.rfind("pipe:", 0) == 0) {

@@ -3,6 +3,7 @@
 //
 //   ddz-match --a AGENT --b AGENT --deals N --seed S [--threads T] [--expert-ms MS]
 //             [--expert-samples K] [--bidding table|agents] [--expert-bid sampled|rules]
+//             [--expert-playout rules|quick]
 //             [--json]
 //
 // Agents: rules, random, expert, quick, pipe:COMMAND (a robot-protocol program, run without a
@@ -23,7 +24,7 @@ namespace {
 const char kUsage[] =
     "usage: ddz-match --a AGENT --b AGENT --deals N --seed S [--threads T] [--expert-ms MS]\n"
     "                 [--expert-samples K] [--bidding table|agents]\n"
-    "                 [--expert-bid sampled|rules] [--json]\n"
+    "                 [--expert-bid sampled|rules] [--expert-playout rules|quick] [--json]\n"
     "Plays N uniformly random deals twice each, A as the landlord against two B farmers and\n"
     "B as the landlord against two A farmers, and reports A's win rate and score difference\n"
     "per game with 95 %% intervals, in all and per role, and the decisions per second.\n"
@@ -38,7 +39,9 @@ const char kUsage[] =
     "then the reverse, every seat bidding by its own agent; A's role is what the bidding made\n"
     "it, and an illegal bid loses like an illegal play.\n"
     "--expert-bid: the expert bids by sampled play-outs of its own 17 cards as the landlord,\n"
-    "or by the table robots' rule on them (rules).\n";
+    "or by the table robots' rule on them (rules).\n"
+    "--expert-playout: the expert plays its sampled deals out with the table robots (rules,\n"
+    "the default) or with its quick robots (quick).\n";
 
 bool ParseNumber(const char* szText, long long nMin, long long nMax, long long& nValue) {
   if (szText == nullptr || *szText == 0) return false;
@@ -93,6 +96,9 @@ int main(int argc, char** argv) {
     } else if (std::strcmp(szArg, "--expert-bid") == 0 && szValue != nullptr &&
                (std::strcmp(szValue, "sampled") == 0 || std::strcmp(szValue, "rules") == 0)) {
       Options.bExpertSampledBid = std::strcmp(argv[++i], "sampled") == 0;
+    } else if (std::strcmp(szArg, "--expert-playout") == 0 && szValue != nullptr &&
+               (std::strcmp(szValue, "quick") == 0 || std::strcmp(szValue, "rules") == 0)) {
+      Options.bExpertRulesPlayouts = std::strcmp(argv[++i], "rules") == 0;
     } else {
       std::fprintf(stderr, "ddz-match: bad argument \"%s\"\n", szArg);
       std::fprintf(stderr, kUsage);
