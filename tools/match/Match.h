@@ -14,8 +14,8 @@
 // both halves, so both halves start from the same cards.
 //
 // Agents: "rules" (the table robots, which read every hand), "random" (a uniformly random
-// legal play), "expert" (decides from its seat's view alone), "quick" (the expert's fast
-// play-out robot alone, on its own hand and the cards left per seat), "pipe:COMMAND" (a program
+// legal play), "expert" (decides from its seat's view alone), "quick" (the fast robot the
+// expert bids with, alone, on its own hand and the cards left per seat), "pipe:COMMAND" (a program
 // speaking the robot protocol; COMMAND is split into words and run without a shell).
 #pragma once
 

@@ -31,7 +31,7 @@ const char kUsage[] =
     "Agents: rules (the table robots; they read every hand), random (a random legal play),\n"
     "expert (decides from its seat's view; --expert-ms per decision, default 200, or a fixed\n"
     "--expert-samples deals per decision, which makes a match repeatable), quick (the\n"
-    "expert's fast play-out robot alone),\n"
+    "fast robot the expert bids with, alone),\n"
     "pipe:COMMAND (a program speaking the robot protocol, see ddz-robot --help; the command\n"
     "is split at spaces and run without a shell).\n"
     "--bidding table (default): every deal is bid once by the table robots' rule and both\n"

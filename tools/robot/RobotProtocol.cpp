@@ -336,7 +336,7 @@ class CExpertViewRobot : public IViewRobot {
   std::uint64_t m_nDecisions = 0;
 };
 
-// The expert's quick play-out robot on the seat's own hand and the counts of the others.
+// The quick robot the expert bids with, on the seat's own hand and the counts of the others.
 class CQuickViewRobot : public IViewRobot {
  public:
   BYTE Bid(const CSeatView& View) override { return OwnCardsBid(View); }

@@ -90,8 +90,8 @@ class IViewRobot {
   virtual void Play(const CSeatView& View, unsigned nTimeMs, tagOutCardResult& Result) = 0;
 };
 
-// "expert", "quick" (the expert's play-out robot alone) or "random"; null for another name. nSeed
-// seeds every decision.
+// "expert", "quick" (the fast robot the expert bids with, alone) or "random"; null for another
+// name. nSeed seeds every decision.
 std::unique_ptr<IViewRobot> MakeViewRobot(const std::string& szName,
                                           const tagExpertSettings& Settings, std::uint64_t nSeed);
 

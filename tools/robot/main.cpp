@@ -19,7 +19,7 @@ const char kHelp[] =
     "shown, and the bids and plays it is told.\n"
     "\n"
     "  --robot NAME   expert (default): samples deals of the unseen cards and plays each\n"
-    "                 candidate out; quick: the expert's fast play-out robot alone;\n"
+    "                 candidate out; quick: the fast robot the expert bids with;\n"
     "                 random: a uniformly random legal play\n"
     "  --budget MS    the expert's time per decision when go names none (default 200)\n"
     "  --seed S       seeds the robot's choices (default 1)\n"
