@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -33,7 +34,9 @@ struct tagWorld {
 struct tagCandidate {
   BYTE cbCount;  // 0: a pass
   BYTE cbCards[MAX_COUNT];
-  double dScore;  // the sum of its values over the sampled deals
+  double dScore;    // the sum of its values over the sampled deals
+  double dSquares;  // the sum of their squares
+  bool bDropped;    // so far behind the best that it is sampled no further
 };
 
 bool SameCards(const BYTE a[], BYTE na, const BYTE b[], BYTE nb) {
@@ -346,6 +349,34 @@ double QuickCandidateScore(const tagRankWorld& Sample, const tagCandidate& C,
   return bSolved ? dScore : CFastPlayout::PlayOut(World, wMe);
 }
 
+// A candidate whose mean value lies more than dSigmas standard errors (of the difference)
+// below the best one's is sampled no further: the deals left in the budget go to the
+// candidates still in question. Every candidate still in has seen all nSamples deals.
+// Returns how many are still in.
+constexpr unsigned kDropAfterSamples = 16;
+unsigned DropTheHopeless(std::vector<tagCandidate>& Candidates, unsigned nSamples, double dSigmas) {
+  const tagCandidate* pBest = nullptr;
+  for (const tagCandidate& C : Candidates)
+    if (!C.bDropped && (pBest == nullptr || C.dScore > pBest->dScore)) pBest = &C;
+  if (pBest == nullptr) return 0;
+  const double n = nSamples;
+  auto Variance = [n](const tagCandidate& C) {
+    const double dMean = C.dScore / n;
+    return std::max(0.0, C.dSquares / n - dMean * dMean);
+  };
+  const double dBestMean = pBest->dScore / n, dBestVariance = Variance(*pBest);
+  unsigned nIn = 1;
+  for (tagCandidate& C : Candidates) {
+    if (C.bDropped || &C == pBest) continue;
+    const double dError = std::sqrt((Variance(C) + dBestVariance) / n);
+    if (dBestMean - C.dScore / n > dSigmas * dError)
+      C.bDropped = true;
+    else
+      nIn++;
+  }
+  return nIn;
+}
+
 }  // namespace
 
 // The mean value of the seat's game as the landlord, from its own 17 cards: the bottom cards
@@ -445,14 +476,22 @@ void CExpertRobot::Play(const CSeatView& View, std::uint64_t nSeed, tagOutCardRe
       tagRankWorld RankSample;
       if (!m_Settings.bRulesPlayouts) ToRankWorld(Sample, RankSample);
       for (tagCandidate& C : Candidates) {
+        if (C.bDropped) continue;
         bool bSolved = false;
         const double dScore =
             m_Settings.bRulesPlayouts
                 ? RulesCandidateScore(Sample, C, m_Settings, Playout, View.GetMe(), bSolved)
                 : QuickCandidateScore(RankSample, C, m_Settings, View.GetMe(), bSolved);
-        C.dScore += Value(dScore);
+        const double dValue = Value(dScore);
+        C.dScore += dValue;
+        C.dSquares += dValue * dValue;
         m_Stats.nPlayouts++;
         if (bSolved) m_Stats.nSolved++;
+      }
+      if (m_Settings.dDropSigmas > 0 && s + 1 >= kDropAfterSamples &&
+          DropTheHopeless(Candidates, s + 1, m_Settings.dDropSigmas) <= 1) {
+        m_Stats.nSamples++;
+        break;  // one candidate left: it is the choice
       }
       m_Stats.nSamples++;
       tLongest = std::max(tLongest, Clock::now() - tSample);
@@ -462,7 +501,7 @@ void CExpertRobot::Play(const CSeatView& View, std::uint64_t nSeed, tagOutCardRe
 
   const tagCandidate* pBest = nullptr;
   for (const tagCandidate& C : Candidates)
-    if (pBest == nullptr || C.dScore > pBest->dScore) pBest = &C;
+    if (!C.bDropped && (pBest == nullptr || C.dScore > pBest->dScore)) pBest = &C;
   if (pBest == nullptr) return;
   Result.cbCardCount = pBest->cbCount;
   std::memcpy(Result.cbResultCard, pBest->cbCards, pBest->cbCount);

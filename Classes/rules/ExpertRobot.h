@@ -10,8 +10,9 @@
 // a won game counts 1 and a lost one -1, plus a twentieth of the score.
 // The candidates: the plays that leave the best hands behind, the strongest answer of each
 // type, bombs, a pass when one is allowed, and the table robots' own choice in the first
-// sampled deal. It samples until its time budget per decision is spent, or a fixed number
-// of deals when one is set (then the decision depends on the view and the seed alone).
+// sampled deal. A candidate that falls far behind the best is sampled no further. It samples
+// until its time budget per decision is spent or one candidate is left, or a fixed number of
+// deals when one is set (then the decision depends on the view and the seed alone).
 //
 // It bids from its own 17 cards alone (the bottom cards are unknown while bidding): either
 // by sampled play-outs of the landlord's game or by the table robots' rule on those cards.
@@ -28,20 +29,24 @@ struct tagExpertSettings {
   unsigned nSamples = 0;                  // deals per decision; 0: as many as the budget allows
   unsigned nMaxCandidates = 10;           // candidates kept after ranking by what they leave
   // A sampled deal with this many cards left or fewer is searched exactly (within
-  // nEndgameNodes positions; the quick robots play it out when the search grows larger).
+  // nEndgameNodes positions; the robots play it out when the search grows larger).
   unsigned nEndgameCards = 20;
   unsigned nEndgameNodes = 20000;
+  // Play-outs by the table robots (each told every hand of the sampled deal) or by the quick
+  // robots. The table robots are about twenty times slower, so far fewer deals fit the budget,
+  // but they play much better: measured in ddz-match against the table robots, 0.61 of the
+  // games won against 0.52 with the quick robots at 200 ms.
+  bool bRulesPlayouts = true;
+  // A candidate this many standard errors behind the best is sampled no further, and the
+  // decision ends once one candidate is left (0: every candidate to the end of the budget).
+  // Measured in ddz-match: as strong, and the median decision 28 ms instead of 197.
+  double dDropSigmas = 2.5;
   // Bidding: the landlord's game sampled from its own 17 cards (the bottom cards and the
   // other hands dealt at random from the unseen cards) and played out nBidSamples times; it
   // bids 3 when the mean value beats dBidMargin, else passes (measured in ddz-match with the
   // agents bidding: 3 to 5 points of win rate over the table robots' rule on the same 17
   // cards). False: that rule.
   bool bSampledBid = true;
-  // Play-outs by the table robots (each told every hand of the sampled deal) or by the quick
-  // robots. The table robots are about twenty times slower, so far fewer deals fit the budget,
-  // but they play much better: measured in ddz-match against the table robots, 0.61 of the
-  // games won against 0.52 with the quick robots at 200 ms.
-  bool bRulesPlayouts = true;
   unsigned nBidSamples = 400;
   double dBidMargin = 0.0;
 };

@@ -62,6 +62,7 @@ struct tagMatchOptions {
   // The expert's bidding: sampled play-outs, or the table robots' rule on its own 17 cards.
   bool bExpertSampledBid = tagExpertSettings{}.bSampledBid;
   bool bExpertRulesPlayouts = tagExpertSettings{}.bRulesPlayouts;
+  double dExpertDropSigmas = tagExpertSettings{}.dDropSigmas;
 };
 
 // One game of the match.

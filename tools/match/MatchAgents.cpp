@@ -386,6 +386,7 @@ std::unique_ptr<IMatchAgent> MakeMatchAgent(const std::string& szName,
     Settings.nSamples = Options.nExpertSamples;
     Settings.bSampledBid = Options.bExpertSampledBid;
     Settings.bRulesPlayouts = Options.bExpertRulesPlayouts;
+    Settings.dDropSigmas = Options.dExpertDropSigmas;
     return std::make_unique<CRobotViewAgent>(szName, Settings);
   }
   if (szName.rfind("pipe:", 0) == 0) {

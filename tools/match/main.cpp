@@ -3,7 +3,7 @@
 //
 //   ddz-match --a AGENT --b AGENT --deals N --seed S [--threads T] [--expert-ms MS]
 //             [--expert-samples K] [--bidding table|agents] [--expert-bid sampled|rules]
-//             [--expert-playout rules|quick]
+//             [--expert-playout rules|quick] [--expert-drop SIGMAS]
 //             [--json]
 //
 // Agents: rules, random, expert, quick, pipe:COMMAND (a robot-protocol program, run without a
@@ -24,7 +24,8 @@ namespace {
 const char kUsage[] =
     "usage: ddz-match --a AGENT --b AGENT --deals N --seed S [--threads T] [--expert-ms MS]\n"
     "                 [--expert-samples K] [--bidding table|agents]\n"
-    "                 [--expert-bid sampled|rules] [--expert-playout rules|quick] [--json]\n"
+    "                 [--expert-bid sampled|rules] [--expert-playout rules|quick]\n"
+    "                 [--expert-drop SIGMAS] [--json]\n"
     "Plays N uniformly random deals twice each, A as the landlord against two B farmers and\n"
     "B as the landlord against two A farmers, and reports A's win rate and score difference\n"
     "per game with 95 %% intervals, in all and per role, and the decisions per second.\n"
@@ -41,7 +42,9 @@ const char kUsage[] =
     "--expert-bid: the expert bids by sampled play-outs of its own 17 cards as the landlord,\n"
     "or by the table robots' rule on them (rules).\n"
     "--expert-playout: the expert plays its sampled deals out with the table robots (rules,\n"
-    "the default) or with its quick robots (quick).\n";
+    "the default) or with its quick robots (quick).\n"
+    "--expert-drop: a candidate this many standard errors behind the best is sampled no\n"
+    "further (default 2.5; 0: every candidate until the budget is spent).\n";
 
 bool ParseNumber(const char* szText, long long nMin, long long nMax, long long& nValue) {
   if (szText == nullptr || *szText == 0) return false;
@@ -50,6 +53,16 @@ bool ParseNumber(const char* szText, long long nMin, long long nMax, long long& 
   const long long n = std::strtoll(szText, &pEnd, 10);
   if (errno != 0 || *pEnd != 0 || n < nMin || n > nMax) return false;
   nValue = n;
+  return true;
+}
+
+bool ParseDecimal(const char* szText, double dMin, double dMax, double& dValue) {
+  if (szText == nullptr || *szText == 0) return false;
+  errno = 0;
+  char* pEnd = nullptr;
+  const double d = std::strtod(szText, &pEnd);
+  if (errno != 0 || *pEnd != 0 || !(d >= dMin && d <= dMax)) return false;
+  dValue = d;
   return true;
 }
 
@@ -64,6 +77,7 @@ int main(int argc, char** argv) {
     const char* szArg = argv[i];
     const char* szValue = i + 1 < argc ? argv[i + 1] : nullptr;
     long long n = 0;
+    double d = 0;
     if (std::strcmp(szArg, "--help") == 0 || std::strcmp(szArg, "-h") == 0) {
       std::printf(kUsage);
       return 0;
@@ -96,6 +110,9 @@ int main(int argc, char** argv) {
     } else if (std::strcmp(szArg, "--expert-bid") == 0 && szValue != nullptr &&
                (std::strcmp(szValue, "sampled") == 0 || std::strcmp(szValue, "rules") == 0)) {
       Options.bExpertSampledBid = std::strcmp(argv[++i], "sampled") == 0;
+    } else if (std::strcmp(szArg, "--expert-drop") == 0 && ParseDecimal(szValue, 0, 10, d)) {
+      Options.dExpertDropSigmas = d;
+      i++;
     } else if (std::strcmp(szArg, "--expert-playout") == 0 && szValue != nullptr &&
                (std::strcmp(szValue, "quick") == 0 || std::strcmp(szValue, "rules") == 0)) {
       Options.bExpertRulesPlayouts = std::strcmp(argv[++i], "rules") == 0;
