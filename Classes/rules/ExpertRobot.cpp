@@ -64,28 +64,31 @@ bool LeavePartnerPlay(const tagWorld& World, WORD wChair) {
   return PartnerPlayStands(World.cbStanding, World.cbStandingCount);
 }
 
-// The table robots on a sampled deal (one rule object per chair, told every hand): their
-// choice in the first sampled deal joins the candidates, and they play the deals out.
+// The table robots on a sampled deal: their choice in the first sampled deal joins the
+// candidates, and they play the deals out. At the table each chair has its own rule object,
+// told every hand and every play; those objects differ only in the landlord's play count,
+// which just the landlord's own object keeps counting, so one object stands for all three.
 class CPlayout {
  public:
-  explicit CPlayout(long nSeed) : m_Random(nSeed) {
-    for (CGameLogicS& Logic : m_Logic) Logic.SetRandom(m_Random);
-  }
+  explicit CPlayout(long nSeed) : m_Random(nSeed) { m_Logic.SetRandom(m_Random); }
 
   void Load(const tagWorld& World) {
-    for (CGameLogicS& L : m_Logic) {
-      for (WORD c = 0; c < GAME_PLAYER; c++) L.SetUserCard(c, World.cbHand[c], World.cbCount[c]);
-      L.SetBanker(World.wLandlord);
-      L.m_nBankerPlayCount = World.cbPlayTimes[World.wLandlord];
-    }
+    for (WORD c = 0; c < GAME_PLAYER; c++)
+      m_Logic.SetUserCard(c, World.cbHand[c], World.cbCount[c]);
+    m_Logic.SetBanker(World.wLandlord);
+    m_wLandlord = World.wLandlord;
+    m_nLoadedPlayCount = World.cbPlayTimes[World.wLandlord];
+    m_nLandlordPlayCount = m_nLoadedPlayCount;
   }
 
   // The move of the chair to play; a count of 0 is a pass.
   void Choose(const tagWorld& World, tagOutCardResult& Result) {
     const WORD c = World.wCurrent;
     Result = {};
-    m_Logic[c].SearchOutCard(World.cbHand[c], World.cbCount[c], World.cbStanding,
-                             World.cbStandingCount, World.wStandingUser, c, Result);
+    m_Logic.m_nBankerPlayCount = c == m_wLandlord ? m_nLandlordPlayCount : m_nLoadedPlayCount;
+    m_Logic.SearchOutCard(World.cbHand[c], World.cbCount[c], World.cbStanding,
+                          World.cbStandingCount, World.wStandingUser, c, Result);
+    if (c == m_wLandlord) m_nLandlordPlayCount = m_Logic.m_nBankerPlayCount;
     if (Result.cbCardCount > MAX_COUNT) Result.cbCardCount = 0;
     if (World.cbStandingCount > 0 && LeavePartnerPlay(World, c)) {
       Result.cbCardCount = 0;
@@ -99,14 +102,17 @@ class CPlayout {
     }
   }
 
-  // A play every rule object hears.
+  // A play every chair's rule object hears.
   void Remove(WORD wChair, const BYTE cbCards[], BYTE cbCount) {
-    for (CGameLogicS& L : m_Logic) L.RemoveUserCardData(wChair, cbCards, cbCount);
+    m_Logic.RemoveUserCardData(wChair, cbCards, cbCount);
   }
 
  private:
   CRandom48 m_Random;
-  CGameLogicS m_Logic[GAME_PLAYER];
+  CGameLogicS m_Logic;
+  WORD m_wLandlord = INVALID_CHAIR;
+  std::int32_t m_nLoadedPlayCount = 0;
+  std::int32_t m_nLandlordPlayCount = 0;
 };
 
 // Applies a play (a pass when the count is 0) of the current chair to a sampled deal, as the
