@@ -470,7 +470,7 @@ void CExpertRobot::Play(const CSeatView& View, std::uint64_t nSeed, tagOutCardRe
 
       SampleWorld(View, Random, Sample);
       if (s == 0) {
-        // The fast robots' own choice in the first sampled deal joins the candidates.
+        // The table robots' own choice in the first sampled deal joins the candidates.
         tagOutCardResult Own;
         Playout.Load(Sample);
         Playout.Choose(Sample, Own);
@@ -494,13 +494,12 @@ void CExpertRobot::Play(const CSeatView& View, std::uint64_t nSeed, tagOutCardRe
         m_Stats.nPlayouts++;
         if (bSolved) m_Stats.nSolved++;
       }
-      if (m_Settings.dDropSigmas > 0 && s + 1 >= kDropAfterSamples &&
-          DropTheHopeless(Candidates, s + 1, m_Settings.dDropSigmas) <= 1) {
-        m_Stats.nSamples++;
-        break;  // one candidate left: it is the choice
-      }
       m_Stats.nSamples++;
       tLongest = std::max(tLongest, Clock::now() - tSample);
+      // One candidate left: it is the choice.
+      if (m_Settings.dDropSigmas > 0 && s + 1 >= kDropAfterSamples &&
+          DropTheHopeless(Candidates, s + 1, m_Settings.dDropSigmas) <= 1)
+        break;
     }
   }
   m_Stats.nCandidates = static_cast<unsigned>(Candidates.size());
