@@ -10,28 +10,43 @@
 
 namespace {
 
-TEST(ExpertSeat, PlaysWholeGamesAtTheTable) {
+// The in-process table on the virtual clock with a robot seat at every chair: chair 0 keeps
+// the table robots' rules, chairs 1 and 2 are experts deciding from nSamples deals each (on
+// a worker thread when bOffThread).
+struct tagExpertTable {
   CVirtualTableClock Clock;
-  CRandom48 Random(9);
-  std::unique_ptr<CTableFrameSink> pTable = CTableFrameSink::create(&Clock);
-  pTable->SetRandom(Random);
-  pTable->SetSeedWithTime(false);
-  pTable->SetOpenDealToChair0(true);
+  CRandom48 Random;
+  std::unique_ptr<CTableFrameSink> pTable;
   std::unique_ptr<CAndroidUserItemSink> pRobot[GAME_PLAYER];
-  tagExpertSettings Settings;
-  Settings.nBudgetMs = 0;
-  Settings.nSamples = 2;
-  for (WORD i = 0; i < GAME_PLAYER; i++) {
-    pRobot[i] = CAndroidUserItemSink::create(&Clock);
-    pRobot[i]->SetMeChairID(i);
-    pRobot[i]->SetTableFrameSink(pTable.get());
-    pRobot[i]->SetRandom(Random);
-    pRobot[i]->SetExpert(i != 0, Settings);  // chair 0 keeps the table robots' rules
+
+  tagExpertTable(long nSeed, unsigned nSamples, bool bOffThread)
+      : Random(nSeed), pTable(CTableFrameSink::create(&Clock)) {
+    pTable->SetRandom(Random);
+    pTable->SetSeedWithTime(false);
+    pTable->SetOpenDealToChair0(true);
+    tagExpertSettings Settings;
+    Settings.nBudgetMs = 0;
+    Settings.nSamples = nSamples;
+    for (WORD i = 0; i < GAME_PLAYER; i++) {
+      pRobot[i] = CAndroidUserItemSink::create(&Clock);
+      pRobot[i]->SetMeChairID(i);
+      pRobot[i]->SetTableFrameSink(pTable.get());
+      pRobot[i]->SetRandom(Random);
+      pRobot[i]->SetExpert(i != 0, Settings);
+      pRobot[i]->SetExpertOffThread(bOffThread && i != 0);
+    }
+    pTable->SetGameClient(pRobot[0].get());
+    pTable->SetGameAndroid(pRobot[1].get(), pRobot[2].get());
   }
+};
+
+TEST(ExpertSeat, PlaysWholeGamesAtTheTable) {
+  tagExpertTable T(9, 2, false);
+  CVirtualTableClock& Clock = T.Clock;
+  CTableFrameSink* pTable = T.pTable.get();
+  auto& pRobot = T.pRobot;
   EXPECT_FALSE(pRobot[0]->IsExpert());
   EXPECT_TRUE(pRobot[1]->IsExpert());
-  pTable->SetGameClient(pRobot[0].get());
-  pTable->SetGameAndroid(pRobot[1].get(), pRobot[2].get());
   for (unsigned g = 0; g < 4; g++) {
     const unsigned nEnds = pTable->GetGameEndCount();
     pTable->OnReceiveMessage(0, SUB_C_START, nullptr, 0);
@@ -48,26 +63,10 @@ TEST(ExpertSeat, PlaysWholeGamesAtTheTable) {
 // accepts. While a robot thinks, the test only runs frames of no time, as the screen's frames
 // go on in real time meanwhile; so the table's time limits cannot run out under it.
 TEST(ExpertSeat, DecidesOffTheClocksThreadAndItsChoiceArrives) {
-  CVirtualTableClock Clock;
-  CRandom48 Random(11);
-  std::unique_ptr<CTableFrameSink> pTable = CTableFrameSink::create(&Clock);
-  pTable->SetRandom(Random);
-  pTable->SetSeedWithTime(false);
-  pTable->SetOpenDealToChair0(true);
-  std::unique_ptr<CAndroidUserItemSink> pRobot[GAME_PLAYER];
-  tagExpertSettings Settings;
-  Settings.nBudgetMs = 0;
-  Settings.nSamples = 8;
-  for (WORD i = 0; i < GAME_PLAYER; i++) {
-    pRobot[i] = CAndroidUserItemSink::create(&Clock);
-    pRobot[i]->SetMeChairID(i);
-    pRobot[i]->SetTableFrameSink(pTable.get());
-    pRobot[i]->SetRandom(Random);
-    pRobot[i]->SetExpert(i != 0, Settings);
-    pRobot[i]->SetExpertOffThread(i != 0);
-  }
-  pTable->SetGameClient(pRobot[0].get());
-  pTable->SetGameAndroid(pRobot[1].get(), pRobot[2].get());
+  tagExpertTable T(11, 8, true);
+  CVirtualTableClock& Clock = T.Clock;
+  CTableFrameSink* pTable = T.pTable.get();
+  auto& pRobot = T.pRobot;
   const auto Thinking = [&] { return pRobot[1]->IsThinking() || pRobot[2]->IsThinking(); };
   unsigned nThoughts = 0;
   for (unsigned g = 0; g < 3; g++) {
